@@ -1,0 +1,32 @@
+# Front-end to CMake presets. `make test` is what CI runs.
+.PHONY: all build test run asan tsan bench clean bootstrap
+
+PRESET ?= default
+LABEL ?=
+
+all: build
+
+bootstrap:
+	@tools/bootstrap
+
+build: bootstrap
+	@cmake --preset $(PRESET) >/dev/null
+	@cmake --build --preset $(PRESET)
+
+test: build
+	@ctest --preset $(PRESET) $(if $(LABEL),-L $(LABEL))
+
+run: build
+	@tools/run-demo build/$(PRESET)
+
+asan:
+	@$(MAKE) --no-print-directory test PRESET=asan
+
+tsan:
+	@$(MAKE) --no-print-directory test PRESET=tsan
+
+bench: build
+	@bench/run build/$(PRESET)
+
+clean:
+	rm -rf build
