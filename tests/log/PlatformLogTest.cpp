@@ -39,7 +39,9 @@ TEST(PlatformLog, LinesFromManyThreadsArriveWhole) {
         for (const auto& line : lines) {
             int lt = -1, li = -1;
             ASSERT_EQ(std::sscanf(line.c_str(), "thread %d line %d", &lt, &li), 2) << line;
-            if (lt == t) EXPECT_EQ(li, next++);
+            if (lt == t) {
+                EXPECT_EQ(li, next++);
+            }
         }
         EXPECT_EQ(next, 100);
     }

@@ -1,0 +1,9 @@
+#include "crypto/SecureZero.h"
+
+#include <cstring>
+
+void SecureZero(void* p, std::size_t n) {
+    std::memset(p, 0, n);
+    // The barrier makes the cleared bytes observable, so the memset is not dropped.
+    asm volatile("" : : "r"(p) : "memory");
+}
