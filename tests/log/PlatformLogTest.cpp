@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "platform/log/PlatformLog.h"
 
 TEST(PlatformLog, FormatsPrintfStyleIntoOneLine) {

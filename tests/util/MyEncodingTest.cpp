@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "support/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "util/MyEncoding.h"
 
 TEST(MyEncoding, HexPairsAsTheWireForm) {

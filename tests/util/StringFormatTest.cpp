@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "util/StringFormat.h"
 
 TEST(StringFormat, FormatsTheNotificationTexts) {

@@ -1,0 +1,100 @@
+#pragma once
+// The development server: a peer that speaks the protocol on loopback (127.0.0.1 only),
+// answers from its service model, can be scripted per operation code and records every
+// request it received, decrypted. It runs inside a test process as well as behind the
+// tolvex-devserver program.
+//
+//   CDevServer server;                                    // key: deployment settings
+//   server.Model().AddAccount(account);                   // or LoadServiceModel(...)
+//   server.Start();                                       // a free loopback port
+//   g_pSrvEnv->m_nServerPort = server.Port();
+//   server.Script("0202", CDevScript::CloseWithoutReply().Times(2));
+//   ... exchanges ...
+//   server.WaitForRequests(3, std::chrono::seconds(5));
+//   server.Requests()[0].strText == "0201&0000&demo&secret&";
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devserver/DevCipher.h"
+#include "devserver/DevScript.h"
+#include "devserver/RequestHandler.h"
+#include "devserver/ServiceModel.h"
+
+class CDevServer {
+public:
+    // The key shared with the client: TOLVEX_CIPHER_KEY from the environment when it holds
+    // 16 characters, otherwise the build's default.
+    static std::string DefaultKey();
+
+    explicit CDevServer(const std::string& strKey = DefaultKey());
+    ~CDevServer();  // stops the server
+    CDevServer(const CDevServer&) = delete;
+    CDevServer& operator=(const CDevServer&) = delete;
+
+    // Listens on 127.0.0.1:nPort (0 picks a free port). False with pError filled when the
+    // port cannot be bound.
+    bool Start(uint16_t nPort = 0, std::string* pError = nullptr);
+    // Closes the listener and every open connection, and waits for their threads.
+    void Stop();
+    uint16_t Port() const { return m_nPort; }
+
+    CServiceModel& Model() { return m_model; }
+
+    // Scripts for one operation code are used in the order they were added; each serves
+    // nTimes requests (or all of them while nTimes is -1).
+    void Script(const std::string& strCode, const CDevScript& script);
+    void ClearScripts();
+
+    std::vector<CDevRequestRecord> Requests() const;
+    void ClearRequests();
+    // True once at least nCount requests were received and answered (or held).
+    bool WaitForRequests(size_t nCount, std::chrono::milliseconds timeout) const;
+
+    // The server's log lines (refusals, logins). An optional sink sees each as it happens.
+    std::vector<std::string> LogLines() const;
+    void SetLogSink(std::function<void(const std::string&)> sink);
+
+private:
+    struct CConnection {
+        std::thread thread;
+        int nSocket = -1;
+        bool bDone = false;
+    };
+
+    void AcceptLoop();
+    void Serve(CConnection* pConnection);
+    bool ReadRequest(int nSocket, std::string& strRaw);
+    CDevScript TakeScript(const std::string& strCode);
+    // Waits up to nMilliSec; false when the server is stopping.
+    bool Pause(int nMilliSec);
+    void HoldOpen(int nSocket);
+    void Log(const std::string& strLine);
+    void Record(const CDevRequestRecord& record);
+    void ReapLocked();
+
+    CServiceModel m_model;
+    CDevCipher m_cipher;
+    CRequestHandler m_handler;
+
+    int m_nListen = -1;
+    int m_nWake = -1;  // eventfd, readable once the server stops
+    uint16_t m_nPort = 0;
+    std::thread m_acceptThread;
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_cvRecords;
+    std::vector<std::unique_ptr<CConnection>> m_vtConnections;
+    std::map<std::string, std::deque<CDevScript>> m_mapScripts;
+    std::vector<CDevRequestRecord> m_vtRecords;
+    std::vector<std::string> m_vtLog;
+    std::function<void(const std::string&)> m_logSink;
+};

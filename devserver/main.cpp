@@ -1,0 +1,103 @@
+// tolvex-devserver: the development server as a program, on loopback only.
+//   tolvex-devserver --listen 127.0.0.1:PORT --data FILE
+//   tolvex-devserver --hash-password      (password from TOLVEX_PASSWORD or standard input)
+#include <arpa/inet.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "devserver/DataFile.h"
+#include "devserver/DevServer.h"
+#include "devserver/PasswordHash.h"
+
+namespace {
+
+int Usage(const std::string& strProblem) {
+    std::fprintf(stderr,
+                 "tolvex-devserver: %s\n"
+                 "usage: tolvex-devserver --listen 127.0.0.1:PORT --data FILE\n"
+                 "       tolvex-devserver --hash-password\n",
+                 strProblem.c_str());
+    return 2;
+}
+
+// Accepts only a loopback address: the development server is never reachable from outside.
+bool ParseListen(const std::string& strText, uint16_t& nPort) {
+    const size_t nColon = strText.rfind(':');
+    if (nColon == std::string::npos) return false;
+    in_addr addr{};
+    if (inet_pton(AF_INET, strText.substr(0, nColon).c_str(), &addr) != 1 ||
+        addr.s_addr != htonl(INADDR_LOOPBACK))
+        return false;
+    const std::string strPort = strText.substr(nColon + 1);
+    char* pEnd = nullptr;
+    const long n = std::strtol(strPort.c_str(), &pEnd, 10);
+    if (strPort.empty() || *pEnd != '\0' || n < 0 || n > 65535) return false;
+    nPort = static_cast<uint16_t>(n);
+    return true;
+}
+
+int HashFromInput() {
+    std::string strPassword;
+    if (const char* pszEnv = std::getenv("TOLVEX_PASSWORD")) {
+        strPassword = pszEnv;
+    } else if (!std::getline(std::cin, strPassword)) {
+        return Usage("no password on standard input");
+    }
+    std::printf("%s\n", HashPassword(strPassword).c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string strListen;
+    std::string strData;
+    for (int i = 1; i < argc; ++i) {
+        const std::string strArg = argv[i];
+        if (strArg == "--hash-password") return HashFromInput();
+        if ((strArg == "--listen" || strArg == "--data") && i + 1 < argc) {
+            (strArg == "--listen" ? strListen : strData) = argv[++i];
+        } else {
+            return Usage("unknown argument: " + strArg);
+        }
+    }
+    uint16_t nPort = 0;
+    if (strListen.empty()) return Usage("--listen is required");
+    if (!ParseListen(strListen, nPort))
+        return Usage("--listen takes 127.0.0.1:PORT, not " + strListen);
+    if (strData.empty()) return Usage("--data is required");
+
+    // Signals are taken by sigwait below, never by the server's threads.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    CDevServer server;
+    server.SetLogSink(
+        [](const std::string& strLine) { std::fprintf(stderr, "%s\n", strLine.c_str()); });
+    std::string strError;
+    if (!LoadServiceModel(strData, server.Model(), strError)) {
+        std::fprintf(stderr, "tolvex-devserver: %s\n", strError.c_str());
+        return 1;
+    }
+    if (!server.Start(nPort, &strError)) {
+        std::fprintf(stderr, "tolvex-devserver: %s\n", strError.c_str());
+        return 1;
+    }
+    std::printf("tolvex-devserver: listening on 127.0.0.1:%u\n", server.Port());
+    std::fflush(stdout);
+
+    int nSignal = 0;
+    sigwait(&signals, &nSignal);
+    server.Stop();
+    std::fprintf(stderr, "tolvex-devserver: stopped (%s)\n",
+                 nSignal == SIGINT ? "SIGINT" : "SIGTERM");
+    return 0;
+}

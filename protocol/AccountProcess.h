@@ -1,0 +1,48 @@
+#pragma once
+// The account service: login, the queries behind the service screen and the three changes
+// the operator makes. Each operation stores its arguments, builds the request (the login
+// and the changes with an encrypted body), runs one exchange and parses the reply into
+// the records of CUserData.
+#include <string>
+
+#include "protocol/BaseProcess.h"
+#include "protocol/UserData.h"
+
+class CAccountProcess : public CBaseProcess, public CUserData {
+public:
+    // A plain body longer than this does not fit the 999 hex characters of a request.
+    static constexpr size_t sm_nMaxPlainBody = 496;
+
+    // Each returns true when a reply arrived. Arguments holding "&" or "^", or an
+    // encrypted body over sm_nMaxPlainBody bytes, are refused before anything is sent:
+    // false, with m_strErrorText saying why.
+    bool UserQuery(const char* pszUserID, const char* pszPassword);
+    bool QueryState(const char* pszUserID, const char* pszLoginToken);
+    bool QueryTransferNumList(const char* pszUserID, const char* pszLoginToken);
+    bool QueryReqConfNoProcess(const char* pszUserID, const char* pszLoginToken);
+    bool QueryReqConfComplete(const char* pszUserID, const char* pszLoginToken);
+    bool ChangeProgState(const char* pszUserID, const char* pszLoginToken, const char* pszState);
+    bool ChangeTransferNum(const char* pszUserID, const char* pszLoginToken,
+                           const char* pszTransferNum);
+    bool ChangeReqConf(const char* pszUserID, const char* pszLoginToken, const char* pszReqKey);
+    bool QueryStatisCount(const char* pszUserID, const char* pszLoginToken);
+    bool QueryTime(const char* pszUserID);
+
+    const char* SerializeResult();
+    bool DoParse();
+    void Clear();
+
+    bool transferNumParse(CUserTransferNum& record, const std::string& strText);
+    bool reqConfParse(CUserReqConf& record, const std::string& strText);
+
+    std::string m_strProgState;
+    std::string m_strTransferNum;
+    std::string m_strReqConfKey;
+
+private:
+    bool Run(const char* pszCode);
+    // The plain body of an encrypted operation; empty for the plain ones.
+    std::string PlainBody() const;
+    const std::string* ThirdArgument() const;
+    void ParseList(std::vector<CUserReqConf>& vtList);
+};

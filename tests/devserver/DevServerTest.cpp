@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "devserver/DataFile.h"
+#include "devserver/DevServer.h"
+#include "devserver/PasswordHash.h"
+#include "tests/devserver/RawClient.h"
+#include "tests/support/DevSettings.h"
+
+namespace {
+
+std::vector<std::string> Split(const std::string& strText) {
+    std::vector<std::string> vtFields;
+    size_t nStart = 0;
+    for (size_t nPos; (nPos = strText.find('&', nStart)) != std::string::npos; nStart = nPos + 1)
+        vtFields.push_back(strText.substr(nStart, nPos - nStart));
+    vtFields.push_back(strText.substr(nStart));
+    return vtFields;
+}
+
+class DevServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CDevAccount account;
+        account.strUserID = "op1";
+        account.strPasswordHash = HashPassword("pw1");
+        account.nState = 1;
+        account.nMoney = 1250000;
+        account.strTransferNum = "0212345678";
+        account.vtTransferNums = {"0212345678", "0311112222"};
+        account.nPromoteCount = 777;
+        account.nRemainDBCount = 100;
+        m_server.Model().AddAccount(account);
+        m_strOldKey = m_server.Model().AddPendingRequest("op1", "01011112222", 40);
+        m_strNewKey = m_server.Model().AddPendingRequest("op1", "01033334444", 5);
+        ASSERT_TRUE(m_server.Start());
+    }
+
+    std::string Exchange(const std::string& strRequest) {
+        return RawExchange(m_server.Port(), strRequest).strReply;
+    }
+    std::string Encrypted(const std::string& strCode, const std::string& strBody) {
+        return strCode + "&" + m_cipher.EncryptHex(strBody);
+    }
+    std::string Login() {
+        const std::vector<std::string> vtFields =
+            Split(Exchange(Encrypted("0201", "0000&op1&pw1&")));
+        return vtFields.size() > 3 ? vtFields[3] : std::string();
+    }
+    bool Logged(const std::string& strPart) {
+        for (const std::string& strLine : m_server.LogLines())
+            if (strLine.find(strPart) != std::string::npos) return true;
+        return false;
+    }
+
+    CDevServer m_server;
+    CDevCipher m_cipher{CDevServer::DefaultKey()};
+    std::string m_strOldKey;
+    std::string m_strNewKey;
+};
+
+TEST_F(DevServerTest, VersionCheckAnswersCurrentOutdatedAndMaintenance) {
+    EXPECT_EQ(Exchange("0001&0000&1.0.0.1"), "0000&ok&1");
+    EXPECT_EQ(Exchange("0001&0000&0.9"), "0000&ok&0");
+    m_server.Model().SetVersions({"2.0"});
+    EXPECT_EQ(Exchange("0001&0000&1.0.0.1"), "0000&ok&0");
+    m_server.Model().SetMaintenance(true);
+    EXPECT_EQ(Exchange("0001&0000&2.0"), "9999&maintenance");
+}
+
+TEST_F(DevServerTest, LoginRefusesUnknownUsersAndWrongPasswordsWithoutLoggingThem) {
+    EXPECT_EQ(Split(Exchange(Encrypted("0201", "0000&nobody&pw1&")))[0], "0001");
+    EXPECT_EQ(Split(Exchange(Encrypted("0201", "0000&op1&guess&")))[0], "0002");
+    EXPECT_TRUE(Logged("0201 refused with 0002"));
+    for (const std::string& strLine : m_server.LogLines())
+        EXPECT_EQ(strLine.find("guess"), std::string::npos) << strLine;
+}
+
+TEST_F(DevServerTest, LoginHandsOutATokenAndIsRecordedDecrypted) {
+    const std::vector<std::string> vtFields = Split(Exchange(Encrypted("0201", "0000&op1&pw1&")));
+    ASSERT_EQ(vtFields.size(), 6u);
+    EXPECT_EQ(vtFields[0], "0000");
+    EXPECT_EQ(vtFields[2].size(), 14u);  // YYYYMMDDHHMMSS
+    EXPECT_EQ(vtFields[3].size(), 16u);
+    EXPECT_EQ(vtFields[4], "ad_in");
+    EXPECT_EQ(vtFields[5], "99");
+    EXPECT_EQ(m_server.Model().Account("op1")->strLoginToken, vtFields[3]);
+    const std::vector<CDevRequestRecord> vtRecords = m_server.Requests();
+    ASSERT_EQ(vtRecords.size(), 1u);
+    EXPECT_EQ(vtRecords[0].strCode, "0201");
+    EXPECT_TRUE(vtRecords[0].bDecrypted);
+    EXPECT_EQ(vtRecords[0].strText, "0201&0000&op1&pw1&");
+    EXPECT_NE(Login(), vtFields[3]);  // every login gets a fresh token
+}
+
+TEST_F(DevServerTest, MalformedRequestsAreRefusedWithACodeAndALogLine) {
+    const std::string strToken = Login();
+    const struct {
+        std::string strRequest;
+        const char* pszResult;
+        const char* pszReason;
+    } cases[] = {
+        {"0202&0000&op1&" + strToken, kResultMalformed, "missing trailing &"},
+        {"0202&0000&op1&", kResultMalformed, "wrong field count 4, expected 5"},
+        {"0202&0000&op1&" + strToken + "&x&", kResultMalformed, "wrong field count 6"},
+        {"0202&1234&op1&" + strToken + "&", kResultMalformed, "field 1 is not 0000"},
+        {"0202&0000&op1&WRONGTOKEN&", kResultBadToken, "unknown user id or login token"},
+        {"0202&0000&nobody&" + strToken + "&", kResultBadToken, "unknown user id"},
+        {"0299&0000&nobody&", kResultBadToken, "unknown user id"},
+        {"0207&NOTHEX", kResultMalformed, "encrypted body cannot be decrypted"},
+        {Encrypted("0207", "0000&op1&" + strToken + "&1"), kResultMalformed, "missing trailing"},
+        {"0777&0000&", kResultUnknownCode, "unknown operation code"},
+        {"8101&0000&a&b&", kResultMalformed, "wrong field count"},
+    };
+    for (const auto& c : cases) {
+        const std::string strReply = Exchange(c.strRequest);
+        EXPECT_EQ(Split(strReply)[0], c.pszResult) << c.strRequest;
+        EXPECT_NE(strReply.find(c.pszReason), std::string::npos) << strReply;
+        EXPECT_TRUE(Logged(std::string(" refused with ") + c.pszResult + ": " + c.pszReason))
+            << c.strRequest;
+    }
+}
+
+TEST_F(DevServerTest, StateAndListsComeFromTheModel) {
+    const std::string strToken = Login();
+    EXPECT_EQ(Exchange("0202&0000&op1&" + strToken + "&"),
+              "0000&ok&1&1250000&0212345678&2&100&5&30&60");
+    EXPECT_EQ(Exchange("0204&0000&op1&" + strToken + "&"), "0000&ok&0212345678&0311112222");
+    EXPECT_EQ(Exchange("0206&0000&op1&" + strToken + "&"), "9907&no data");
+    EXPECT_EQ(Exchange("0210&0000&op1&" + strToken + "&"), "0000&ok&777");
+    EXPECT_EQ(Split(Exchange("0299&0000&op1&"))[2].size(), 14u);
+
+    CServiceModel& model = m_server.Model();
+    const CDevAccount account = *model.Account("op1");
+    auto item = [&](const CDevCallRequest& r) {
+        return r.strKey + "^" + model.RequestDate(r) + "^" + model.RequestTime(r) + "^" +
+               r.strTelNum + "^" + std::to_string(model.PassMinutes(r));
+    };
+    // Oldest first: the watcher reads the first record as the longest waiting.
+    ASSERT_EQ(account.vtPending.size(), 2u);
+    EXPECT_EQ(account.vtPending[0].strKey, m_strOldKey);
+    EXPECT_EQ(Exchange("0205&0000&op1&" + strToken + "&"),
+              "0000&ok&" + item(account.vtPending[0]) + "&" + item(account.vtPending[1]));
+    EXPECT_EQ(model.PassMinutes(account.vtPending[0]), 40);
+    model.AdvanceMinutes(10);
+    EXPECT_EQ(model.PassMinutes(account.vtPending[0]), 50);
+}
+
+TEST_F(DevServerTest, ChangesApplyOrAreRefused) {
+    const std::string strToken = Login();
+    auto change = [&](const char* pszCode, const std::string& strValue) {
+        return Exchange(Encrypted(pszCode, "0000&op1&" + strToken + "&" + strValue + "&"));
+    };
+    EXPECT_EQ(change("0207", "0"), "0000&ok");
+    EXPECT_EQ(m_server.Model().Account("op1")->nState, 0);
+    EXPECT_EQ(Split(change("0207", "2"))[0], kResultRefused);
+    EXPECT_EQ(change("0208", "0311112222"), "0000&ok");
+    EXPECT_EQ(m_server.Model().Account("op1")->strTransferNum, "0311112222");
+    EXPECT_EQ(Split(change("0208", "0399999999"))[0], kResultRefused);
+    EXPECT_EQ(Split(change("0208", ""))[0], kResultRefused);
+    EXPECT_EQ(change("0209", m_strOldKey), "0000&ok");
+    const CDevAccount account = *m_server.Model().Account("op1");
+    ASSERT_EQ(account.vtPending.size(), 1u);
+    ASSERT_EQ(account.vtCompleted.size(), 1u);
+    EXPECT_EQ(account.vtCompleted[0].strKey, m_strOldKey);
+    EXPECT_EQ(Split(change("0209", m_strOldKey))[0], kResultRefused);
+    EXPECT_EQ(Exchange("8101&0000&&v1&v2&"), "0000&ok");
+}
+
+TEST_F(DevServerTest, RequestsArriveAtTheirRateOnlyWhileTheServiceRuns) {
+    CServiceModel& model = m_server.Model();
+    model.EditAccount("op1", [](CDevAccount& a) { a.fNewRequestsPerMinute = 1; });
+    model.AdvanceMinutes(5);
+    const CDevAccount running = *model.Account("op1");
+    EXPECT_EQ(running.vtPending.size(), 2u + 5u);
+    EXPECT_EQ(running.nRemainDBCount, 100 - 5);
+    EXPECT_EQ(running.vtPending.back().strTelNum.rfind("010", 0), 0u);
+
+    model.EditAccount("op1", [](CDevAccount& a) { a.nState = 0; });
+    model.AdvanceMinutes(5);
+    EXPECT_EQ(model.Account("op1")->vtPending.size(), running.vtPending.size());
+}
+
+TEST_F(DevServerTest, ScriptsReplaceTheAnswerForTheirCodeAndRunOut) {
+    m_server.Script("0001", CDevScript::Reply("1234&scripted").Times(2));
+    EXPECT_EQ(Exchange("0001&0000&1.0.0.1"), "1234&scripted");
+    EXPECT_EQ(Exchange("0001&0000&1.0.0.1"), "1234&scripted");
+    EXPECT_EQ(Exchange("0001&0000&1.0.0.1"), "0000&ok&1");
+
+    m_server.Script("0299", CDevScript::CloseWithoutReply());
+    const CRawExchange closed = RawExchange(m_server.Port(), "0299&0000&op1&");
+    EXPECT_TRUE(closed.bClosedByServer);
+    EXPECT_EQ(closed.strReply, "");
+
+    m_server.Script("0210", CDevScript::Oversize(20000));
+    const std::string strBig = Exchange("0210&0000&op1&x&");
+    EXPECT_EQ(strBig.size(), 20000u);
+    EXPECT_EQ(strBig.rfind("0000&ok&XXX", 0), 0u);
+
+    m_server.Script("0204", CDevScript::Garbage());
+    const std::string strGarbage = Exchange("0204&0000&op1&x&");
+    EXPECT_NE(strGarbage.find('\0'), std::string::npos);
+
+    m_server.ClearScripts();
+    EXPECT_EQ(Exchange("0001&0000&1.0.0.1"), "0000&ok&1");
+}
+
+TEST_F(DevServerTest, HoldKeepsTheConnectionOpenAfterItsFirstBytes) {
+    m_server.Script("0001", CDevScript::HoldOpen("0000&partial"));
+    const CRawExchange held = RawExchange(m_server.Port(), "0001&0000&1.0.0.1", 300);
+    EXPECT_EQ(held.strReply, "0000&partial");
+    EXPECT_FALSE(held.bClosedByServer);  // the client's time-out ended it
+    ASSERT_TRUE(m_server.WaitForRequests(1, std::chrono::seconds(5)));
+    EXPECT_EQ(m_server.Requests()[0].strReply, "0000&partial");
+}
+
+TEST_F(DevServerTest, DelayHoldsTheAnswerBack) {
+    m_server.Script("0001", CDevScript::Delay(300).Times(1));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Exchange("0001&0000&1.0.0.1"), "0000&ok&1");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+}
+
+TEST_F(DevServerTest, StopEndsHeldConnections) {
+    m_server.Script("0001", CDevScript::HoldOpen());
+    std::thread client([&] { RawExchange(m_server.Port(), "0001&0000&1.0.0.1", 20000); });
+    ASSERT_TRUE(m_server.WaitForRequests(1, std::chrono::seconds(5)));
+    m_server.Stop();  // must not wait for the client's 20 s time-out
+    client.join();
+    EXPECT_FALSE(RawExchange(m_server.Port(), "0001&0000&1.0.0.1").bConnected);
+}
+
+TEST(DevServerData, DemoFileHasTheDemoAccount) {
+    CServiceModel model;
+    std::string strError;
+    ASSERT_TRUE(LoadServiceModel(TOLVEX_SOURCE_DIR "/devserver/demo-data.json", model, strError))
+        << strError;
+    const std::optional<CDevAccount> demo = model.Account(DevSetting("TOLVEX_DEMO_USER"));
+    ASSERT_TRUE(demo.has_value());
+    EXPECT_TRUE(CheckPassword(DevSetting("TOLVEX_DEMO_PASSWORD"), demo->strPasswordHash));
+    EXPECT_FALSE(demo->vtPending.empty());
+    EXPECT_FALSE(demo->vtCompleted.empty());
+    for (size_t i = 1; i < demo->vtPending.size(); ++i)
+        EXPECT_LE(demo->vtPending[i - 1].nArrivedAt, demo->vtPending[i].nArrivedAt);
+}
+
+TEST(DevServerData, BadFilesAreRefusedWithTheirPlace) {
+    const std::string strPath = TOLVEX_BINARY_DIR "/devserver-bad-data.json";
+    const struct {
+        const char* pszContent;
+        const char* pszPlace;
+    } cases[] = {
+        {"{\"accounts\": [", "top level"},
+        {"{\"accounts\": [{\"user_id\": \"a\", \"password_hash\": \"h\"}, {\"user_id\": 3}]}",
+         "accounts[1]"},
+        {"{}", "top level"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(strPath) << c.pszContent;
+        CServiceModel model;
+        std::string strError;
+        EXPECT_FALSE(LoadServiceModel(strPath, model, strError)) << c.pszContent;
+        EXPECT_NE(strError.find(strPath), std::string::npos) << strError;
+        EXPECT_NE(strError.find(c.pszPlace), std::string::npos) << strError;
+    }
+    std::remove(strPath.c_str());
+    std::string strError;
+    CServiceModel model;
+    EXPECT_FALSE(LoadServiceModel(strPath, model, strError));
+    EXPECT_NE(strError.find("cannot be opened"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#pragma once
+// A one-purpose TCP server on 127.0.0.1 for transport tests: every accepted connection
+// is handed to the behaviour on the server's own thread.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class CLoopbackServer {
+public:
+    using Behaviour = std::function<void(CLoopbackServer& server, int nSocket)>;
+
+    explicit CLoopbackServer(Behaviour behaviour) : m_behaviour(std::move(behaviour)) {
+        m_nListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_nListen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+        listen(m_nListen, 16);
+        socklen_t nLen = sizeof(addr);
+        getsockname(m_nListen, reinterpret_cast<sockaddr*>(&addr), &nLen);
+        m_nPort = ntohs(addr.sin_port);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~CLoopbackServer() {
+        m_bStop = true;
+        m_thread.join();
+        close(m_nListen);
+    }
+    uint16_t Port() const { return m_nPort; }
+    std::string Received() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_strReceived;
+    }
+
+    // Reads what the client sends within a short quiet period.
+    static std::string ReadRequest(int nSocket) {
+        std::string strData;
+        char buf[2048];
+        pollfd pfd{nSocket, POLLIN, 0};
+        while (poll(&pfd, 1, strData.empty() ? 5000 : 50) > 0) {
+            const ssize_t n = recv(nSocket, buf, sizeof(buf), 0);
+            if (n <= 0) break;
+            strData.append(buf, static_cast<size_t>(n));
+        }
+        return strData;
+    }
+    // Waits until the client closes or the server stops.
+    void HoldOpen(int nSocket) {
+        char buf[256];
+        pollfd pfd{nSocket, POLLIN, 0};
+        while (!m_bStop) {
+            if (poll(&pfd, 1, 50) > 0 && recv(nSocket, buf, sizeof(buf), 0) <= 0) return;
+        }
+    }
+    void Record(const std::string& strData) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_strReceived += strData;
+    }
+
+private:
+    void Run() {
+        pollfd pfd{m_nListen, POLLIN, 0};
+        while (!m_bStop) {
+            if (poll(&pfd, 1, 50) <= 0) continue;
+            const int nSocket = accept(m_nListen, nullptr, nullptr);
+            if (nSocket < 0) continue;
+            m_behaviour(*this, nSocket);
+            close(nSocket);
+        }
+    }
+
+    Behaviour m_behaviour;
+    int m_nListen = -1;
+    uint16_t m_nPort = 0;
+    std::atomic<bool> m_bStop{false};
+    mutable std::mutex m_mutex;
+    std::string m_strReceived;
+    std::thread m_thread;
+};

@@ -1,0 +1,183 @@
+// One exchange against real loopback servers, for every way it can end.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "net/SocketProcess.h"
+#include "protocol/ServerEnv.h"
+#include "tests/support/LogCapture.h"
+#include "tests/net/LoopbackServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void SendText(int nSocket, const std::string& strText) {
+    send(nSocket, strText.data(), strText.size(), MSG_NOSIGNAL);
+}
+
+class SocketProcessTest : public ::testing::Test {
+protected:
+    void PointAt(uint16_t nPort) {
+        std::snprintf(g_pSrvEnv->m_szServerIP, sizeof(g_pSrvEnv->m_szServerIP), "127.0.0.1");
+        g_pSrvEnv->m_nServerPort = nPort;
+    }
+    // Runs one exchange; the reply buffer is as big as the callers' unless given.
+    bool Exchange(const char* pszRequest, size_t nBuffer = 8192) {
+        m_vtReply.assign(nBuffer, 'Z');
+        CSocketProcess process;
+        const auto start = std::chrono::steady_clock::now();
+        const bool bOk = process.SendAndRecv(m_vtReply.data(), pszRequest, m_vtReply.size());
+        m_elapsed = std::chrono::steady_clock::now() - start;
+        m_strError = process.m_szError;
+        return bOk;
+    }
+    std::string Reply() const { return m_vtReply.data(); }
+
+    LogCapture m_log;
+    std::vector<char> m_vtReply;
+    std::string m_strError;
+    std::chrono::steady_clock::duration m_elapsed{};
+};
+
+TEST_F(SocketProcessTest, ReplyThenCloseIsTheReply) {
+    CLoopbackServer server([](CLoopbackServer& self, int nSocket) {
+        self.Record(CLoopbackServer::ReadRequest(nSocket));
+        SendText(nSocket, "0000&x");
+    });
+    PointAt(server.Port());
+    ASSERT_TRUE(Exchange("0299&0000&u&")) << m_strError;
+    EXPECT_EQ(Reply(), "0000&x");
+    EXPECT_EQ(server.Received(), "0299&0000&u&");  // no terminator, nothing else
+    EXPECT_EQ(m_strError, "");
+    EXPECT_TRUE(m_log.Contains("CSocketProcess::SendAndRecv Send len(12)"));
+    EXPECT_TRUE(m_log.Contains("CSocketProcess::SendAndRecv Recv len(6) pending(0)"));
+}
+
+TEST_F(SocketProcessTest, ReplyKeptOpenReturnsAfterTheReceiveTimeout) {
+    CLoopbackServer server([](CLoopbackServer& self, int nSocket) {
+        CLoopbackServer::ReadRequest(nSocket);
+        SendText(nSocket, "0000&held");
+        self.HoldOpen(nSocket);
+    });
+    PointAt(server.Port());
+    ASSERT_TRUE(Exchange("0001&0000&1.0.0.1")) << m_strError;
+    EXPECT_EQ(Reply(), "0000&held");
+    EXPECT_GE(m_elapsed, 4s);   // the 5 s receive time-out, not an early return
+    EXPECT_LT(m_elapsed, 30s);  // guards against a hang
+}
+
+TEST_F(SocketProcessTest, CloseWithoutWritingIsRecvErrorZero) {
+    CLoopbackServer server(
+        [](CLoopbackServer&, int nSocket) { CLoopbackServer::ReadRequest(nSocket); });
+    PointAt(server.Port());
+    EXPECT_FALSE(Exchange("0001&0000&1.0.0.1"));
+    EXPECT_EQ(m_strError, "NetWork Recv Error code(0)");
+}
+
+TEST_F(SocketProcessTest, MoreThanOneReceiveKeepsTheFirst16384BytesAndLogsThePendingRest) {
+    std::string strBig;
+    for (int i = 0; strBig.size() < 20000; ++i) strBig += static_cast<char>('a' + i % 26);
+    CLoopbackServer server([&](CLoopbackServer&, int nSocket) {
+        CLoopbackServer::ReadRequest(nSocket);
+        SendText(nSocket, strBig);
+        std::this_thread::sleep_for(200ms);  // let the client read before the close
+    });
+    PointAt(server.Port());
+    ASSERT_TRUE(Exchange("0001&0000&1.0.0.1", 20000)) << m_strError;
+    EXPECT_EQ(Reply(), strBig.substr(0, 16384));
+    EXPECT_TRUE(m_log.Contains("CSocketProcess::SendAndRecv Recv len(16384) pending(3616)"));
+}
+
+TEST_F(SocketProcessTest, AReplyLongerThanTheCallersBufferIsCutToFit) {
+    const std::string strBig(10000, 'q');
+    CLoopbackServer server([&](CLoopbackServer&, int nSocket) {
+        CLoopbackServer::ReadRequest(nSocket);
+        SendText(nSocket, strBig);
+    });
+    PointAt(server.Port());
+    std::vector<char> vtGuarded(8192 + 64, 'G');
+    CSocketProcess process;
+    ASSERT_TRUE(process.SendAndRecv(vtGuarded.data(), "0001&0000&1", 8192));
+    EXPECT_EQ(std::strlen(vtGuarded.data()), 8191u);
+    EXPECT_EQ(std::string(vtGuarded.begin() + 8192, vtGuarded.end()), std::string(64, 'G'));
+    EXPECT_TRUE(m_log.Contains("CSocketProcess::SendAndRecv Recv len(8191) pending(0)"));
+}
+
+TEST_F(SocketProcessTest, AClosedPortIsRefused) {
+    // A bound socket that does not listen holds the port and answers with a reset.
+    const int nHolder = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(nHolder, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    socklen_t nLen = sizeof(addr);
+    getsockname(nHolder, reinterpret_cast<sockaddr*>(&addr), &nLen);
+    PointAt(ntohs(addr.sin_port));
+    EXPECT_FALSE(Exchange("0001&0000&1.0.0.1"));
+    close(nHolder);
+    // Refused while in progress or at once: both are code 111.
+    EXPECT_TRUE(m_strError == "NetWork Connect Error code(111) msg(fcntl error)" ||
+                m_strError ==
+                    "NetWork Connect Error code(111) msg(errno != EINPROGRESS errno(111))")
+        << m_strError;
+}
+
+TEST_F(SocketProcessTest, AnAddressThatNeverAnswersRunsOutTheConnectWait) {
+    // A listener with a full accept queue drops further connection attempts unanswered.
+    const int nListen = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(nListen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(listen(nListen, 0), 0);
+    socklen_t nLen = sizeof(addr);
+    getsockname(nListen, reinterpret_cast<sockaddr*>(&addr), &nLen);
+    std::vector<int> vtFillers;
+    for (int i = 0; i < 8; ++i) {
+        const int nFiller = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        vtFillers.push_back(nFiller);
+        connect(nFiller, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+        pollfd pfd{nFiller, POLLOUT, 0};
+        if (poll(&pfd, 1, 300) == 0) break;  // this one was dropped: the queue is full
+    }
+    PointAt(ntohs(addr.sin_port));
+    EXPECT_FALSE(Exchange("0001&0000&1.0.0.1"));
+    for (int nFiller : vtFillers) close(nFiller);
+    close(nListen);
+    EXPECT_EQ(m_strError, "NetWork Connect Error code(110) msg(select error n==0)");
+    EXPECT_GE(m_elapsed, 4s);
+    EXPECT_LT(m_elapsed, 30s);
+}
+
+TEST_F(SocketProcessTest, AnAddressThatIsNoDottedIPv4IsACreateError) {
+    CLoopbackServer server([](CLoopbackServer&, int) {});
+    PointAt(server.Port());
+    std::snprintf(g_pSrvEnv->m_szServerIP, sizeof(g_pSrvEnv->m_szServerIP), "localhost");
+    EXPECT_FALSE(Exchange("0001&0000&1.0.0.1"));
+    EXPECT_EQ(m_strError, "NetWork Create Error");
+    PointAt(server.Port());
+}
+
+TEST(SocketProcessUdp, SendsOneDatagram) {
+    const int nReceiver = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(nReceiver, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    socklen_t nLen = sizeof(addr);
+    getsockname(nReceiver, reinterpret_cast<sockaddr*>(&addr), &nLen);
+    ASSERT_TRUE(CSocketProcess::SendUDPPacket("127.0.0.1", ntohs(addr.sin_port), "8001&0000&", 7));
+    char buf[64] = {};
+    pollfd pfd{nReceiver, POLLIN, 0};
+    ASSERT_EQ(poll(&pfd, 1, 5000), 1);
+    EXPECT_EQ(recv(nReceiver, buf, sizeof(buf) - 1, 0), 10);
+    EXPECT_STREQ(buf, "8001&0000&");
+    close(nReceiver);
+    EXPECT_FALSE(CSocketProcess::SendUDPPacket("not-an-address", 9, "x", 0));
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+// The command line of tolvex-cli:
+//   tolvex-cli [--server IP:PORT] [--json] [--user USER] [--verbose] COMMAND [ARGS]
+#include <string>
+#include <vector>
+
+struct CCliArgs {
+    std::string strServerIP;  // empty: the deployment settings
+    int nServerPort = 0;
+    bool bJson = false;
+    bool bVerbose = false;  // the transport's debug log on standard error
+    std::string strUser;    // --user, or the argument of "login"
+    std::string strCommand;
+    std::vector<std::string> vtArgs;
+};
+
+// False with strError naming what is wrong.
+bool ParseCliArgs(int argc, char** argv, CCliArgs& args, std::string& strError);
+
+// True for the commands that log in first and need --user.
+bool NeedsLogin(const std::string& strCommand);
+
+extern const char* const kCliUsage;
