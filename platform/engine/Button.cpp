@@ -1,0 +1,10 @@
+#include "platform/engine/Button.h"
+
+namespace engine {
+
+const Look& Button::GetCurrentLook() const {
+    if (!IsBright()) return m_disabled;
+    return IsHighlighted() ? m_pressed : m_normal;
+}
+
+}  // namespace engine

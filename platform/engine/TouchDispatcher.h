@@ -1,0 +1,47 @@
+#pragma once
+// TouchDispatcher: turns touches at design points into widget events. A new touch goes
+// to the topmost visible, touch-enabled widget under it (draw order reversed; clipping
+// parents cut off what lies outside them); a swallowing widget keeps it from those
+// below, a non-swallowing one lets it through to the next as well. Moves and the
+// release go to the widgets that took the touch; a release off the widget arrives as
+// canceled. Listeners may remove or clone widgets: removals wait until dispatch ends.
+// UI thread only.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/engine/NodeRef.h"
+#include "platform/engine/TouchEventType.h"
+#include "platform/engine/Vec2.h"
+
+namespace engine {
+
+class UiEngine;
+class Widget;
+
+class TouchDispatcher {
+public:
+    explicit TouchDispatcher(UiEngine& engine) : m_engine(engine) {}
+
+    void TouchBegan(int id, Vec2 point);
+    void TouchMoved(int id, Vec2 point);
+    void TouchEnded(int id, Vec2 point);
+    void TouchCanceled(int id);
+
+    // The widgets a new touch at `point` would reach, topmost first.
+    std::vector<Widget*> WidgetsAt(Vec2 point) const;
+    // Touch down and up at one point.
+    void Tap(Vec2 point);
+    // For tests: taps the centre of the first node of that name in the running scene,
+    // as a finger would; whatever lies above the node takes the tap. False when no such
+    // node is shown.
+    bool TapNodeByName(const std::string& name);
+
+private:
+    void Deliver(int id, TouchEventType type, Vec2 point);
+
+    UiEngine& m_engine;
+    std::map<int, std::vector<NodeRef>> m_mapOwners;
+};
+
+}  // namespace engine
