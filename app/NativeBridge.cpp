@@ -4,6 +4,7 @@
 
 #include "app/HostJniCall.h"
 #include "platform/jni/JniVm.h"
+#include "work/NotiSink.h"
 
 void NativeBridge::KeepScreen(bool flag) {
     HostJniCall::jniCommonVoidCall("KeepScreen", sm_szHostClassPath, flag);
@@ -21,7 +22,10 @@ void NativeBridge::SendCall(const char* number) {
     HostJniCall::jniCommonVoidCall("sendCall", sm_szHostClassPath, number);
 }
 
-// The host activity loads the library; from here on every thread finds its class.
+// The host activity loads the library; from here on every thread finds its class, and the
+// background watcher's notifications reach the host.
 extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
-    return JniVm::OnLoad(vm, NativeBridge::sm_szHostClassPath);
+    const jint version = JniVm::OnLoad(vm, NativeBridge::sm_szHostClassPath);
+    SetNotiSink(&NativeBridge::SendNoti);
+    return version;
 }

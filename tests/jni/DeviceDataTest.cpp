@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "jni/JvmHost.h"
+#include "tests/jni/JvmHost.h"
 #include "platform/jni/JniLocalRef.h"
 #include "platform/jni/JniString.h"
 #include "platform/jni/JniVm.h"

@@ -5,9 +5,9 @@
 #include <thread>
 
 #include "app/HostJniCall.h"
-#include "jni/JvmHost.h"
+#include "tests/jni/JvmHost.h"
 #include "platform/jni/JniVm.h"
-#include "support/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 

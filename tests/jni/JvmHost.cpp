@@ -1,4 +1,4 @@
-#include "jni/JvmHost.h"
+#include "tests/jni/JvmHost.h"
 
 #include <gtest/gtest.h>
 

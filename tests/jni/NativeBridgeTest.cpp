@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "app/NativeBridge.h"
-#include "jni/JvmHost.h"
 #include "platform/jni/JniStaticMethod.h"
 #include "platform/jni/JniVm.h"
-#include "support/LogCapture.h"
+#include "tests/jni/JvmHost.h"
+#include "tests/support/LogCapture.h"
+#include "work/NotiSink.h"
 
 namespace {
 
@@ -134,4 +135,16 @@ TEST_F(NativeBridgeTest, LeavesAnExceptionThatIsAlreadyPendingToItsOwner) {
     EXPECT_TRUE(log.Contains(
         "JNI com/tolvex/app/HostActivity.sendToast(Ljava/lang/String;)V skipped: an exception is "
         "pending"));
+}
+
+TEST_F(NativeBridgeTest, TheWatchersNotificationsReachTheHostOnceTheLibraryIsLoaded) {
+    OnNativeThread("watcher", [] {
+        SendWatcherNoti("음성홍보 통화요청 7건", "음성홍보 통화요청 7건",
+                        "음성홍보 통화요청(7)건, 경과시간(31)분");
+    });
+    EXPECT_EQ(JvmHost::Calls(),
+              (std::vector<Call>{{"sendNoti",
+                                  "watcher",
+                                  {"음성홍보 통화요청 7건", "음성홍보 통화요청 7건",
+                                   "음성홍보 통화요청(7)건, 경과시간(31)분"}}}));
 }
