@@ -1,4 +1,4 @@
-# Shared helpers for test and benchmark executables.
+# Shared functions for test, benchmark and tool folders.
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 include(GoogleTest)
@@ -23,4 +23,15 @@ function(tolvex_bench name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bench")
+endfunction()
+
+# Adds every immediate subfolder of the current folder that has a CMakeLists.txt, so a
+# subsystem's tests, benchmark or tool arrive with their folder alone.
+function(tolvex_add_subfolders)
+  file(GLOB folders LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  foreach(folder IN LISTS folders)
+    if(EXISTS "${folder}/CMakeLists.txt")
+      add_subdirectory(${folder})
+    endif()
+  endforeach()
 endfunction()

@@ -4,12 +4,12 @@
 // stays as typed. An optional maximum length counts characters (UTF-8 code points).
 #include <string>
 
-#include "platform/engine/TextAlign.h"
+#include "platform/engine/TextLook.h"
 #include "platform/engine/Widget.h"
 
 namespace engine {
 
-class TextField : public Widget {
+class TextField : public Widget, public TextLook {
 public:
     TextField() { SetTouchEnabled(true); }
 
@@ -34,15 +34,6 @@ public:
     int GetMaxLength() const { return m_nMaxLength; }
     void SetMaxLength(int length) { m_nMaxLength = length < 0 ? 0 : length; }
 
-    const std::string& GetFontName() const { return m_strFontName; }
-    void SetFontName(const std::string& name) { m_strFontName = name; }
-    float GetFontSize() const { return m_fFontSize; }
-    void SetFontSize(float size) { m_fFontSize = size; }
-    Color GetTextColor() const { return m_textColor; }
-    void SetTextColor(Color color) { m_textColor = color; }
-    TextAlign GetTextHorizontalAlignment() const { return m_align; }
-    void SetTextHorizontalAlignment(TextAlign align) { m_align = align; }
-
 protected:
     TextField(const TextField&) = default;
     std::unique_ptr<Node> CloneSelf() const override {
@@ -57,10 +48,6 @@ private:
     std::string m_strMask = "*";
     bool m_bMaxLength = false;
     int m_nMaxLength = 0;
-    std::string m_strFontName;
-    float m_fFontSize = 24.0f;
-    Color m_textColor;
-    TextAlign m_align = TextAlign::kLeft;
 };
 
 }  // namespace engine
