@@ -14,19 +14,26 @@
 #include <string>
 #include <thread>
 
+// A socket of the given type bound to a free port on 127.0.0.1; addr receives the address.
+inline int BoundLoopbackSocket(int nType, sockaddr_in& addr) {
+    const int nSocket = socket(AF_INET, nType, 0);
+    addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(nSocket, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    socklen_t nLen = sizeof(addr);
+    getsockname(nSocket, reinterpret_cast<sockaddr*>(&addr), &nLen);
+    return nSocket;
+}
+
 class CLoopbackServer {
 public:
     using Behaviour = std::function<void(CLoopbackServer& server, int nSocket)>;
 
     explicit CLoopbackServer(Behaviour behaviour) : m_behaviour(std::move(behaviour)) {
-        m_nListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_nListen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+        sockaddr_in addr;
+        m_nListen = BoundLoopbackSocket(SOCK_STREAM | SOCK_CLOEXEC, addr);
         listen(m_nListen, 16);
-        socklen_t nLen = sizeof(addr);
-        getsockname(m_nListen, reinterpret_cast<sockaddr*>(&addr), &nLen);
         m_nPort = ntohs(addr.sin_port);
         m_thread = std::thread([this] { Run(); });
     }

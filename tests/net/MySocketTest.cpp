@@ -50,13 +50,8 @@ TEST(MySocket, ConnectNonBlockRestoresBlockingModeAndReadsPendingData) {
 }
 
 TEST(MySocket, BlockingConnectToAClosedPortKeepsTheErrorNumber) {
-    const int nHolder = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(nHolder, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-    socklen_t nLen = sizeof(addr);
-    getsockname(nHolder, reinterpret_cast<sockaddr*>(&addr), &nLen);
+    sockaddr_in addr;
+    const int nHolder = BoundLoopbackSocket(SOCK_STREAM, addr);
     CMySocket sock;
     ASSERT_TRUE(sock.Create("127.0.0.1", ntohs(addr.sin_port)));
     EXPECT_FALSE(sock.Connect());

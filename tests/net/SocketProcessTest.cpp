@@ -8,8 +8,8 @@
 
 #include "net/SocketProcess.h"
 #include "protocol/ServerEnv.h"
-#include "tests/support/LogCapture.h"
 #include "tests/net/LoopbackServer.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -109,13 +109,8 @@ TEST_F(SocketProcessTest, AReplyLongerThanTheCallersBufferIsCutToFit) {
 
 TEST_F(SocketProcessTest, AClosedPortIsRefused) {
     // A bound socket that does not listen holds the port and answers with a reset.
-    const int nHolder = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(nHolder, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-    socklen_t nLen = sizeof(addr);
-    getsockname(nHolder, reinterpret_cast<sockaddr*>(&addr), &nLen);
+    sockaddr_in addr;
+    const int nHolder = BoundLoopbackSocket(SOCK_STREAM, addr);
     PointAt(ntohs(addr.sin_port));
     EXPECT_FALSE(Exchange("0001&0000&1.0.0.1"));
     close(nHolder);
@@ -128,14 +123,9 @@ TEST_F(SocketProcessTest, AClosedPortIsRefused) {
 
 TEST_F(SocketProcessTest, AnAddressThatNeverAnswersRunsOutTheConnectWait) {
     // A listener with a full accept queue drops further connection attempts unanswered.
-    const int nListen = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(nListen, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    sockaddr_in addr;
+    const int nListen = BoundLoopbackSocket(SOCK_STREAM, addr);
     ASSERT_EQ(listen(nListen, 0), 0);
-    socklen_t nLen = sizeof(addr);
-    getsockname(nListen, reinterpret_cast<sockaddr*>(&addr), &nLen);
     std::vector<int> vtFillers;
     for (int i = 0; i < 8; ++i) {
         const int nFiller = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
@@ -163,13 +153,8 @@ TEST_F(SocketProcessTest, AnAddressThatIsNoDottedIPv4IsACreateError) {
 }
 
 TEST(SocketProcessUdp, SendsOneDatagram) {
-    const int nReceiver = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(nReceiver, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-    socklen_t nLen = sizeof(addr);
-    getsockname(nReceiver, reinterpret_cast<sockaddr*>(&addr), &nLen);
+    sockaddr_in addr;
+    const int nReceiver = BoundLoopbackSocket(SOCK_DGRAM, addr);
     ASSERT_TRUE(CSocketProcess::SendUDPPacket("127.0.0.1", ntohs(addr.sin_port), "8001&0000&", 7));
     char buf[64] = {};
     pollfd pfd{nReceiver, POLLIN, 0};
