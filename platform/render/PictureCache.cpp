@@ -1,0 +1,45 @@
+#include "platform/render/PictureCache.h"
+
+#include <memory>
+
+#include "platform/engine/Texture.h"
+#include "platform/engine/TextureCache.h"
+#include "platform/log/PlatformLog.h"
+
+namespace render {
+
+namespace {
+
+// Kept as the texture's renderer data; a failed decode is remembered as a null surface.
+struct Decoded {
+    cairo_surface_t* surface = nullptr;
+    ~Decoded() {
+        if (surface) cairo_surface_destroy(surface);
+    }
+};
+
+}  // namespace
+
+cairo_surface_t* PictureCache::Get(const std::string& name) {
+    return name.empty() ? nullptr : Get(m_textures.AddImage(name));
+}
+
+cairo_surface_t* PictureCache::Get(engine::Texture* texture) {
+    if (!texture) return nullptr;
+    if (auto* known = static_cast<Decoded*>(texture->GetRendererData().get()))
+        return known->surface;
+    auto decoded = std::make_shared<Decoded>();
+    std::string file = texture->GetFile().string();
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(file.c_str());
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        decoded->surface = surface;
+    } else {
+        PlatformLog("render: cannot decode %s: %s", file.c_str(),
+                    cairo_status_to_string(cairo_surface_status(surface)));
+        cairo_surface_destroy(surface);
+    }
+    texture->SetRendererData(decoded);
+    return decoded->surface;
+}
+
+}  // namespace render

@@ -1,0 +1,105 @@
+// Texts: the default font has Hangul, lines break at "\n" and wrap to the box, and drawing
+// puts the text where its alignment says.
+#include <cairo-ft.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/render/FontCache.h"
+#include "platform/render/Frame.h"
+#include "platform/render/TextPainter.h"
+
+namespace {
+
+using engine::TextAlign;
+using render::FontCache;
+using render::Frame;
+using render::TextPainter;
+using render::TextStyle;
+using ::testing::ElementsAre;
+
+class TextPainterTest : public ::testing::Test {
+protected:
+    TextPainterTest()
+        : m_frame(400, 200), m_cr(cairo_create(m_frame.Surface())), m_painter(m_fonts) {}
+    ~TextPainterTest() override { cairo_destroy(m_cr); }
+
+    // Ink columns: the leftmost and rightmost x with a dark pixel.
+    std::pair<int, int> InkSpan() const {
+        int left = m_frame.Width(), right = -1;
+        for (int y = 0; y < m_frame.Height(); ++y)
+            for (int x = 0; x < m_frame.Width(); ++x)
+                if ((m_frame.Pixel(x, y) >> 24) > 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return {left, right};
+    }
+
+    FontCache m_fonts;
+    Frame m_frame;
+    cairo_t* m_cr;
+    TextPainter m_painter;
+    TextStyle m_style;
+};
+
+TEST_F(TextPainterTest, DefaultFontHasHangul) {
+    cairo_scaled_font_t* scaled = nullptr;
+    cairo_set_font_face(m_cr, m_fonts.Face(""));
+    scaled = cairo_get_scaled_font(m_cr);
+    FT_Face face = cairo_ft_scaled_font_lock_face(scaled);
+    ASSERT_NE(face, nullptr);
+    EXPECT_NE(FT_Get_Char_Index(face, 0xD55C), 0u);  // 한
+    EXPECT_NE(FT_Get_Char_Index(face, 0xAE00), 0u);  // 글
+    cairo_ft_scaled_font_unlock_face(scaled);
+}
+
+TEST_F(TextPainterTest, BreaksAndWraps) {
+    m_style.size = 20;
+    EXPECT_THAT(m_painter.Lines(m_cr, m_style, "첫 줄\n\n셋째 줄", 0),
+                ElementsAre("첫 줄", "", "셋째 줄"));
+    // Each word fits, two do not: one word per line.
+    EXPECT_THAT(m_painter.Lines(m_cr, m_style, "서비스 시작 요청", 70),
+                ElementsAre("서비스", "시작", "요청"));
+    // A word wider than the box breaks between characters, never inside one.
+    auto lines = m_painter.Lines(m_cr, m_style, "가나다라마바사아자차", 50);
+    ASSERT_GT(lines.size(), 1u);
+    std::string joined;
+    for (const auto& l : lines) joined += l;
+    EXPECT_EQ(joined, "가나다라마바사아자차");
+    for (const auto& l : lines) EXPECT_EQ(l.size() % 3, 0u) << l;
+}
+
+TEST_F(TextPainterTest, AlignsInTheBox) {
+    m_style.size = 40;
+    m_style.align = TextAlign::kRight;
+    m_painter.Draw(m_cr, m_style, "확인", 400, 200);
+    auto [left, right] = InkSpan();
+    EXPECT_GT(left, 250);
+    EXPECT_GE(right, 390);
+
+    cairo_set_operator(m_cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(m_cr);
+    cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
+    m_style.align = TextAlign::kCenter;
+    m_painter.Draw(m_cr, m_style, "확인", 400, 200);
+    auto [cl, cr] = InkSpan();
+    EXPECT_NEAR((cl + cr) / 2.0, 200, 4);
+}
+
+TEST(FrameTest, WritesPngOrSaysWhyNot) {
+    Frame frame(4, 3);
+    std::string error;
+    EXPECT_FALSE(frame.WritePng("/nonexistent-folder/x.png", error));
+    EXPECT_THAT(error, ::testing::StartsWith("/nonexistent-folder/x.png: "));
+    auto file = std::filesystem::temp_directory_path() / "tolvex-frame-test.png";
+    ASSERT_TRUE(frame.WritePng(file.string(), error)) << error;
+    cairo_surface_t* back = cairo_image_surface_create_from_png(file.string().c_str());
+    EXPECT_EQ(cairo_image_surface_get_width(back), 4);
+    EXPECT_EQ(cairo_image_surface_get_height(back), 3);
+    cairo_surface_destroy(back);
+    std::filesystem::remove(file);
+}
+
+}  // namespace
