@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -121,8 +122,14 @@ extern "C" JNIEXPORT void JNICALL Java_com_tolvex_app_HostActivity_SetDeviceData
     const bool bKeyOk = key == nullptr || pKey != nullptr;
     const bool bValueOk = value == nullptr || pValue != nullptr;
     if (bKeyOk && bValueOk) {
-        g_pSrvEnv->SetDeviceData(reinterpret_cast<const char*>(pKey), nKeyLen,
-                                 reinterpret_cast<const char*>(pValue), nValueLen);
+        // No C++ exception may cross into the VM.
+        try {
+            g_pSrvEnv->SetDeviceData(reinterpret_cast<const char*>(pKey), nKeyLen,
+                                     reinterpret_cast<const char*>(pValue), nValueLen);
+        } catch (const std::bad_alloc&) {
+            PlatformLog("SetDeviceData: out of memory, value of %d bytes dropped",
+                        static_cast<int>(nValueLen));
+        }
     }
     if (pKey != nullptr) pEnv->ReleaseByteArrayElements(key, pKey, JNI_ABORT);
     if (pValue != nullptr) pEnv->ReleaseByteArrayElements(value, pValue, JNI_ABORT);

@@ -75,12 +75,16 @@ TEST(MySocket, RecvAndSendOnAClosedDescriptorFailWithTheSystemError) {
 
 TEST(MySocket, SendingToAResetPeerFailsWithoutKillingTheProcess) {
     CLoopbackServer server([](CLoopbackServer&, int nSocket) {
+        // Reset only once the client has spoken, so the reset cannot overtake its connect.
+        char c;
+        recv(nSocket, &c, 1, 0);
         const linger reset{1, 0};  // close with a reset instead of a FIN
         setsockopt(nSocket, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
     });
     CMySocket sock;
     ASSERT_TRUE(sock.Create("127.0.0.1", server.Port()));
     ASSERT_TRUE(sock.ConnectNonBlock(5));
+    ASSERT_TRUE(sock.Send("x", 1));
     char buf[8];
     EXPECT_FALSE(sock.Recv(buf, sizeof(buf)));  // waits for the reset
     EXPECT_EQ(sock.m_nErrorCode, ECONNRESET);
