@@ -30,62 +30,53 @@ bool CAccountProcess::UserQuery(const char* pszUserID, const char* pszPassword) 
 }
 
 bool CAccountProcess::QueryState(const char* pszUserID, const char* pszLoginToken) {
-    m_strUserID = pszUserID;
-    m_strLoginToken = pszLoginToken;
-    return Run("0202");
+    return RunWithToken("0202", pszUserID, pszLoginToken);
 }
 
 bool CAccountProcess::QueryTransferNumList(const char* pszUserID, const char* pszLoginToken) {
-    m_strUserID = pszUserID;
-    m_strLoginToken = pszLoginToken;
-    return Run("0204");
+    return RunWithToken("0204", pszUserID, pszLoginToken);
 }
 
 bool CAccountProcess::QueryReqConfNoProcess(const char* pszUserID, const char* pszLoginToken) {
-    m_strUserID = pszUserID;
-    m_strLoginToken = pszLoginToken;
-    return Run("0205");
+    return RunWithToken("0205", pszUserID, pszLoginToken);
 }
 
 bool CAccountProcess::QueryReqConfComplete(const char* pszUserID, const char* pszLoginToken) {
-    m_strUserID = pszUserID;
-    m_strLoginToken = pszLoginToken;
-    return Run("0206");
+    return RunWithToken("0206", pszUserID, pszLoginToken);
 }
 
 bool CAccountProcess::ChangeProgState(const char* pszUserID, const char* pszLoginToken,
                                       const char* pszState) {
-    m_strUserID = pszUserID;
-    m_strLoginToken = pszLoginToken;
     m_strProgState = pszState;
-    return Run("0207");
+    return RunWithToken("0207", pszUserID, pszLoginToken);
 }
 
 bool CAccountProcess::ChangeTransferNum(const char* pszUserID, const char* pszLoginToken,
                                         const char* pszTransferNum) {
-    m_strUserID = pszUserID;
-    m_strLoginToken = pszLoginToken;
     m_strTransferNum = pszTransferNum;
-    return Run("0208");
+    return RunWithToken("0208", pszUserID, pszLoginToken);
 }
 
 bool CAccountProcess::ChangeReqConf(const char* pszUserID, const char* pszLoginToken,
                                     const char* pszReqKey) {
-    m_strUserID = pszUserID;
-    m_strLoginToken = pszLoginToken;
     m_strReqConfKey = pszReqKey;
-    return Run("0209");
+    return RunWithToken("0209", pszUserID, pszLoginToken);
 }
 
 bool CAccountProcess::QueryStatisCount(const char* pszUserID, const char* pszLoginToken) {
-    m_strUserID = pszUserID;
-    m_strLoginToken = pszLoginToken;
-    return Run("0210");
+    return RunWithToken("0210", pszUserID, pszLoginToken);
 }
 
 bool CAccountProcess::QueryTime(const char* pszUserID) {
     m_strUserID = pszUserID;
     return Run("0299");
+}
+
+bool CAccountProcess::RunWithToken(const char* pszCode, const char* pszUserID,
+                                   const char* pszLoginToken) {
+    m_strUserID = pszUserID;
+    m_strLoginToken = pszLoginToken;
+    return Run(pszCode);
 }
 
 bool CAccountProcess::Run(const char* pszCode) {

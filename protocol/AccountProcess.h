@@ -41,6 +41,8 @@ public:
 
 private:
     bool Run(const char* pszCode);
+    // Run for the operations that send the user id and the login token.
+    bool RunWithToken(const char* pszCode, const char* pszUserID, const char* pszLoginToken);
     // The plain body of an encrypted operation; empty for the plain ones.
     std::string PlainBody() const;
     const std::string* ThirdArgument() const;
