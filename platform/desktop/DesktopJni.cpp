@@ -64,14 +64,6 @@ jint Prepare(JNIEnv* env, jobjectArray args) {
             return kUsageError;
         }
     }
-    // The engine of the process, never destroyed; the start-up entry finds it, with the
-    // assets on its search path before the scene is built.
-    engine::UiEngine* engine = engine::UiEngine::GetInstance();
-    if (!engine) engine = new engine::UiEngine();
-    std::vector<std::filesystem::path> folders(g_options.vtAssetFolders.begin(),
-                                               g_options.vtAssetFolders.end());
-    if (folders.empty()) folders.push_back("assets");
-    engine->GetAssetPaths().SetSearchPaths(std::move(folders));
     return kGoOn;
 }
 

@@ -8,14 +8,12 @@ namespace desktop {
 
 const char* const kDesktopUsage =
     "usage: tolvex [--headless] [--script FILE] [--size WxH] [--call-seconds N]\n"
-    "              [--assets DIR]\n"
     "  --headless        no window; frames run in real time without drawing\n"
     "  --script FILE     run an automation script (see README, \"Automation scripts\")\n"
     "  --size WxH        the window's first size, or the headless screen (default 540x960)\n"
     "  --call-seconds N  how long a call keeps the application in the background (default 3)\n"
-    "  --assets DIR      where the layout, pictures and sounds are (the launcher sets it)\n"
     "The server comes from TOLVEX_SERVER_IP and TOLVEX_SERVER_PORT, the data folder from\n"
-    "TOLVEX_DATA_DIR.\n";
+    "TOLVEX_DATA_DIR, the assets from TOLVEX_ASSETS_DIR (default: this build's).\n";
 
 namespace {
 
@@ -42,7 +40,7 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
             options.bHeadless = true;
             continue;
         }
-        if (a != "--script" && a != "--size" && a != "--call-seconds" && a != "--assets") {
+        if (a != "--script" && a != "--size" && a != "--call-seconds") {
             error = "unknown option " + a;
             return OptionsOutcome::kError;
         }
@@ -53,8 +51,6 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
         const std::string& value = args[++i];
         if (a == "--script") {
             options.strScriptFile = value;
-        } else if (a == "--assets") {
-            options.vtAssetFolders.push_back(value);
         } else if (a == "--size") {
             if (!ParseSize(value, options.nWidth, options.nHeight)) {
                 error = "--size expects WxH, each 1 to 8192, not " + value;

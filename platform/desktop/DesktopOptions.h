@@ -11,7 +11,6 @@ struct DesktopOptions {
     int nWidth = 540;           // the window's first size, or the headless screen's
     int nHeight = 960;
     double fCallSeconds = 3;  // how long the dialer keeps the application away
-    std::vector<std::string> vtAssetFolders;
 };
 
 enum class OptionsOutcome { kRun, kHelp, kError };

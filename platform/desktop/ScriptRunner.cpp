@@ -66,8 +66,8 @@ std::string Quoted(const std::string& text) {
     return out + "\"";
 }
 
-bool AllDigits(const std::string& name) {
-    return !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+bool IsLayoutName(const std::string& name) {
+    return name.find('_') != std::string::npos;
 }
 
 bool NamedAnywhere(const engine::Node& node, const std::string& name) {
@@ -92,7 +92,7 @@ std::string ScriptRunner::CheckAhead(engine::Node& root) const {
     for (const ScriptCommand& command : m_script.vtCommands) {
         if (!TakesNode(command.op)) continue;
         for (const NodePathStep& step : command.path.vtSteps) {
-            if (!step.bTag && !AllDigits(step.strName) && !NamedAnywhere(root, step.strName))
+            if (!step.bTag && IsLayoutName(step.strName) && !NamedAnywhere(root, step.strName))
                 return "line " + std::to_string(command.nLine) + ": " + command.strSource +
                        ": no node named " + step.strName + " in the scene";
         }
@@ -226,13 +226,17 @@ ScriptRunner::Step ScriptRunner::TapWhenShown(const ScriptCommand& command, doub
     if (type && lookup.pNode && !dynamic_cast<engine::TextField*>(lookup.pNode))
         return Stop(command, kScriptError,
                     command.path.strText + " is a " + KindOf(*lookup.pNode) + ", not a text field");
-    // Acts only once the node has arrived and the loop runs, as a finger would.
-    if (!lookup.pNode || !IsShown(*lookup.pNode, m_host.Screen()) || engine.IsLoopStopped()) {
+    // Acts only once the node has arrived and the application is idle: the loop runs, no
+    // animation (the busy spinner among them) and no deferred action is pending.
+    const bool busy = engine.IsLoopStopped() || engine.GetActionManager().Size() > 0 ||
+                      engine.GetScheduler().HasPendingOnce();
+    if (!lookup.pNode || !IsShown(*lookup.pNode, m_host.Screen()) || busy) {
         if (!TimedOut(command, now)) return Step::kWait;
-        return Stop(command, kFailure,
-                    "found: " + (engine.IsLoopStopped() ? std::string("the application is in "
-                                                                      "the background")
-                                                        : Describe(command)));
+        std::string found = Describe(command);
+        if (lookup.pNode && IsShown(*lookup.pNode, m_host.Screen()))
+            found = engine.IsLoopStopped() ? "the application is in the background"
+                                           : "the application stays busy";
+        return Stop(command, kFailure, "found: " + found);
     }
     engine::TouchDispatcher& touches = engine.GetTouchDispatcher();
     const engine::Vec2 centre = lookup.pNode->GetWorldBoundingBox().Center();

@@ -20,10 +20,10 @@ public:
 
     ScriptRunner(Script script, ScriptHost& host);
 
-    // Errors to be found before anything runs: a name step that names no node of the
-    // scene as loaded, or a path that is ambiguous there. Empty when there is none;
-    // otherwise "line N: ...". Names of the digits only are left to the run: the screen
-    // names the rows it adds by their keys.
+    // Errors to be found before anything runs: a layout name (every one has an "_") that
+    // names no node of the scene as loaded, or a path that is ambiguous there. Empty when
+    // there is none; otherwise "line N: ...". Other names wait for their line: the screen
+    // names the rows it adds after request keys and numbers.
     std::string CheckAhead(engine::Node& root) const;
 
     // Records what the application asked of the host.

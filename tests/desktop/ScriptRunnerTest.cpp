@@ -99,8 +99,8 @@ TEST(ScriptRunnerTest, FailuresAndScriptErrorsNameTheLine) {
          "script line 1: wait-hidden bt_login 0.2: found: shown at"},
         {"timeout 0.2\nexpect-toast 안녕\n", 1,
          "script line 2: expect-toast 안녕: found: no new toast\n"},
-        {"timeout 0.1\nwait-visible 1234\n", 1,
-         "script line 2: wait-visible 1234: found: no node 1234 in the scene\n"},
+        {"timeout 0.1\nwait-visible K1234/bt_call\n", 1,
+         "script line 2: wait-visible K1234/bt_call: found: no node K1234 in the scene\n"},
         {"tap bt_login\ntap bt_ok\n", 2, "script line 2: tap bt_ok: 3 nodes bt_ok in the scene\n"},
         {"tap bt_login\nexpect-text bt_nothing x\n", 2,
          "script line 2: expect-text bt_nothing x: no node named bt_nothing in the scene\n"},
@@ -116,8 +116,9 @@ TEST(ScriptRunnerTest, FailuresAndScriptErrorsNameTheLine) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         // Errors found ahead stop the script before its first line runs.
-        if (c.status == 2 && std::string(c.script).starts_with("tap bt_login\n"))
+        if (c.status == 2 && std::string(c.script).starts_with("tap bt_login\n")) {
             EXPECT_EQ(stage.nLoginTaps, 0);
+        }
     }
 }
 

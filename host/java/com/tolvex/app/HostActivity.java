@@ -30,12 +30,6 @@ public class HostActivity {
     /** Stores one device value in the native core; both arrays hold text bytes. */
     public native void SetDeviceData(byte[] key, byte[] value);
 
-    /**
-     * The native start-up: creates the application object and launches it on the calling
-     * thread (the scene is built; the loop is the caller's to run).
-     */
-    public static native void startUp();
-
     public static void KeepScreen(boolean on) {
         OUT.println("keep-screen: " + on);
         HostShell current = shell;
