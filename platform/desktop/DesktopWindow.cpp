@@ -42,6 +42,13 @@ std::vector<WindowEvent> DesktopWindow::Wait(int timeoutMs) {
     do {
         Translate(&event, out);
     } while (SDL_PollEvent(&event));
+    // Away (minimised, or unmapped as minimising does) by the window's state after the
+    // batch: the single events come in different orders with and without a window manager.
+    const bool away = SDL_GetWindowFlags(m_pWindow) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN);
+    if (away != m_bAway) {
+        m_bAway = away;
+        out.push_back({away ? WindowEvent::Kind::kMinimized : WindowEvent::Kind::kRestored});
+    }
     return out;
 }
 
@@ -67,14 +74,6 @@ void DesktopWindow::Translate(const void* sdlEvent, std::vector<WindowEvent>& ou
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
                 w.kind = Kind::kExposed;
-                break;
-            case SDL_WINDOWEVENT_MINIMIZED:
-            case SDL_WINDOWEVENT_HIDDEN:
-                w.kind = Kind::kMinimized;
-                break;
-            case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_SHOWN:
-                w.kind = Kind::kRestored;
                 break;
             case SDL_WINDOWEVENT_CLOSE:
                 w.kind = Kind::kClose;

@@ -20,12 +20,12 @@ struct WindowEvent {
         kClose,
         kResized,
         kExposed,
-        kMinimized,
-        kRestored,
-        kPress,    // left button down at (x, y)
-        kDrag,     // moved with the button held
-        kRelease,  // button up; bInside false when released outside the window
-        kText,     // typed or pasted text
+        kMinimized,  // the window went away (minimised or unmapped)
+        kRestored,   // and came back
+        kPress,      // left button down at (x, y)
+        kDrag,       // moved with the button held
+        kRelease,    // button up; bInside false when released outside the window
+        kText,       // typed or pasted text
         kBackspace,
         kEnter,
         kWake,  // another thread woke the loop
@@ -63,6 +63,7 @@ private:
     SDL_Window* m_pWindow = nullptr;
     uint32_t m_nWakeEvent = 0;
     int m_nWidth = 0, m_nHeight = 0;
+    bool m_bAway = false;
 };
 
 }  // namespace desktop
