@@ -248,6 +248,7 @@ void DesktopLoop::Draw() {
         m_pFrame = std::make_unique<render::Frame>(width, height);
     RenderInto(*m_pFrame);
     m_pWindow->Present(*m_pFrame);
+    ++m_nFramesShown;
     m_nDrawn = signature;
     m_bForceDraw = false;
 }

@@ -6,6 +6,7 @@
 // something moves; otherwise the loop sleeps until input, a posted callable or the next
 // tenth of a second, so an idle window costs next to nothing. UI thread only, except
 // what the engine and the host events wake it with.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -36,6 +37,8 @@ public:
     // Runs until the application ends, the window closes or the script is over; the
     // exit status: 0, 1 for a failed script, 2 for a script error or no display.
     int Run();
+    // Any thread: how many frames the window has shown so far.
+    uint64_t GetFramesShown() const { return m_nFramesShown.load(); }
 
 private:
     bool Open();
@@ -75,6 +78,7 @@ private:
     double m_fMovingUntil = 0;   // frames at full rate until then (after input)
     uint64_t m_nDrawn = 0;       // signature of the picture last presented
     bool m_bForceDraw = true;
+    std::atomic<uint64_t> m_nFramesShown{0};
 
     // Headless waking.
     std::mutex m_wakeMutex;
