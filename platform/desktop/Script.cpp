@@ -71,19 +71,6 @@ std::string_view Word(std::string_view s, std::string_view& rest) {
     return s.substr(0, end);
 }
 
-std::string Unescape(std::string_view s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
-            out += '\n';
-            ++i;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 bool ParseSeconds(std::string_view s, double& seconds) {
     const char* last = s.data() + s.size();
     auto [end, problem] = std::from_chars(s.data(), last, seconds);
@@ -102,7 +89,7 @@ std::string ParseArguments(const Grammar& grammar, std::string_view args, Script
             return "";
         case Shape::kText:
             if (args.empty()) return "expects TEXT";
-            command.strText = Unescape(args);
+            command.strText = UnescapeLineBreaks(args);
             return "";
         case Shape::kFile:
             if (args.empty() || args.find_first_of(" \t") != std::string_view::npos ||
@@ -122,7 +109,7 @@ std::string ParseArguments(const Grammar& grammar, std::string_view args, Script
         case Shape::kNode:
             return rest.empty() ? "" : "expects only NODE";
         case Shape::kNodeText:
-            command.strText = Unescape(rest);
+            command.strText = UnescapeLineBreaks(rest);
             return "";
         case Shape::kNodeYesNo:
             if (rest != "yes" && rest != "no") return "expects NODE yes|no";
@@ -138,6 +125,19 @@ std::string ParseArguments(const Grammar& grammar, std::string_view args, Script
 }
 
 }  // namespace
+
+std::string UnescapeLineBreaks(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
+            out += '\n';
+            ++i;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
 
 Script ParseScript(std::string_view text) {
     Script script;

@@ -49,4 +49,7 @@ struct Script {
 
 Script ParseScript(std::string_view text);
 
+// A text as scripts and command lines write it: "\\n" for a line break.
+std::string UnescapeLineBreaks(std::string_view text);
+
 }  // namespace desktop
