@@ -85,6 +85,7 @@ int DesktopLoop::Run() {
     while (!m_engine.IsEndRequested()) Round();
     // The application may have ended by its own path while the script waited for that.
     if (m_pScript && !m_pScript->IsFinished()) m_pScript->Poll(Now());
+    if (m_pScript) m_pScript->Abandon("the window was closed");
     m_engine.SetWakeHook({});
     m_events.SetWakeHook({});
     return m_pScript ? m_pScript->ExitStatus() : 0;

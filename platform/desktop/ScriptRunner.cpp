@@ -129,6 +129,11 @@ void ScriptRunner::Poll(double now) {
     }
 }
 
+void ScriptRunner::Abandon(const std::string& why) {
+    if (!m_bFinished && m_nNext < m_script.vtCommands.size())
+        Stop(m_script.vtCommands[m_nNext], kFailure, "not reached: " + why);
+}
+
 ScriptRunner::Step ScriptRunner::Run(const ScriptCommand& command, double now) {
     switch (command.op) {
         case ScriptOp::kWaitVisible:

@@ -31,6 +31,10 @@ public:
     // Runs every command that can run now; `now` is the wall clock in seconds.
     void Poll(double now);
 
+    // The host ended the application (its window closed) before the script did: a failure
+    // at the line it had reached.
+    void Abandon(const std::string& why);
+
     bool IsFinished() const { return m_bFinished; }
     // 0 when the script ended or reached quit, 1 on a failure, 2 on a script error.
     int ExitStatus() const { return m_nStatus; }
