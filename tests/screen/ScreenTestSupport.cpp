@@ -127,6 +127,8 @@ void ScreenTest::SetUp() {
     account.nRemainDBCount = 98765;
     account.strPopupPrefix = "ad_in";
     account.strPopupIndex = "99";
+    m_server.ClearScripts();
+    m_server.ClearRequests();
     m_server.Model().AddAccount(account);
     m_server.Model().SetVersions({g_pSrvEnv->m_szAppVersionName});
     std::string strError;
@@ -147,6 +149,40 @@ void ScreenTest::TearDown() {
 
 void ScreenTest::EditAccount(const std::function<void(CDevAccount&)>& fnEdit) {
     ASSERT_TRUE(m_server.Model().EditAccount(kUser, fnEdit));
+}
+
+void ScreenTest::AddRequest(bool bCompleted, const std::string& strKey,
+                            const std::string& strTelNum, int nMinutesAgo) {
+    const int64_t nArrived = m_server.Model().Now() - int64_t{nMinutesAgo} * 60;
+    EditAccount([&](CDevAccount& account) {
+        (bCompleted ? account.vtCompleted : account.vtPending)
+            .push_back(CDevCallRequest{strKey, strTelNum, nArrived});
+    });
+}
+
+std::vector<std::string> ScreenTest::RowNames(const std::string& strList) {
+    std::vector<std::string> vtNames;
+    auto* pList = dynamic_cast<engine::ListView*>(Find(strList));
+    if (!pList) {
+        ADD_FAILURE() << strList << " is not a list view";
+        return vtNames;
+    }
+    for (engine::Node* pItem : pList->GetItems()) vtNames.push_back(pItem->GetName());
+    return vtNames;
+}
+
+void ScreenTest::RefreshNow() {
+    const size_t nBefore = Requests("0202").size();
+    Screen()->RefreshTimeAndAddData();
+    ASSERT_TRUE(StepUntil(
+        [&] { return Requests("0202").size() > nBefore && !Screen()->IsRefreshRunning(); }));
+    WaitForSpinner();
+}
+
+void ScreenTest::WaitForSpinner() {
+    // The spinner's full-screen panel takes taps until it has shrunk away (0.1 s).
+    Advance(0.15f);
+    ASSERT_FALSE(Find("panel_circle_progress")->IsVisible());
 }
 
 void ScreenTest::Launch() {
@@ -260,10 +296,10 @@ void ScreenTest::OpenServiceScreen() {
     ReachLogin();
     LogIn();
     Tap("panel_notice/bt_ok");
-    ASSERT_TRUE(StepUntil([&] {
-        return !Find("panel_no_touch")->IsVisible() && Find("panel_tolvex")->GetOpacity() == 255 &&
-               g_bTolvexActive && !Find("panel_circle_progress")->IsVisible();
-    }));
+    // Stops in the frame of the load's continuation: the countdown starts with the next.
+    ASSERT_TRUE(StepUntil([&] { return Screen()->IsScheduled("RefreshTime"); }));
+    ASSERT_FALSE(Find("panel_no_touch")->IsVisible());
+    WaitForSpinner();
 }
 
 std::vector<std::string> ScreenTest::Toasts() {
