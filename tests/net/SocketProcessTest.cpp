@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -98,33 +97,41 @@ TEST_F(SocketProcessTest, AResetAfterPartOfTheReplyIsARecvError) {
     EXPECT_EQ(m_vtReply[0], 'Z');  // nothing of the cut reply reaches the caller
 }
 
-TEST_F(SocketProcessTest, MoreThanOneReceiveKeepsTheFirst16384BytesAndLogsThePendingRest) {
-    std::string strBig;
-    for (int i = 0; strBig.size() < 20000; ++i) strBig += static_cast<char>('a' + i % 26);
-    CLoopbackServer server([&](CLoopbackServer&, int nSocket) {
-        CLoopbackServer::ReadRequest(nSocket);
-        SendText(nSocket, strBig);
-        std::this_thread::sleep_for(200ms);  // let the client read before the close
-    });
-    PointAt(server.Port());
-    ASSERT_TRUE(Exchange("0001&0000&1.0.0.1", 20000)) << m_strError;
-    EXPECT_EQ(Reply(), strBig.substr(0, 16384));
-    EXPECT_TRUE(m_log.Contains("CSocketProcess::SendAndRecv Recv len(16384) pending(3616)"));
-}
-
-TEST_F(SocketProcessTest, AReplyLongerThanTheCallersBufferIsCutToFit) {
-    const std::string strBig(10000, 'q');
-    CLoopbackServer server([&](CLoopbackServer&, int nSocket) {
-        CLoopbackServer::ReadRequest(nSocket);
-        SendText(nSocket, strBig);
-    });
-    PointAt(server.Port());
-    std::vector<char> vtGuarded(8192 + 64, 'G');
-    CSocketProcess process;
-    ASSERT_TRUE(process.SendAndRecv(vtGuarded.data(), "0001&0000&1", 8192));
-    EXPECT_EQ(std::strlen(vtGuarded.data()), 8191u);
-    EXPECT_EQ(std::string(vtGuarded.begin() + 8192, vtGuarded.end()), std::string(64, 'G'));
-    EXPECT_TRUE(m_log.Contains("CSocketProcess::SendAndRecv Recv len(8191) pending(0)"));
+TEST_F(SocketProcessTest, AReplyThatDoesNotFitOrLeavesBytesUnreadIsALengthError) {
+    const struct {
+        size_t nReply;
+        size_t nBuffer;
+        const char* pszError;  // empty: the reply is taken
+    } cases[] = {
+        {8191, 8192, ""},  // fills the buffer to its terminator
+        {8192, 8192, "Reply Length Error (over 8191 bytes)"},
+        {16384, 8192, "Reply Length Error (over 8191 bytes)"},
+        {1 << 20, 8192, "Reply Length Error (over 8191 bytes)"},
+        // One receive reads 16 384 bytes; the rest would be lost.
+        {20000, 40000, "Reply Length Error (3616 bytes unread)"},
+    };
+    for (const auto& c : cases) {
+        std::string strBig;
+        for (int i = 0; strBig.size() < c.nReply; ++i) strBig += static_cast<char>('a' + i % 26);
+        CLoopbackServer server([&](CLoopbackServer&, int nSocket) {
+            CLoopbackServer::ReadRequest(nSocket);
+            SendText(nSocket, strBig);
+            std::this_thread::sleep_for(200ms);  // the rest is waiting when the client looks
+        });
+        PointAt(server.Port());
+        m_log.Clear();
+        const bool bOk = Exchange("0205&0000&u&t&", c.nBuffer);
+        EXPECT_EQ(m_strError, c.pszError) << c.nReply;
+        EXPECT_EQ(std::string(m_vtReply.begin() + c.nBuffer, m_vtReply.end()), kGuard);
+        if (*c.pszError == '\0') {
+            ASSERT_TRUE(bOk);
+            EXPECT_EQ(Reply(), strBig);
+            EXPECT_TRUE(m_log.Contains("CSocketProcess::SendAndRecv Recv len(8191) pending(0)"));
+        } else {
+            EXPECT_FALSE(bOk);
+            EXPECT_EQ(m_vtReply[0], 'Z') << "no shortened reply is handed over";
+        }
+    }
 }
 
 TEST_F(SocketProcessTest, SignalsDuringASlowReplyDoNotEndTheExchange) {
