@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <limits>
 
 using std::chrono::microseconds;
 
@@ -27,7 +28,8 @@ microseconds CSocketDeadline::Left() const {
 }
 
 int CSocketDeadline::LeftMilliSec() const {
-    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(Left()).count());
+    const auto nLeft = std::chrono::ceil<std::chrono::milliseconds>(Left()).count();
+    return static_cast<int>(std::min<decltype(nLeft)>(nLeft, std::numeric_limits<int>::max()));
 }
 
 bool CSocketDeadline::Renew() {

@@ -171,6 +171,12 @@ TEST_F(MySocketUnderSignals, RecvTimeoutRunsItsWholeLength) {
         EXPECT_GE(m_elapsed, 900ms) << c.pszFirst;
         EXPECT_LT(m_elapsed, 4s) << c.pszFirst;
         EXPECT_GT(m_nHandled, 50);
+        // The retries shortened the option; the next receive has the whole time-out again.
+        timeval tv{};
+        socklen_t nLen = sizeof(tv);
+        ASSERT_EQ(getsockopt(sock.m_nSocket, SOL_SOCKET, SO_RCVTIMEO, &tv, &nLen), 0);
+        EXPECT_EQ(tv.tv_sec, 1);
+        EXPECT_EQ(tv.tv_usec, 0);
         sock.CloseSocket();
     }
 }
