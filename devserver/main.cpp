@@ -1,8 +1,10 @@
 // tolvex-devserver: the development server as a program, on loopback only.
 //   tolvex-devserver --listen 127.0.0.1:PORT --data FILE [--workers N]
-//   tolvex-devserver --hash-password      (password from TOLVEX_PASSWORD or standard input)
+//   tolvex-devserver --hash-password      (password from TOLVEX_PASSWORD, the terminal
+//                                          without echo, or piped standard input)
 #include <arpa/inet.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "devserver/DataFile.h"
 #include "devserver/DevServer.h"
 #include "devserver/PasswordHash.h"
+#include "devserver/PasswordPrompt.h"
 
 namespace {
 
@@ -50,15 +53,20 @@ bool ParseWorkers(const std::string& strText, size_t& nWorkers) {
     return true;
 }
 
+// The password as tolvex-cli reads it, or one line of standard input when that is no
+// terminal (a pipe), so scripts can hash too.
 int HashFromInput() {
     std::string strPassword;
-    if (const char* pszEnv = std::getenv("TOLVEX_PASSWORD")) {
-        strPassword = pszEnv;
-    } else if (!std::getline(std::cin, strPassword)) {
-        return Usage("no password on standard input");
+    std::string strError;
+    if (std::getenv("TOLVEX_PASSWORD") == nullptr && isatty(STDIN_FILENO) == 0) {
+        if (!std::getline(std::cin, strPassword)) return Usage("no password on standard input");
+    } else if (!ReadPassword("Password to hash: ", strPassword, strError)) {
+        return Usage(strError);
     }
-    std::printf("%s\n", HashPassword(strPassword).c_str());
-    return 0;
+    const std::string strHash = HashPassword(strPassword);
+    WipePassword(strPassword);
+    std::printf("%s\n", strHash.c_str());
+    return strHash.empty() ? 1 : 0;
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "devserver/PasswordPrompt.h"
 #include "platform/log/PlatformLog.h"
 #include "protocol/ServerEnv.h"
 #include "tools/tolvex-cli/CliArgs.h"
 #include "tools/tolvex-cli/CliReport.h"
-#include "tools/tolvex-cli/Password.h"
 #include "util/MyFormat.h"
 
 namespace {
@@ -34,7 +34,7 @@ public:
 
         std::string strPassword;
         std::string strError;
-        if (!ReadPassword(m_args.strUser, strPassword, strError)) {
+        if (!ReadPassword("Password for " + m_args.strUser + ": ", strPassword, strError)) {
             std::fprintf(stderr, "tolvex-cli: %s\n", strError.c_str());
             return 2;
         }
