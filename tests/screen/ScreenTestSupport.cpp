@@ -172,10 +172,10 @@ std::vector<std::string> ScreenTest::RowNames(const std::string& strList) {
 }
 
 void ScreenTest::RefreshNow() {
-    const size_t nBefore = Requests("0202").size();
+    // Running from here until its continuation has run.
     Screen()->RefreshTimeAndAddData();
-    ASSERT_TRUE(StepUntil(
-        [&] { return Requests("0202").size() > nBefore && !Screen()->IsRefreshRunning(); }));
+    ASSERT_TRUE(Screen()->IsRefreshRunning());
+    ASSERT_TRUE(StepUntil([&] { return !Screen()->IsRefreshRunning(); }));
     WaitForSpinner();
 }
 
