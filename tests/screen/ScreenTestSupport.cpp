@@ -17,6 +17,8 @@
 #include "protocol/ServerEnv.h"
 #include "screen/Tolvex.h"
 #include "tests/engine/TempFolder.h"
+#include "tests/support/ServerOnLoopback.h"
+#include "tests/support/SharedStateReset.h"
 #include "work/NotiSink.h"
 #include "work/WorkSleep.h"
 
@@ -51,25 +53,6 @@ public:
     void TearDown() override { std::filesystem::remove_all(DataFolder().Path()); }
 };
 const auto* s_pCleanup = ::testing::AddGlobalTestEnvironment(new DataFolderCleanup);
-
-void ResetSharedState() {
-    std::lock_guard lock(g_mutexApp);
-    g_pCallFunc = nullptr;
-    g_pCallFuncTimerOnly = nullptr;
-    g_nResultType = 0;
-    g_pSrvEnv->m_szLoginToken[0] = '\0';
-    for (std::string* pText :
-         {&g_strUserID, &g_strPopupPrefix, &g_strPopupIndex, &g_strNowStatus, &g_strRemainPay,
-          &g_strTrasferNum, &g_strReqConfCount, &g_strRemainDBCount, &g_strPromoteCount})
-        pText->clear();
-    g_nPassLimitTime = g_nNotiLimitCount = g_nThreadInterval = 0;
-    g_mapReqConfNo.clear();
-    g_mapReqConfComplete.clear();
-    g_vtTransferNum.clear();
-    g_bGlobalThreadEnable = false;
-    g_bTolvexActive = false;
-    g_bCalled = false;
-}
 
 bool Matches(const engine::Node& node, const std::string& strStep) {
     if (!strStep.empty() && strStep[0] == '#') return node.GetTag() == std::stoi(strStep.substr(1));
@@ -127,12 +110,11 @@ void ScreenTest::SetUp() {
     account.nRemainDBCount = 98765;
     account.strPopupPrefix = "ad_in";
     account.strPopupIndex = "99";
+    m_server.ClearScripts();
+    m_server.ClearRequests();
     m_server.Model().AddAccount(account);
     m_server.Model().SetVersions({g_pSrvEnv->m_szAppVersionName});
-    std::string strError;
-    ASSERT_TRUE(m_server.Start(0, &strError)) << strError;
-    std::snprintf(g_pSrvEnv->m_szServerIP, sizeof(g_pSrvEnv->m_szServerIP), "127.0.0.1");
-    g_pSrvEnv->m_nServerPort = m_server.Port();
+    ASSERT_TRUE(StartOnLoopback(m_server));
 }
 
 void ScreenTest::TearDown() {
@@ -147,6 +129,40 @@ void ScreenTest::TearDown() {
 
 void ScreenTest::EditAccount(const std::function<void(CDevAccount&)>& fnEdit) {
     ASSERT_TRUE(m_server.Model().EditAccount(kUser, fnEdit));
+}
+
+void ScreenTest::AddRequest(bool bCompleted, const std::string& strKey,
+                            const std::string& strTelNum, int nMinutesAgo) {
+    const int64_t nArrived = m_server.Model().Now() - int64_t{nMinutesAgo} * 60;
+    EditAccount([&](CDevAccount& account) {
+        (bCompleted ? account.vtCompleted : account.vtPending)
+            .push_back(CDevCallRequest{strKey, strTelNum, nArrived});
+    });
+}
+
+std::vector<std::string> ScreenTest::RowNames(const std::string& strList) {
+    std::vector<std::string> vtNames;
+    auto* pList = dynamic_cast<engine::ListView*>(Find(strList));
+    if (!pList) {
+        ADD_FAILURE() << strList << " is not a list view";
+        return vtNames;
+    }
+    for (engine::Node* pItem : pList->GetItems()) vtNames.push_back(pItem->GetName());
+    return vtNames;
+}
+
+void ScreenTest::RefreshNow() {
+    // Running from here until its continuation has run.
+    Screen()->RefreshTimeAndAddData();
+    ASSERT_TRUE(Screen()->IsRefreshRunning());
+    ASSERT_TRUE(StepUntil([&] { return !Screen()->IsRefreshRunning(); }));
+    WaitForSpinner();
+}
+
+void ScreenTest::WaitForSpinner() {
+    // The spinner's full-screen panel takes taps until it has shrunk away (0.1 s).
+    Advance(0.15f);
+    ASSERT_FALSE(Find("panel_circle_progress")->IsVisible());
 }
 
 void ScreenTest::Launch() {
@@ -260,10 +276,10 @@ void ScreenTest::OpenServiceScreen() {
     ReachLogin();
     LogIn();
     Tap("panel_notice/bt_ok");
-    ASSERT_TRUE(StepUntil([&] {
-        return !Find("panel_no_touch")->IsVisible() && Find("panel_tolvex")->GetOpacity() == 255 &&
-               g_bTolvexActive && !Find("panel_circle_progress")->IsVisible();
-    }));
+    // Stops in the frame of the load's continuation: the countdown starts with the next.
+    ASSERT_TRUE(StepUntil([&] { return Screen()->IsScheduled("RefreshTime"); }));
+    ASSERT_FALSE(Find("panel_no_touch")->IsVisible());
+    WaitForSpinner();
 }
 
 std::vector<std::string> ScreenTest::Toasts() {

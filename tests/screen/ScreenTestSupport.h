@@ -37,6 +37,15 @@ protected:
     // The account before the screen starts; edits take effect at the next reply.
     void EditAccount(const std::function<void(CDevAccount&)>& fnEdit);
 
+    // Requests in the account's lists, made so many minutes ago.
+    void AddRequest(bool bCompleted, const std::string& strKey, const std::string& strTelNum,
+                    int nMinutesAgo);
+    // The names of a list view's rows, top first.
+    std::vector<std::string> RowNames(const std::string& strList);
+    // A refresh started at once, its continuation run and the spinner gone (0.15 s).
+    void RefreshNow();
+    void WaitForSpinner();
+
     // Builds the scene as the launch hook does (the version check starts on the next frame).
     void Launch();
     Tolvex* Screen() const { return g_pTolvex; }
@@ -66,7 +75,8 @@ protected:
     // Start-up chain steps; each asserts that it arrived.
     void ReachLogin();
     void LogIn(bool bSavePassword = false);
-    // Launch, login, notice closed, advertisement (if any) closed, service screen loaded.
+    // Launch, login, notice closed, service screen loaded, its spinner gone (0.15 s into
+    // the countdown).
     void OpenServiceScreen();
 
     // The host requests the screen made, oldest first.
