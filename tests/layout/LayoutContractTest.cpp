@@ -143,7 +143,7 @@ TEST(LayoutContract, NamedAssetsMustExist) {
 
     // A name longer than the system takes is no file either, not an exception.
     json doc = Shipped();
-    const std::string longName(5000, 'a');
+    const std::string longName(300, 'a');  // one name part beyond 255 bytes
     At(doc, "panel_login")["image"] = longName;
     EXPECT_THAT(LayoutContract::Check(doc, kAssets),
                 Contains("panel_login \"image\": \"" + longName + "\" does not exist"));
