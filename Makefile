@@ -18,7 +18,7 @@ build: bootstrap
 	@cmake --build --preset $(PRESET)
 
 test: build
-	@ctest --preset $(PRESET) $(if $(LABEL),-L $(LABEL))
+	@ctest --preset $(PRESET) $(if $(LABEL),-L '$(LABEL)')
 
 run: build
 	@tools/run-demo build/$(PRESET)
