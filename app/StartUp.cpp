@@ -6,6 +6,7 @@
 
 #include <jni.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -15,12 +16,16 @@
 #include "platform/engine/UiEngine.h"
 #include "platform/log/PlatformLog.h"
 #include "protocol/ServerEnv.h"
+#include "work/WorkersInFlight.h"
 
 #ifndef TOLVEX_ASSETS_DIR
 #define TOLVEX_ASSETS_DIR ""
 #endif
 
 namespace {
+
+// Long enough for an exchange that is under way to end by its own time-outs.
+constexpr std::chrono::seconds kShutDownWait{12};
 
 // The engine lives until the process ends: detached workers and the watcher may post to
 // it to the very last moment.
@@ -58,4 +63,11 @@ extern "C" JNIEXPORT void JNICALL Java_com_tolvex_app_HostActivity_startUp(JNIEn
     } catch (const std::exception& error) {
         PlatformLog("startUp failed: %s", error.what());
     }
+}
+
+extern "C" JNIEXPORT void JNICALL Java_com_tolvex_app_HostActivity_shutDown(JNIEnv* /*env*/,
+                                                                            jclass /*cls*/) {
+    if (!WaitForIdleWorkers(kShutDownWait))
+        PlatformLog("shutDown: workers still running after %lld s",
+                    static_cast<long long>(kShutDownWait.count()));
 }

@@ -3,13 +3,32 @@
 #include <thread>
 
 #include "work/Workers.h"
+#include "work/WorkersInFlight.h"
 
 namespace {
 
+// Counts the worker out however its body ends.
+struct CWorkerEnd {
+    ~CWorkerEnd() { WorkerEnded(); }
+};
+
 // std::thread copies the arguments into the new thread's own storage before it returns.
+// Counted from before the thread exists until its very last step.
 template <class... TArgs>
 void Launch(void (*fnWorker)(TArgs...), const TArgs&... args) {
-    std::thread(fnWorker, args...).detach();
+    WorkerStarted();
+    try {
+        std::thread(
+            [fnWorker](TArgs... copies) {
+                const CWorkerEnd end;
+                fnWorker(std::move(copies)...);
+            },
+            args...)
+            .detach();
+    } catch (...) {
+        WorkerEnded();
+        throw;
+    }
 }
 
 }  // namespace
@@ -42,5 +61,5 @@ void GetPromoteData() {
     Launch(PromoteDataWorker);
 }
 void CheckBackgroundDBData() {
-    Launch(BackgroundWatcher);
+    std::thread(BackgroundWatcher).detach();
 }

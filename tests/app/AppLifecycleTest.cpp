@@ -52,6 +52,7 @@ protected:
     }
     void TearDown() override {
         g_bGlobalThreadEnable = false;
+        CallHost("shutDown");  // every worker of the scenario has ended
         m_server.Stop();
     }
 
@@ -266,6 +267,20 @@ TEST_F(AppLifecycleTest, ARepeatedStartUpReplacesTheApplication) {
     EXPECT_TRUE(ReachLogin());
     Advance(1.0f);
     EXPECT_EQ(Count("0001"), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppLifecycleTest, ShutDownWaitsForTheWorkersOnTheirWay) {
+    OpenServiceScreen();
+    m_server.Script("0202", CDevScript::Delay(700));
+    g_pTolvex->RefreshTimeAndAddData();
+    CallHost("shutDown");
+    // The worker has handed over its result: the next frame runs its continuation.
+    Engine()->Step(1.0f / 60);
+    EXPECT_FALSE(g_pTolvex->IsRefreshRunning());
 }
 
 }  // namespace

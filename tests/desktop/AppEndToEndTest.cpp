@@ -28,8 +28,13 @@ std::string ReadFile(const std::string& file) {
 class AppEndToEndTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_server.Start(
-            {"--listen", "127.0.0.1:0", "--data", TOLVEX_SOURCE_DIR "/devserver/demo-data.json"}));
+        // The demo data with the watcher polling every few seconds rather than every minute:
+        // the demo's notification comes without a minute's wait.
+        const std::string data = (m_dir.Path() / "demo-data.json").string();
+        std::ofstream(data) << std::regex_replace(
+            ReadFile(TOLVEX_SOURCE_DIR "/devserver/demo-data.json"),
+            std::regex("\"thread_interval\": 60"), "\"thread_interval\": 3");
+        ASSERT_TRUE(m_server.Start({"--listen", "127.0.0.1:0", "--data", data}));
         ASSERT_NE(m_server.Port(), 0);
     }
 

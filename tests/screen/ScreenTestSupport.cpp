@@ -21,6 +21,7 @@
 #include "tests/support/SharedStateReset.h"
 #include "work/NotiSink.h"
 #include "work/WorkSleep.h"
+#include "work/WorkersInFlight.h"
 
 namespace {
 
@@ -118,7 +119,8 @@ void ScreenTest::SetUp() {
 }
 
 void ScreenTest::TearDown() {
-    // The scene goes; continuations still in flight find no screen.
+    // No worker outlives its scenario; the continuations they posted find no screen.
+    EXPECT_TRUE(WaitForIdleWorkers(std::chrono::seconds(30)));
     Engine().RunWithScene(std::make_unique<engine::Scene>());
     Step();
     m_server.Stop();

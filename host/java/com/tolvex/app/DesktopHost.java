@@ -22,6 +22,8 @@ public final class DesktopHost {
         activity.onCreate();
         HostActivity.setShell(new DesktopShell());
         HostActivity.startUp();
-        System.exit(run());
+        status = run();
+        HostActivity.shutDown();
+        System.exit(status);
     }
 }

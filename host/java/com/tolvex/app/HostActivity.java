@@ -27,6 +27,9 @@ public class HostActivity {
     /** Creates and launches the application on the calling thread, its UI thread. */
     public static native void startUp();
 
+    /** Before the process ends: lets the workers still on their way hand over their results. */
+    public static native void shutDown();
+
     /** Stores one device value in the native core; both arrays hold text bytes. */
     public native void SetDeviceData(byte[] key, byte[] value);
 
