@@ -23,9 +23,11 @@ void NativeBridge::SendCall(const char* number) {
 }
 
 // The host activity loads the library; from here on every thread finds its class, and the
-// background watcher's notifications reach the host.
+// notifications, toasts and calls of the watcher and the main screen reach the host.
 extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
     const jint version = JniVm::OnLoad(vm, NativeBridge::sm_szHostClassPath);
     SetNotiSink(&NativeBridge::SendNoti);
+    SetToastSink(&NativeBridge::SendToast);
+    SetCallSink(&NativeBridge::SendCall);
     return version;
 }

@@ -1,19 +1,141 @@
 #include "devserver/DataFile.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 namespace {
 
 using nlohmann::json;
 
-std::vector<CDevCallRequest> ReadRequests(const json& list, CServiceModel& model) {
+// Whole numbers up to 2^53 - 1 are exact in every JSON reader; money and counts stay within.
+constexpr int64_t kMaxWhole = 9007199254740991;
+constexpr int64_t kMaxMinutesAgo = int64_t{100} * 366 * 24 * 60;  // a century
+
+// A field that cannot be read: its place in the file ("accounts[0].state") and the reason.
+class CDataError : public std::runtime_error {
+public:
+    CDataError(const std::string& strPlace, const std::string& strReason)
+        : std::runtime_error(strPlace + ": " + strReason) {}
+};
+
+// One object of the file and its place, with readers that check type and range.
+class CObjectReader {
+public:
+    CObjectReader(const json& object, std::string strPlace)
+        : m_object(object), m_strPlace(std::move(strPlace)) {
+        if (!object.is_object())
+            throw CDataError(m_strPlace.empty() ? "top level" : m_strPlace, "must be an object");
+    }
+
+    bool Has(const char* pszName) const { return m_object.contains(pszName); }
+
+    std::string Text(const char* pszName) const {
+        if (!Has(pszName)) throw CDataError(Place(pszName), "is missing");
+        return TextAt(m_object.at(pszName), Place(pszName));
+    }
+    std::string Text(const char* pszName, const std::string& strDefault) const {
+        return Has(pszName) ? Text(pszName) : strDefault;
+    }
+
+    std::vector<std::string> Texts(const char* pszName, std::vector<std::string> vtDefault) const {
+        if (!Has(pszName)) return vtDefault;
+        std::vector<std::string> vtTexts;
+        const json& list = List(pszName);
+        for (size_t i = 0; i < list.size(); ++i)
+            vtTexts.push_back(TextAt(list[i], Item(pszName, i)));
+        return vtTexts;
+    }
+
+    bool Flag(const char* pszName, bool bDefault) const {
+        if (!Has(pszName)) return bDefault;
+        const json& value = m_object.at(pszName);
+        if (!value.is_boolean()) throw CDataError(Place(pszName), "must be true or false");
+        return value.get<bool>();
+    }
+
+    int64_t Whole(const char* pszName, int64_t nMin, int64_t nMax, int64_t nDefault) const {
+        if (!Has(pszName)) return nDefault;
+        const json& value = m_object.at(pszName);
+        bool bOk = false;
+        int64_t n = 0;
+        if (value.is_number_unsigned()) {
+            const auto u = value.get<uint64_t>();
+            bOk = u <= static_cast<uint64_t>(nMax);
+            n = static_cast<int64_t>(u);
+        } else if (value.is_number_integer()) {
+            n = value.get<int64_t>();
+            bOk = n <= nMax;
+        } else if (value.is_number_float()) {
+            // Checked before the conversion: a double beyond the integer is undefined there.
+            const double f = value.get<double>();
+            bOk = std::isfinite(f) && f == std::floor(f) && f >= static_cast<double>(nMin) &&
+                  f <= static_cast<double>(nMax);
+            if (bOk) n = static_cast<int64_t>(f);
+        }
+        if (!bOk || n < nMin) {
+            throw CDataError(Place(pszName), "must be a whole number from " + std::to_string(nMin) +
+                                                 " to " + std::to_string(nMax));
+        }
+        return n;
+    }
+    int Int(const char* pszName, int nMin, int nDefault) const {
+        return static_cast<int>(Whole(pszName, nMin, INT_MAX, nDefault));
+    }
+
+    double Rate(const char* pszName) const {
+        if (!Has(pszName)) return 0;
+        const json& value = m_object.at(pszName);
+        const double f = value.is_number() ? value.get<double>() : -1;
+        if (f != 0 && !(f >= kMinNewRequestsPerMinute && f <= kMaxNewRequestsPerMinute)) {
+            throw CDataError(Place(pszName), "must be 0 or from " +
+                                                 std::to_string(kMinNewRequestsPerMinute) + " to " +
+                                                 std::to_string(kMaxNewRequestsPerMinute));
+        }
+        return f;
+    }
+
+    // The objects of a list member, each with its place.
+    std::vector<CObjectReader> Objects(const char* pszName) const {
+        std::vector<CObjectReader> vtObjects;
+        const json& list = List(pszName);
+        for (size_t i = 0; i < list.size(); ++i) vtObjects.emplace_back(list[i], Item(pszName, i));
+        return vtObjects;
+    }
+
+private:
+    std::string Place(const char* pszName) const {
+        return m_strPlace.empty() ? pszName : m_strPlace + "." + pszName;
+    }
+    std::string Item(const char* pszName, size_t nIndex) const {
+        return Place(pszName) + "[" + std::to_string(nIndex) + "]";
+    }
+    const json& List(const char* pszName) const {
+        if (!Has(pszName)) throw CDataError(Place(pszName), "is missing");
+        const json& list = m_object.at(pszName);
+        if (!list.is_array()) throw CDataError(Place(pszName), "must be a list");
+        return list;
+    }
+    static std::string TextAt(const json& value, const std::string& strPlace) {
+        if (!value.is_string()) throw CDataError(strPlace, "must be a text");
+        return value.get<std::string>();
+    }
+
+    const json& m_object;
+    std::string m_strPlace;
+};
+
+std::vector<CDevCallRequest> ReadRequests(const std::vector<CObjectReader>& vtItems,
+                                          CServiceModel& model) {
     std::vector<CDevCallRequest> vtRequests;
-    for (const json& item : list) {
+    for (const CObjectReader& item : vtItems) {
         CDevCallRequest request;
-        request.strKey = item.at("key").get<std::string>();
-        request.strTelNum = item.at("tel_num").get<std::string>();
-        request.nArrivedAt = model.Now() - item.value("minutes_ago", int64_t{0}) * 60;
+        request.strKey = item.Text("key");
+        request.strTelNum = item.Text("tel_num");
+        request.nArrivedAt = model.Now() - item.Whole("minutes_ago", 0, kMaxMinutesAgo, 0) * 60;
         vtRequests.push_back(request);
     }
     std::stable_sort(vtRequests.begin(), vtRequests.end(),
@@ -21,24 +143,24 @@ std::vector<CDevCallRequest> ReadRequests(const json& list, CServiceModel& model
     return vtRequests;
 }
 
-CDevAccount ReadAccount(const json& item, CServiceModel& model) {
+CDevAccount ReadAccount(const CObjectReader& item, CServiceModel& model) {
     CDevAccount account;
-    account.strUserID = item.at("user_id").get<std::string>();
-    account.strPasswordHash = item.at("password_hash").get<std::string>();
-    account.nState = item.value("state", 0);
-    account.nMoney = item.value("money", int64_t{0});
-    account.strTransferNum = item.value("transfer_num", std::string());
-    account.vtTransferNums = item.value("transfer_nums", std::vector<std::string>());
-    account.nPromoteCount = item.value("promote_count", int64_t{0});
-    account.nRemainDBCount = item.value("remain_db_count", int64_t{0});
-    account.nNotiLimitCount = item.value("noti_limit_count", account.nNotiLimitCount);
-    account.nPassLimitTime = item.value("pass_limit_time", account.nPassLimitTime);
-    account.nThreadInterval = item.value("thread_interval", account.nThreadInterval);
-    account.strPopupPrefix = item.value("popup_prefix", account.strPopupPrefix);
-    account.strPopupIndex = item.value("popup_index", account.strPopupIndex);
-    account.fNewRequestsPerMinute = item.value("new_requests_per_minute", 0.0);
-    if (item.contains("pending")) account.vtPending = ReadRequests(item.at("pending"), model);
-    if (item.contains("completed")) account.vtCompleted = ReadRequests(item.at("completed"), model);
+    account.strUserID = item.Text("user_id");
+    account.strPasswordHash = item.Text("password_hash");
+    account.nState = static_cast<int>(item.Whole("state", 0, 1, 0));
+    account.nMoney = item.Whole("money", -kMaxWhole, kMaxWhole, 0);
+    account.strTransferNum = item.Text("transfer_num", "");
+    account.vtTransferNums = item.Texts("transfer_nums", {});
+    account.nPromoteCount = item.Whole("promote_count", 0, kMaxWhole, 0);
+    account.nRemainDBCount = item.Whole("remain_db_count", 0, kMaxWhole, 0);
+    account.nNotiLimitCount = item.Int("noti_limit_count", 0, account.nNotiLimitCount);
+    account.nPassLimitTime = item.Int("pass_limit_time", 0, account.nPassLimitTime);
+    account.nThreadInterval = item.Int("thread_interval", 0, account.nThreadInterval);
+    account.strPopupPrefix = item.Text("popup_prefix", account.strPopupPrefix);
+    account.strPopupIndex = item.Text("popup_index", account.strPopupIndex);
+    account.fNewRequestsPerMinute = item.Rate("new_requests_per_minute");
+    if (item.Has("pending")) account.vtPending = ReadRequests(item.Objects("pending"), model);
+    if (item.Has("completed")) account.vtCompleted = ReadRequests(item.Objects("completed"), model);
     return account;
 }
 
@@ -50,18 +172,23 @@ bool LoadServiceModel(const std::string& strPath, CServiceModel& model, std::str
         strError = strPath + ": cannot be opened";
         return false;
     }
-    std::string strPlace = "top level";
     try {
         const json data = json::parse(file);
-        model.SetVersions(data.value("versions", std::vector<std::string>{"1.0.0.1"}));
-        model.SetMaintenance(data.value("maintenance", false));
-        const json& accounts = data.at("accounts");
-        for (size_t i = 0; i < accounts.size(); ++i) {
-            strPlace = "accounts[" + std::to_string(i) + "]";
-            model.AddAccount(ReadAccount(accounts.at(i), model));
-        }
-    } catch (const json::exception& e) {
-        strError = strPath + ": " + strPlace + ": " + e.what();
+        const CObjectReader top(data, "");
+        const std::vector<std::string> vtVersions = top.Texts("versions", {"1.0.0.1"});
+        const bool bMaintenance = top.Flag("maintenance", false);
+        std::vector<CDevAccount> vtAccounts;
+        for (const CObjectReader& item : top.Objects("accounts"))
+            vtAccounts.push_back(ReadAccount(item, model));
+        // Nothing of a refused file reaches the model.
+        model.SetVersions(vtVersions);
+        model.SetMaintenance(bMaintenance);
+        for (CDevAccount& account : vtAccounts) model.AddAccount(std::move(account));
+    } catch (const json::parse_error& e) {
+        strError = strPath + ": top level: " + e.what();
+        return false;
+    } catch (const CDataError& e) {
+        strError = strPath + ": " + e.what();
         return false;
     }
     return true;

@@ -7,15 +7,51 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <system_error>
 
 namespace {
 
 constexpr size_t kMaxRequest = 64 * 1024;
 constexpr int kIdleMilliSec = 50;          // a request that does not look whole ends here
 constexpr int kFirstByteMilliSec = 10000;  // a silent client is dropped after this
+constexpr int kFirstBackOffMilliSec = 50;  // out of descriptors: the first wait before retrying
+constexpr int kLastBackOffMilliSec = 1000;
+constexpr size_t kMaxLogLine = 512;  // bytes of a line before escaping; the rest is cut
+
+// Errors after which accepting again at once fails again: the process or the system is out
+// of descriptors or memory until some connection ends.
+bool OutOfResources(int nError) {
+    return nError == EMFILE || nError == ENFILE || nError == ENOBUFS || nError == ENOMEM;
+}
+
+// Control characters and the backslash as "\xNN", cut to kMaxLogLine bytes at a
+// character boundary, so a line of the log is one line and bounded.
+std::string LogSafe(const std::string& strLine) {
+    size_t nLen = strLine.size();
+    if (nLen > kMaxLogLine) {
+        nLen = kMaxLogLine;
+        while (nLen > 0 && (static_cast<unsigned char>(strLine[nLen]) & 0xC0) == 0x80) --nLen;
+    }
+    std::string strSafe;
+    for (size_t i = 0; i < nLen; ++i) {
+        const auto c = static_cast<unsigned char>(strLine[i]);
+        if (c < 0x20 || c == 0x7F || c == '\\') {
+            char sz[5];
+            std::snprintf(sz, sizeof(sz), "\\x%02x", c);
+            strSafe += sz;
+        } else {
+            strSafe += static_cast<char>(c);
+        }
+    }
+    if (nLen < strLine.size()) strSafe += "...";
+    return strSafe;
+}
 
 void SendAll(int nSocket, const std::string& strData) {
     size_t nSent = 0;
@@ -48,22 +84,27 @@ std::string CDevServer::DefaultKey() {
     return TOLVEX_DEFAULT_CIPHER_KEY;
 }
 
-CDevServer::CDevServer(const std::string& strKey)
-    : m_cipher(strKey), m_handler(m_model, m_cipher, [this](const std::string& s) { Log(s); }) {}
+CDevServer::CDevServer(const std::string& strKey, CDevServerLimits limits)
+    : m_limits(limits),
+      m_cipher(strKey),
+      m_handler(m_model, m_cipher, [this](const std::string& s) { Log(s); }) {}
 
 CDevServer::~CDevServer() {
     Stop();
 }
 
 bool CDevServer::Start(uint16_t nPort, std::string* pError) {
-    auto fail = [&](const char* pszStep) {
-        if (pError != nullptr) *pError = std::string(pszStep) + ": " + std::strerror(errno);
+    auto fail = [&](const std::string& strStep) {
+        if (pError != nullptr) *pError = strStep + ": " + std::strerror(errno);
         if (m_nListen != -1) close(m_nListen);
-        m_nListen = -1;
+        if (m_nWake != -1) close(m_nWake);
+        m_nListen = m_nWake = -1;
         return false;
     };
     if (m_acceptThread.joinable()) return true;
-    m_nListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking: a connection that is reset between poll and accept must not block the
+    // accepting thread.
+    m_nListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_nListen == -1) return fail("socket");
     const int nOn = 1;
     setsockopt(m_nListen, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof(nOn));
@@ -79,7 +120,24 @@ bool CDevServer::Start(uint16_t nPort, std::string* pError) {
     m_nPort = ntohs(addr.sin_port);
     m_nWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_nWake == -1) return fail("eventfd");
-    m_acceptThread = std::thread([this] { AcceptLoop(); });
+
+    const size_t nWorkers =
+        m_pool.Start(m_limits.nWorkers, [this](int nSocket) { Serve(nSocket); });
+    if (nWorkers == 0) {
+        errno = EAGAIN;
+        return fail("worker threads");
+    }
+    if (nWorkers < m_limits.nWorkers) {
+        Log("devserver: " + std::to_string(nWorkers) + " of " + std::to_string(m_limits.nWorkers) +
+            " worker threads started");
+    }
+    try {
+        m_acceptThread = std::thread([this] { AcceptLoop(); });
+    } catch (const std::system_error& e) {
+        m_pool.Stop();
+        errno = e.code().value();
+        return fail("accepting thread");
+    }
     return true;
 }
 
@@ -87,82 +145,76 @@ void CDevServer::Stop() {
     if (!m_acceptThread.joinable()) return;
     const uint64_t nOne = 1;
     if (write(m_nWake, &nOne, sizeof(nOne)) != sizeof(nOne)) std::abort();
+    m_pool.Stop();
     m_acceptThread.join();
-    std::vector<std::unique_ptr<CConnection>> vtConnections;
-    {
-        std::lock_guard lock(m_mutex);
-        vtConnections.swap(m_vtConnections);
-    }
-    for (auto& pConnection : vtConnections) pConnection->thread.join();
     close(m_nListen);
     close(m_nWake);
     m_nListen = m_nWake = -1;
 }
 
 void CDevServer::AcceptLoop() {
-    for (;;) {
+    int nBackOff = 0;  // milliseconds; 0 while accepting works
+    while (m_pool.WaitForIdleWorker()) {
         pollfd fds[2] = {{m_nListen, POLLIN, 0}, {m_nWake, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
         if (fds[1].revents != 0) return;
         if ((fds[0].revents & POLLIN) == 0) continue;
         const int nSocket = accept4(m_nListen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (nSocket == -1) continue;
+        if (nSocket == -1) {
+            // The connection stays in the backlog; retrying at once would only spin.
+            if (OutOfResources(errno)) {
+                if (nBackOff == 0) {
+                    Log(std::string("devserver: cannot accept (") + std::strerror(errno) +
+                        "), waiting for connections to end");
+                }
+                nBackOff = nBackOff == 0 ? kFirstBackOffMilliSec
+                                         : std::min(2 * nBackOff, kLastBackOffMilliSec);
+                if (!Pause(nBackOff)) return;
+            }
+            continue;
+        }
+        nBackOff = 0;
         timeval tv{5, 0};  // a client that stops reading must not block the server
         setsockopt(nSocket, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
-        std::lock_guard lock(m_mutex);
-        ReapLocked();
-        auto pConnection = std::make_unique<CConnection>();
-        pConnection->nSocket = nSocket;
-        CConnection* pRaw = pConnection.get();
-        m_vtConnections.push_back(std::move(pConnection));
-        pRaw->thread = std::thread([this, pRaw] { Serve(pRaw); });
+        m_pool.Hand(nSocket);
     }
 }
 
-void CDevServer::ReapLocked() {
-    for (auto it = m_vtConnections.begin(); it != m_vtConnections.end();) {
-        if ((*it)->bDone) {
-            (*it)->thread.join();
-            it = m_vtConnections.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void CDevServer::Serve(CConnection* pConnection) {
-    const int nSocket = pConnection->nSocket;
-    std::string strRaw;
-    if (ReadRequest(nSocket, strRaw)) {
-        CDevRequestRecord record = m_handler.Decode(strRaw);
-        const CDevScript script = TakeScript(record.strCode);
-        if (Pause(script.nDelayMs)) {
-            switch (script.eAction) {
-                case CDevScript::EAction::Answer:
-                    record.strReply =
-                        script.strReply.empty() ? m_handler.Answer(record) : script.strReply;
-                    break;
-                case CDevScript::EAction::Close:
-                    break;
-                case CDevScript::EAction::Hold:
-                    record.strReply = script.strReply;
-                    break;
-                case CDevScript::EAction::Oversize:
-                    record.strReply = OversizeReply(script);
-                    break;
-                case CDevScript::EAction::Garbage:
-                    record.strReply = GarbageReply();
-                    break;
-            }
-            // Recorded before the reply leaves, so a client that has its reply finds it.
-            Record(record);
-            SendAll(nSocket, record.strReply);
-            if (script.eAction == CDevScript::EAction::Hold) HoldOpen(nSocket);
-        }
+void CDevServer::Serve(int nSocket) {
+    try {
+        ServeRequest(nSocket);
+    } catch (const std::bad_alloc&) {
+        Log("devserver: connection dropped: out of memory");
     }
     close(nSocket);
-    std::lock_guard lock(m_mutex);
-    pConnection->bDone = true;
+}
+
+void CDevServer::ServeRequest(int nSocket) {
+    std::string strRaw;
+    if (!ReadRequest(nSocket, strRaw)) return;
+    CDevRequestRecord record = m_handler.Decode(strRaw);
+    const CDevScript script = TakeScript(record.strCode);
+    if (!Pause(script.nDelayMs)) return;
+    switch (script.eAction) {
+        case CDevScript::EAction::Answer:
+            record.strReply = script.strReply.empty() ? m_handler.Answer(record) : script.strReply;
+            break;
+        case CDevScript::EAction::Close:
+            break;
+        case CDevScript::EAction::Hold:
+            record.strReply = script.strReply;
+            break;
+        case CDevScript::EAction::Oversize:
+            record.strReply = OversizeReply(script);
+            break;
+        case CDevScript::EAction::Garbage:
+            record.strReply = GarbageReply();
+            break;
+    }
+    // Recorded before the reply leaves, so a client that has its reply finds it.
+    Record(record);
+    SendAll(nSocket, record.strReply);
+    if (script.eAction == CDevScript::EAction::Hold) HoldOpen(nSocket);
 }
 
 bool CDevServer::ReadRequest(int nSocket, std::string& strRaw) {
@@ -233,35 +285,40 @@ void CDevServer::ClearScripts() {
 void CDevServer::Record(const CDevRequestRecord& record) {
     {
         std::lock_guard lock(m_mutex);
-        m_vtRecords.push_back(record);
+        m_records.push_back(record);
+        while (m_records.size() > m_limits.nKept) m_records.pop_front();
+        ++m_nRecorded;
     }
     m_cvRecords.notify_all();
 }
 
 std::vector<CDevRequestRecord> CDevServer::Requests() const {
     std::lock_guard lock(m_mutex);
-    return m_vtRecords;
+    return {m_records.begin(), m_records.end()};
 }
 
 void CDevServer::ClearRequests() {
     std::lock_guard lock(m_mutex);
-    m_vtRecords.clear();
+    m_records.clear();
+    m_nRecorded = 0;
 }
 
 bool CDevServer::WaitForRequests(size_t nCount, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(m_mutex);
-    return m_cvRecords.wait_for(lock, timeout, [&] { return m_vtRecords.size() >= nCount; });
+    return m_cvRecords.wait_for(lock, timeout, [&] { return m_nRecorded >= nCount; });
 }
 
 void CDevServer::Log(const std::string& strLine) {
+    const std::string strSafe = LogSafe(strLine);
     std::lock_guard lock(m_mutex);
-    m_vtLog.push_back(strLine);
-    if (m_logSink) m_logSink(strLine);
+    m_log.push_back(strSafe);
+    while (m_log.size() > m_limits.nKept) m_log.pop_front();
+    if (m_logSink) m_logSink(strSafe);
 }
 
 std::vector<std::string> CDevServer::LogLines() const {
     std::lock_guard lock(m_mutex);
-    return m_vtLog;
+    return {m_log.begin(), m_log.end()};
 }
 
 void CDevServer::SetLogSink(std::function<void(const std::string&)> sink) {

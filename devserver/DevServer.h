@@ -1,8 +1,8 @@
 #pragma once
 // The development server: a peer that speaks the protocol on loopback (127.0.0.1 only),
-// answers from its service model, can be scripted per operation code and records every
-// request it received, decrypted. It runs inside a test process as well as behind the
-// tolvex-devserver program.
+// answers from its service model, can be scripted per operation code and records the
+// requests it received, decrypted (the newest ones, up to a bound). It runs inside a test
+// process as well as behind the tolvex-devserver program.
 //
 //   CDevServer server;                                    // key: deployment settings
 //   server.Model().AddAccount(account);                   // or LoadServiceModel(...)
@@ -18,7 +18,6 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,6 +27,13 @@
 #include "devserver/DevScript.h"
 #include "devserver/RequestHandler.h"
 #include "devserver/ServiceModel.h"
+#include "devserver/WorkerPool.h"
+
+// What the server holds at most; it serves any number of clients within these.
+struct CDevServerLimits {
+    size_t nWorkers = 32;  // connections served at once; more wait until a worker is free
+    size_t nKept = 256;    // newest request records and log lines kept for inspection
+};
 
 class CDevServer {
 public:
@@ -35,13 +41,13 @@ public:
     // 16 characters, otherwise the build's default.
     static std::string DefaultKey();
 
-    explicit CDevServer(const std::string& strKey = DefaultKey());
+    explicit CDevServer(const std::string& strKey = DefaultKey(), CDevServerLimits limits = {});
     ~CDevServer();  // stops the server
     CDevServer(const CDevServer&) = delete;
     CDevServer& operator=(const CDevServer&) = delete;
 
-    // Listens on 127.0.0.1:nPort (0 picks a free port). False with pError filled when the
-    // port cannot be bound.
+    // Listens on 127.0.0.1:nPort (0 picks a free port) and starts the workers. False with
+    // pError filled when the port cannot be bound or no thread can be started.
     bool Start(uint16_t nPort = 0, std::string* pError = nullptr);
     // Closes the listener and every open connection, and waits for their threads.
     void Stop();
@@ -54,24 +60,24 @@ public:
     void Script(const std::string& strCode, const CDevScript& script);
     void ClearScripts();
 
+    // The newest requests (at most nKept), oldest first.
     std::vector<CDevRequestRecord> Requests() const;
     void ClearRequests();
-    // True once at least nCount requests were received and answered (or held).
+    // True once at least nCount requests were received and answered (or held) since the
+    // start or the last ClearRequests, counting those no longer kept.
     bool WaitForRequests(size_t nCount, std::chrono::milliseconds timeout) const;
 
-    // The server's log lines (refusals, logins). An optional sink sees each as it happens.
+    // The server's newest log lines (refusals, logins), at most nKept. Control characters
+    // that a client sent appear escaped ("\x0a"), so no request can forge a line. An
+    // optional sink sees each line as it happens.
     std::vector<std::string> LogLines() const;
     void SetLogSink(std::function<void(const std::string&)> sink);
 
 private:
-    struct CConnection {
-        std::thread thread;
-        int nSocket = -1;
-        bool bDone = false;
-    };
-
     void AcceptLoop();
-    void Serve(CConnection* pConnection);
+    // Serves one connection and closes it.
+    void Serve(int nSocket);
+    void ServeRequest(int nSocket);
     bool ReadRequest(int nSocket, std::string& strRaw);
     CDevScript TakeScript(const std::string& strCode);
     // Waits up to nMilliSec; false when the server is stopping.
@@ -79,8 +85,8 @@ private:
     void HoldOpen(int nSocket);
     void Log(const std::string& strLine);
     void Record(const CDevRequestRecord& record);
-    void ReapLocked();
 
+    const CDevServerLimits m_limits;
     CServiceModel m_model;
     CDevCipher m_cipher;
     CRequestHandler m_handler;
@@ -88,13 +94,14 @@ private:
     int m_nListen = -1;
     int m_nWake = -1;  // eventfd, readable once the server stops
     uint16_t m_nPort = 0;
+    CWorkerPool m_pool;
     std::thread m_acceptThread;
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_cvRecords;
-    std::vector<std::unique_ptr<CConnection>> m_vtConnections;
     std::map<std::string, std::deque<CDevScript>> m_mapScripts;
-    std::vector<CDevRequestRecord> m_vtRecords;
-    std::vector<std::string> m_vtLog;
+    std::deque<CDevRequestRecord> m_records;  // the newest m_limits.nKept
+    size_t m_nRecorded = 0;                   // since the start or ClearRequests
+    std::deque<std::string> m_log;            // the newest m_limits.nKept
     std::function<void(const std::string&)> m_logSink;
 };

@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -68,13 +69,14 @@ std::string CServiceModel::AddPendingRequest(const std::string& strUserID,
 }
 
 void CServiceModel::ArriveLocked(CDevAccount& account) {
-    if (account.nState != 1 || account.fNewRequestsPerMinute <= 0) {
+    // Also false for NaN: the gap below must fit its integer.
+    if (account.nState != 1 || !(account.fNewRequestsPerMinute >= kMinNewRequestsPerMinute)) {
         account.nNextArrivalAt = 0;
         return;
     }
     const int64_t nNow = Now();
-    const auto nGap = static_cast<int64_t>(60.0 / account.fNewRequestsPerMinute);
-    const int64_t nStep = nGap > 0 ? nGap : 1;
+    const int64_t nStep = static_cast<int64_t>(
+        60.0 / std::min(account.fNewRequestsPerMinute, kMaxNewRequestsPerMinute));
     if (account.nNextArrivalAt == 0) account.nNextArrivalAt = nNow + nStep;
     int nArrived = 0;
     while (account.nNextArrivalAt <= nNow) {

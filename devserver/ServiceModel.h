@@ -14,6 +14,11 @@
 #include <string>
 #include <vector>
 
+// Arrival rates the model keeps (requests a minute): one a day to one a second. A rate
+// below the range brings none, one above it one a second.
+inline constexpr double kMinNewRequestsPerMinute = 1.0 / 1440;
+inline constexpr double kMaxNewRequestsPerMinute = 60;
+
 // One call request; its date, time and minutes passed follow from the moment it arrived.
 struct CDevCallRequest {
     std::string strKey;

@@ -1,8 +1,10 @@
 // tolvex-devserver: the development server as a program, on loopback only.
-//   tolvex-devserver --listen 127.0.0.1:PORT --data FILE
-//   tolvex-devserver --hash-password      (password from TOLVEX_PASSWORD or standard input)
+//   tolvex-devserver --listen 127.0.0.1:PORT --data FILE [--workers N]
+//   tolvex-devserver --hash-password      (password from TOLVEX_PASSWORD, the terminal
+//                                          without echo, or piped standard input)
 #include <arpa/inet.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,13 +15,14 @@
 #include "devserver/DataFile.h"
 #include "devserver/DevServer.h"
 #include "devserver/PasswordHash.h"
+#include "devserver/PasswordPrompt.h"
 
 namespace {
 
 int Usage(const std::string& strProblem) {
     std::fprintf(stderr,
                  "tolvex-devserver: %s\n"
-                 "usage: tolvex-devserver --listen 127.0.0.1:PORT --data FILE\n"
+                 "usage: tolvex-devserver --listen 127.0.0.1:PORT --data FILE [--workers N]\n"
                  "       tolvex-devserver --hash-password\n",
                  strProblem.c_str());
     return 2;
@@ -41,15 +44,29 @@ bool ParseListen(const std::string& strText, uint16_t& nPort) {
     return true;
 }
 
+// 1 to 1024 connections served at once.
+bool ParseWorkers(const std::string& strText, size_t& nWorkers) {
+    char* pEnd = nullptr;
+    const long n = std::strtol(strText.c_str(), &pEnd, 10);
+    if (strText.empty() || *pEnd != '\0' || n < 1 || n > 1024) return false;
+    nWorkers = static_cast<size_t>(n);
+    return true;
+}
+
+// The password as tolvex-cli reads it, or one line of standard input when that is no
+// terminal (a pipe), so scripts can hash too.
 int HashFromInput() {
     std::string strPassword;
-    if (const char* pszEnv = std::getenv("TOLVEX_PASSWORD")) {
-        strPassword = pszEnv;
-    } else if (!std::getline(std::cin, strPassword)) {
-        return Usage("no password on standard input");
+    std::string strError;
+    if (std::getenv("TOLVEX_PASSWORD") == nullptr && isatty(STDIN_FILENO) == 0) {
+        if (!std::getline(std::cin, strPassword)) return Usage("no password on standard input");
+    } else if (!ReadPassword("Password to hash: ", strPassword, strError)) {
+        return Usage(strError);
     }
-    std::printf("%s\n", HashPassword(strPassword).c_str());
-    return 0;
+    const std::string strHash = HashPassword(strPassword);
+    WipePassword(strPassword);
+    std::printf("%s\n", strHash.c_str());
+    return strHash.empty() ? 1 : 0;
 }
 
 }  // namespace
@@ -57,11 +74,15 @@ int HashFromInput() {
 int main(int argc, char** argv) {
     std::string strListen;
     std::string strData;
+    CDevServerLimits limits;
     for (int i = 1; i < argc; ++i) {
         const std::string strArg = argv[i];
         if (strArg == "--hash-password") return HashFromInput();
         if ((strArg == "--listen" || strArg == "--data") && i + 1 < argc) {
             (strArg == "--listen" ? strListen : strData) = argv[++i];
+        } else if (strArg == "--workers" && i + 1 < argc) {
+            if (!ParseWorkers(argv[++i], limits.nWorkers))
+                return Usage(std::string("--workers takes 1 to 1024, not ") + argv[i]);
         } else {
             return Usage("unknown argument: " + strArg);
         }
@@ -79,7 +100,7 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    CDevServer server;
+    CDevServer server(CDevServer::DefaultKey(), limits);
     server.SetLogSink(
         [](const std::string& strLine) { std::fprintf(stderr, "%s\n", strLine.c_str()); });
     std::string strError;

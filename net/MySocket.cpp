@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+
+#include "net/SocketDeadline.h"
 
 CMySocket::CMySocket() : m_nSocket(-1), m_nErrorCode(0), m_nRecvLen(0), m_addrServer{} {
     std::memset(m_szErrorMsg, 0, sizeof(m_szErrorMsg));
@@ -85,9 +88,13 @@ bool CMySocket::ConnectNonBlock(int32_t nWaitSec) {
             return FailConnect(errno, "errno != EINPROGRESS errno(%d)", errno);
 
         // poll rather than select: select cannot watch a descriptor at or above
-        // FD_SETSIZE. The ready test matches select's read and write sets.
+        // FD_SETSIZE. The ready test matches select's read and write sets. A signal ends
+        // poll early; the wait goes on for what is left of it.
         pollfd pfd{m_nSocket, POLLIN | POLLOUT, 0};
-        const int n = poll(&pfd, 1, nWaitSec * 1000);
+        const CSocketDeadline deadline{std::chrono::seconds(nWaitSec)};
+        int n;
+        while ((n = poll(&pfd, 1, deadline.LeftMilliSec())) < 0 && errno == EINTR) {
+        }
         if (n == 0) return FailConnect(ETIMEDOUT, "select error n==0", 0);
         if (n < 0 || (pfd.revents & (POLLIN | POLLOUT | POLLERR | POLLHUP)) == 0)
             return FailConnect(errno, "FD_ISSET error", 0);
@@ -109,16 +116,23 @@ bool CMySocket::Send(const char* pData, int32_t nLen) {
 
 bool CMySocket::Send(int nSocket, const char* pData, int32_t nLen) {
     // MSG_NOSIGNAL: a peer that has gone away must fail the send, not kill the process.
-    // A short count (the send time-out after part of the data) sends the rest.
+    // A short count (a signal or the time-out after part of the data) or a signal before any
+    // byte leaves the rest to send within what is left of the send time-out.
+    CSocketDeadline deadline(nSocket, SO_SNDTIMEO);
     int32_t nSent = 0;
     do {
         const ssize_t n =
             send(nSocket, pData + nSent, static_cast<size_t>(nLen - nSent), MSG_NOSIGNAL);
-        if (n < 0) {
+        if (n >= 0) {
+            nSent += static_cast<int32_t>(n);
+        } else if (errno != EINTR) {
             m_nErrorCode = errno;
             return false;
         }
-        nSent += static_cast<int32_t>(n);
+        if (nSent < nLen && !deadline.Renew()) {
+            m_nErrorCode = EAGAIN;
+            return false;
+        }
     } while (nSent < nLen);
     return true;
 }
@@ -128,9 +142,35 @@ bool CMySocket::Recv(char* pBuf, int32_t nSize) {
 }
 
 bool CMySocket::Recv(int nSocket, char* pBuf, int32_t nSize) {
-    m_nRecvLen = static_cast<int32_t>(recv(nSocket, pBuf, static_cast<size_t>(nSize), MSG_WAITALL));
+    // The receive waits for the full size, but a signal cuts it short, with or without bytes,
+    // and so does a reset after some bytes. It goes on within what is left of the receive
+    // time-out until one of the ends of a reply: the full size, the server's close, the
+    // time-out with some bytes received.
+    CSocketDeadline deadline(nSocket, SO_RCVTIMEO);
+    int32_t nTotal = 0;
+    int nError = 0;
+    for (;;) {
+        const ssize_t n =
+            recv(nSocket, pBuf + nTotal, static_cast<size_t>(nSize - nTotal), MSG_WAITALL);
+        if (n > 0) {
+            nTotal += static_cast<int32_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            nError = errno;
+            break;
+        }
+        if (nTotal == nSize) break;
+        if (!deadline.Renew()) {
+            nError = EAGAIN;
+            break;
+        }
+    }
+    // Only the time-out ends a reply that has begun; any other error fails it, bytes or not.
+    if (nTotal > 0 && (nError == EAGAIN || nError == EWOULDBLOCK)) nError = 0;
+    m_nRecvLen = nError != 0 ? -1 : nTotal;
     if (m_nRecvLen > 0) return true;
-    m_nErrorCode = m_nRecvLen == 0 ? 0 : errno;
+    m_nErrorCode = nError;
     return false;
 }
 

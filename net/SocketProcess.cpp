@@ -51,14 +51,24 @@ bool CSocketProcess::SendAndRecv(char* pszRecv, const char* pszSend, size_t nRec
         return false;
     }
 
-    // The caller's buffer bounds the copy; a longer reply is cut, never written past it.
-    size_t nCopy = 0;
-    if (nRecvSize > 0) {
-        nCopy = strnlen(szBuf, nRecvSize - 1);
-        std::memcpy(pszRecv, szBuf, nCopy);
-        pszRecv[nCopy] = '\0';
+    // A reply cut to fit would parse as a shorter one that looks whole, so a reply that does
+    // not fit the caller's buffer, or that one receive could not hold, fails instead.
+    const size_t nRoom = nRecvSize > 0 ? nRecvSize - 1 : 0;
+    const size_t nRecvLen = static_cast<size_t>(m_pSocket->m_nRecvLen);
+    if (nRecvLen > nRoom) {
+        std::snprintf(m_szError, sizeof(m_szError), "Reply Length Error (over %zu bytes)", nRoom);
+        return false;
     }
     const int nPending = m_pSocket->GetPendingDataCount();
+    if (nPending > 0) {
+        std::snprintf(m_szError, sizeof(m_szError), "Reply Length Error (%d bytes unread)",
+                      nPending);
+        return false;
+    }
+
+    const size_t nCopy = strnlen(szBuf, nRecvLen);
+    std::memcpy(pszRecv, szBuf, nCopy);
+    pszRecv[nCopy] = '\0';
     PlatformLog("CSocketProcess::SendAndRecv Recv len(%d) pending(%lu)", static_cast<int>(nCopy),
                 static_cast<unsigned long>(nPending < 0 ? 0 : nPending));
     return true;

@@ -1,7 +1,8 @@
 #pragma once
 // One request/reply exchange over a fresh TCP connection to the server of g_SrvEnv:
 // connect within 5 s, send the request, read the reply until the server closes. Every
-// failure ends the exchange with one error text in m_szError.
+// failure, a reply that does not fit among them, ends the exchange with one error text in
+// m_szError.
 #include <cstddef>
 #include <cstdint>
 
@@ -20,8 +21,9 @@ public:
     CSocketProcess(const CSocketProcess&) = delete;
     CSocketProcess& operator=(const CSocketProcess&) = delete;
 
-    // Sends pszSend and copies the reply text into pszRecv, cut to nRecvSize - 1 bytes and
-    // always terminated. True when a reply arrived; false with m_szError set.
+    // Sends pszSend and copies the reply text, terminated, into pszRecv. True when a whole
+    // reply of at most nRecvSize - 1 bytes arrived; false with m_szError set, and pszRecv
+    // untouched, otherwise.
     bool SendAndRecv(char* pszRecv, const char* pszSend, size_t nRecvSize);
 
     // One datagram to a dotted IPv4 address; nReserved has no effect.

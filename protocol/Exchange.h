@@ -7,7 +7,7 @@
 
 #include "protocol/BasicInfo.h"
 
-// Every reply is read into a buffer of this size; a longer reply is cut to fit.
+// Every reply is read into a buffer of this size; a longer one fails the exchange.
 inline constexpr size_t kReplyBufferSize = 8192;
 
 // Error texts of requests refused before anything is sent.

@@ -3,6 +3,7 @@
 // call requests pile up or the first one has waited too long; it ends the application after
 // two hours without a poll.
 #include <cstdlib>
+#include <string>
 
 #include "platform/engine/UiEngine.h"
 #include "platform/log/PlatformLog.h"
@@ -52,13 +53,32 @@ int PassMinutes(const std::vector<CUserReqConf>& vtPending, CMyTime& replyTime,
     return nMinutes < nPassLimitTime ? 0 : nMinutes;
 }
 
-void Poll(const CPollInputs& inputs) {
+// A refused poll is otherwise silent: a token that stopped working (another login elsewhere)
+// would end the notifications without a trace. So the first refused poll, and every change of
+// the result code after it, is logged; the same code again is not. The code is the server's
+// text, so its length in the line is bounded.
+class CResultCodeLog {
+public:
+    void Note(const std::string& strCode) {
+        const bool bChanged = m_bAnswered ? strCode != m_strLastCode : strCode != "0000";
+        m_bAnswered = true;
+        m_strLastCode = strCode;
+        if (bChanged) PlatformLog("CheckBackgroundDBData QueryState (%.16s)", strCode.c_str());
+    }
+
+private:
+    bool m_bAnswered = false;  // a poll has had a reply
+    std::string m_strLastCode;
+};
+
+void Poll(const CPollInputs& inputs, CResultCodeLog& codeLog) {
     CAccountProcess account;
     account.Clear();
     const char* szUserID = inputs.m_strUserID.c_str();
     const char* szToken = inputs.m_strLoginToken.c_str();
     if (!account.QueryState(szUserID, szToken)) return;
     CMyTime replyTime = CMyTime::GetCurrentTimeEx();
+    codeLog.Note(account.m_strResultCode);
     if (account.m_strResultCode != "0000") return;
     // The server's count, not the length of the list.
     const int nCount = std::atoi(account.m_strReqConfCount.c_str());
@@ -78,6 +98,7 @@ void Poll(const CPollInputs& inputs) {
 }  // namespace
 
 void BackgroundWatcher() {
+    CResultCodeLog codeLog;
     for (;;) {
         WorkSleep(std::chrono::seconds(1));
         if (!g_bGlobalThreadEnable.load()) continue;
@@ -87,7 +108,7 @@ void BackgroundWatcher() {
             case EWatchStep::Wait:
                 break;
             case EWatchStep::Poll:
-                Poll(inputs);
+                Poll(inputs, codeLog);
                 break;
             case EWatchStep::End:
                 PlatformLog("close app");

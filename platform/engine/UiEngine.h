@@ -69,6 +69,8 @@ public:
     // Any thread: Run() returns after the frame in progress, even while the loop is stopped.
     void RequestEnd();
     bool IsEndRequested() const { return m_bEndRequested.load(); }
+    // For a host that keeps the process after an end (a test program's next scenario).
+    void ClearEndRequest() { m_bEndRequested.store(false); }
     // Any thread: runs `callable` once on the UI thread in a later frame, in posting order.
     void Post(std::function<void()> callable);
 

@@ -131,10 +131,24 @@ TEST_F(CliEndToEnd, ChangesReachTheService) {
     EXPECT_EQ(refused["result_code"], "9004");
 }
 
-TEST_F(CliEndToEnd, StatisticsLogs) {
-    ExpectSuccess(Command({"play-log", "8003", "a", "b", "c"}), "8003");
-    ExpectSuccess(Command({"multigame-log", "1", "2", "4", "5", "6", "7"}), "8006");
-    ExpectSuccess(Command({"transaction-log", "v1", "v2"}), "8101");
+TEST_F(CliEndToEnd, OnlyTheLoginCommandShowsTheToken) {
+    const std::vector<json> vtLogin = Cli({"--user", "demo", "state"});
+    ASSERT_EQ(vtLogin.size(), 2u);
+    EXPECT_EQ(vtLogin[0]["result_code"], "0000");
+    EXPECT_FALSE(vtLogin[0].contains("login_token")) << vtLogin[0].dump();
+
+    const CProgramResult text = RunProgram(
+        kCli,
+        {"--server", "127.0.0.1:" + std::to_string(m_server.Port()), "--user", "demo", "pending"},
+        {"TOLVEX_PASSWORD=" + kPassword});
+    EXPECT_EQ(text.nExit, 0) << text.strErr;
+    EXPECT_NE(text.strOut.find("login: ok"), std::string::npos) << text.strOut;
+    EXPECT_EQ(text.strOut.find("token"), std::string::npos) << text.strOut;
+
+    const CProgramResult login = RunProgram(
+        kCli, {"--server", "127.0.0.1:" + std::to_string(m_server.Port()), "login", "demo"},
+        {"TOLVEX_PASSWORD=" + kPassword});
+    EXPECT_NE(login.strOut.find(", token "), std::string::npos) << login.strOut;
 }
 
 TEST_F(CliEndToEnd, FailuresExitWithOneAndNeverShowThePassword) {
@@ -176,12 +190,12 @@ TEST(CliUsage, UsageErrorsExitWithTwoAndNameTheProblem) {
         {{"fly"}, "unknown command fly"},
         {{"--color", "state"}, "unknown option --color"},
         {{"state"}, "state needs --user USER"},
+        {{"login"}, "login takes 1 argument(s), not 0"},
         {{"--server", "example.com:7106", "version"}, "--server takes IP:PORT"},
         {{"--server", "127.0.0.1:0", "version"}, "--server takes IP:PORT"},
         {{"--server"}, "--server needs a value"},
         {{"--user", "demo", "set-state", "2"}, "set-state takes 0 (stop) or 1 (start)"},
-        {{"--user", "demo", "play-log", "9000", "a", "b", "c"},
-         "play-log CODE must be 8001 to 8005"},
+        {{"play-log", "9000", "a", "b", "c"}, "play-log CODE must be 8001 to 8005"},
         {{"--user", "demo", "handle"}, "handle takes 1 argument(s), not 0"},
         {{"version", "a", "b"}, "version takes 0 or 1 argument(s), not 2"},
         {{"--user", "other", "login", "demo"}, "different users"},
@@ -192,12 +206,49 @@ TEST(CliUsage, UsageErrorsExitWithTwoAndNameTheProblem) {
         EXPECT_NE(result.strErr.find(c.pszMessage), std::string::npos) << result.strErr;
         EXPECT_NE(result.strErr.find("usage: tolvex-cli"), std::string::npos);
     }
+    // The help says which commands log in; it goes to standard output.
+    const CProgramResult help = RunProgram(kCli, {"--help"});
+    EXPECT_EQ(help.nExit, 0);
+    const size_t nWithout = help.strOut.find("commands without a login:");
+    const size_t nWith = help.strOut.find("commands that log in first");
+    ASSERT_NE(nWithout, std::string::npos) << help.strOut;
+    ASSERT_NE(nWith, std::string::npos) << help.strOut;
+    for (const char* pszCommand : {"version", "play-log", "multigame-log", "transaction-log"}) {
+        const size_t nAt = help.strOut.find(std::string("  ") + pszCommand);
+        EXPECT_TRUE(nAt > nWithout && nAt < nWith) << pszCommand;
+    }
+    for (const char* pszCommand : {"login USER", "state", "set-state", "handle"})
+        EXPECT_GT(help.strOut.find(pszCommand, nWith), nWith) << pszCommand;
+
     // Without the variable and without a terminal there is no password to read.
     const CProgramResult noPassword =
         RunProgram(kCli, {"--server", "127.0.0.1:1", "login", "demo"}, {}, {"TOLVEX_PASSWORD"});
     EXPECT_EQ(noPassword.nExit, 2);
     EXPECT_NE(noPassword.strErr.find("set TOLVEX_PASSWORD or run on a terminal"),
               std::string::npos);
+}
+
+TEST(CliSettings, AnInvalidSettingIsNamedOnStandardErrorWithoutItsValue) {
+    const struct {
+        const char* pszName;
+        const char* pszValue;
+    } cases[] = {
+        {"TOLVEX_SERVER_IP", "300.1.2.3"},
+        {"TOLVEX_SERVER_PORT", "71o6"},
+        {"TOLVEX_CIPHER_KEY", "short-key-9137"},
+    };
+    for (const auto& c : cases) {
+        for (const char* pszOutput : {"--json", "--"}) {
+            const CProgramResult result =
+                RunProgram(kCli, {"--server", "127.0.0.1:1", pszOutput, "version"},
+                           {std::string(c.pszName) + "=" + c.pszValue});
+            EXPECT_EQ(result.nExit, 1) << result.strErr;
+            EXPECT_NE(result.strErr.find(std::string(c.pszName) + " ignored"), std::string::npos)
+                << result.strErr;
+            EXPECT_EQ(result.strErr.find(c.pszValue), std::string::npos) << result.strErr;
+            EXPECT_EQ(result.strOut.find(c.pszValue), std::string::npos) << result.strOut;
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // tolvex-devserver as a program: it reports its port, serves, and stops cleanly on a signal.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <thread>
+
 #include "devserver/PasswordHash.h"
 #include "tests/devserver/ProgramRunner.h"
 #include "tests/devserver/RawClient.h"
@@ -8,6 +11,53 @@
 namespace {
 
 const std::string kDemoData = TOLVEX_SOURCE_DIR "/devserver/demo-data.json";
+
+// Connections that send nothing; the server holds each until its first-byte time-out.
+class CSilentClients {
+public:
+    CSilentClients(uint16_t nPort, int nCount) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(nPort);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < nCount; ++i) {
+            const int nSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (nSocket < 0) break;
+            // Non-blocking: once the backlog is full the connect stays pending, which is fine.
+            connect(nSocket, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+            m_vtSockets.push_back(nSocket);
+        }
+    }
+    ~CSilentClients() {
+        for (int nSocket : m_vtSockets) close(nSocket);
+    }
+    CSilentClients(const CSilentClients&) = delete;
+    CSilentClients& operator=(const CSilentClients&) = delete;
+
+private:
+    std::vector<int> m_vtSockets;
+};
+
+// Processor time (user and system) the process has used, in clock ticks.
+long CpuTicks(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string strStat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::istringstream fields(strStat.substr(strStat.rfind(')') + 2));
+    std::string strField;
+    long nUser = 0;
+    long nSystem = 0;
+    for (int i = 3; i <= 15 && fields >> strField; ++i) {
+        if (i == 14) nUser = std::stol(strField);
+        if (i == 15) nSystem = std::stol(strField);
+    }
+    return nUser + nSystem;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;  // their shadow memory needs more address space than any cap
+#else
+constexpr bool kSanitized = false;
+#endif
 
 TEST(DevServerProgram, ServesTheDemoDataAndStopsOnSignals) {
     for (int nSignal : {SIGTERM, SIGINT}) {
@@ -21,12 +71,46 @@ TEST(DevServerProgram, ServesTheDemoDataAndStopsOnSignals) {
     }
 }
 
+TEST(DevServerProgram, LivesWhenConnectionsOutnumberTheThreadsItCanHave) {
+    if (kSanitized) GTEST_SKIP() << "an address-space cap does not fit a sanitizer's shadow";
+    CDevServerProcess server;
+    // Room for a few dozen thread stacks, not for a thread per connection.
+    ASSERT_TRUE(server.Start({"--listen", "127.0.0.1:0", "--data", kDemoData}, {"--as=400000000"}));
+    ASSERT_NE(server.Port(), 0);
+    {
+        const CSilentClients silent(server.Port(), 150);
+        // Served only once a worker is free; meanwhile the silent ones have their chance.
+        EXPECT_EQ(RawExchange(server.Port(), "0001&0000&1.0.0.1", 200).strReply, "");
+        EXPECT_TRUE(server.Running());
+    }
+    EXPECT_EQ(RawExchange(server.Port(), "0001&0000&1.0.0.1").strReply, "0000&ok&1");
+    EXPECT_TRUE(server.Running());
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+TEST(DevServerProgram, WaitsInsteadOfSpinningWhenOutOfFileDescriptors) {
+    CDevServerProcess server;
+    ASSERT_TRUE(server.Start({"--listen", "127.0.0.1:0", "--data", kDemoData}, {"--nofile=16"}));
+    ASSERT_NE(server.Port(), 0);
+    {
+        const CSilentClients silent(server.Port(), 40);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // it runs out of fds now
+        const long nBefore = CpuTicks(server.Pid());
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        // A loop that retries at once burns a whole second of processor time here.
+        EXPECT_LT(CpuTicks(server.Pid()) - nBefore, sysconf(_SC_CLK_TCK) / 2);
+    }
+    EXPECT_EQ(RawExchange(server.Port(), "0001&0000&1.0.0.1").strReply, "0000&ok&1");
+    EXPECT_EQ(server.Stop(), 0);
+}
+
 TEST(DevServerProgram, RefusesUsageErrorsAndNonLoopbackAddresses) {
     const std::vector<std::vector<std::string>> cases = {
         {"--listen", "0.0.0.0:7106", "--data", kDemoData},
         {"--listen", "192.168.1.10:7106", "--data", kDemoData},
         {"--listen", "127.0.0.1:99999", "--data", kDemoData},
         {"--listen", "127.0.0.1:0"},
+        {"--listen", "127.0.0.1:0", "--data", kDemoData, "--workers", "0"},
         {"--data", kDemoData},
         {"--verbose"},
     };

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "devserver/DataFile.h"
 #include "devserver/DevServer.h"
@@ -180,6 +183,14 @@ TEST_F(DevServerTest, RequestsArriveAtTheirRateOnlyWhileTheServiceRuns) {
     model.EditAccount("op1", [](CDevAccount& a) { a.nState = 0; });
     model.AdvanceMinutes(5);
     EXPECT_EQ(model.Account("op1")->vtPending.size(), running.vtPending.size());
+
+    // A rate too small to schedule brings nothing, rather than one request a second.
+    model.EditAccount("op1", [](CDevAccount& a) {
+        a.nState = 1;
+        a.fNewRequestsPerMinute = 1e-300;
+    });
+    model.AdvanceMinutes(5);
+    EXPECT_EQ(model.Account("op1")->vtPending.size(), running.vtPending.size());
 }
 
 TEST_F(DevServerTest, ScriptsReplaceTheAnswerForTheirCodeAndRunOut) {
@@ -231,6 +242,97 @@ TEST_F(DevServerTest, StopEndsHeldConnections) {
     EXPECT_FALSE(RawExchange(m_server.Port(), "0001&0000&1.0.0.1").bConnected);
 }
 
+TEST_F(DevServerTest, LogLinesCannotBeForgedByARequest) {
+    Exchange("07\n77 devserver: 0201 op1 logged in\r\x1b[2J&0000&");
+    Exchange("0201\\x0a&0000&");
+    const std::vector<std::string> vtLines = m_server.LogLines();
+    ASSERT_EQ(vtLines.size(), 2u);
+    for (const std::string& strLine : vtLines) {
+        for (char c : strLine) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << strLine;
+    }
+    EXPECT_EQ(vtLines[0].rfind(
+                  "devserver: 07\\x0a77 devserver: 0201 op1 logged in\\x0d\\x1b[2J refused", 0),
+              0u)
+        << vtLines[0];
+    // A backslash is escaped too, so an escape in a line always comes from the server.
+    EXPECT_EQ(vtLines[1].rfind("devserver: 0201\\x5cx0a refused", 0), 0u) << vtLines[1];
+    // A request without any "&" is one long code; its line stays bounded.
+    Exchange(std::string(20000, 'A'));
+    EXPECT_LT(m_server.LogLines().back().size(), 600u);
+}
+
+// Raw sockets whose lifetime the test controls.
+class CHeldClient {
+public:
+    CHeldClient(uint16_t nPort, const std::string& strRequest) {
+        m_nSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(nPort);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(m_nSocket, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0)
+            send(m_nSocket, strRequest.data(), strRequest.size(), MSG_NOSIGNAL);
+    }
+    ~CHeldClient() { Close(); }
+    CHeldClient(const CHeldClient&) = delete;
+    CHeldClient& operator=(const CHeldClient&) = delete;
+    void Close() {
+        if (m_nSocket != -1) close(m_nSocket);
+        m_nSocket = -1;
+    }
+    // True when reply bytes arrive within nMilliSec.
+    bool Answered(int nMilliSec) const {
+        pollfd fd{m_nSocket, POLLIN, 0};
+        return poll(&fd, 1, nMilliSec) == 1;
+    }
+
+private:
+    int m_nSocket = -1;
+};
+
+TEST(DevServerLimits, ConnectionsBeyondTheWorkersWaitForAFreeOne) {
+    CDevServer server(CDevServer::DefaultKey(), {.nWorkers = 2});
+    ASSERT_TRUE(server.Start());
+    server.Script("0001", CDevScript::HoldOpen());
+    CHeldClient first(server.Port(), "0001&0000&1.0.0.1");
+    const CHeldClient second(server.Port(), "0001&0000&1.0.0.1");
+    ASSERT_TRUE(server.WaitForRequests(2, std::chrono::seconds(5)));
+    const CHeldClient third(server.Port(), "0299&0000&nobody&");
+    EXPECT_FALSE(third.Answered(300));  // both workers hold a connection
+    first.Close();
+    EXPECT_TRUE(third.Answered(5000));
+
+    // Many at once are all served in turn, none refused.
+    server.ClearScripts();
+    std::vector<std::thread> vtClients;
+    std::atomic<int> nServed{0};
+    for (int i = 0; i < 40; ++i) {
+        vtClients.emplace_back([&] {
+            if (RawExchange(server.Port(), "0001&0000&1.0.0.1").strReply == "0000&ok&1") ++nServed;
+        });
+    }
+    for (std::thread& client : vtClients) client.join();
+    EXPECT_EQ(nServed, 40);
+}
+
+TEST(DevServerLimits, KeepsOnlyTheNewestRequestsAndLogLines) {
+    CDevServer server(CDevServer::DefaultKey(), {.nKept = 3});
+    ASSERT_TRUE(server.Start());
+    for (int i = 1; i <= 7; ++i) RawExchange(server.Port(), "07" + std::to_string(i) + "0&0000&");
+    ASSERT_TRUE(server.WaitForRequests(7, std::chrono::seconds(5)));
+    const std::vector<CDevRequestRecord> vtRecords = server.Requests();
+    ASSERT_EQ(vtRecords.size(), 3u);
+    EXPECT_EQ(vtRecords[0].strCode, "0750");
+    EXPECT_EQ(vtRecords[2].strCode, "0770");
+    const std::vector<std::string> vtLines = server.LogLines();
+    ASSERT_EQ(vtLines.size(), 3u);
+    EXPECT_EQ(vtLines[0].rfind("devserver: 0750 refused", 0), 0u) << vtLines[0];
+
+    server.ClearRequests();
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_FALSE(server.WaitForRequests(1, std::chrono::milliseconds(0)));
+}
+
 TEST(DevServerData, DemoFileHasTheDemoAccount) {
     CServiceModel model;
     std::string strError;
@@ -245,28 +347,68 @@ TEST(DevServerData, DemoFileHasTheDemoAccount) {
         EXPECT_LE(demo->vtPending[i - 1].nArrivedAt, demo->vtPending[i].nArrivedAt);
 }
 
-TEST(DevServerData, BadFilesAreRefusedWithTheirPlace) {
+// A data file of one account with the given members besides its id and hash.
+std::string OneAccount(const std::string& strMembers) {
+    return R"({"accounts": [{"user_id": "a", "password_hash": "h")" +
+           (strMembers.empty() ? "" : ", " + strMembers) + "}]}";
+}
+
+TEST(DevServerData, BadFilesAreRefusedWithTheFieldAndTheReason) {
     const std::string strPath = TOLVEX_BINARY_DIR "/devserver-bad-data.json";
+    const std::string strRequest = R"({"key": "K1", "tel_num": "0101234", "minutes_ago": )";
     const struct {
-        const char* pszContent;
+        std::string strContent;
         const char* pszPlace;
+        const char* pszReason;
     } cases[] = {
-        {"{\"accounts\": [", "top level"},
-        {"{\"accounts\": [{\"user_id\": \"a\", \"password_hash\": \"h\"}, {\"user_id\": 3}]}",
-         "accounts[1]"},
-        {"{}", "top level"},
+        {"{\"accounts\": [", "top level", "parse error"},
+        {"{}", "accounts", "is missing"},
+        {R"({"accounts": [], "maintenance": "yes"})", "maintenance", "must be true or false"},
+        {R"({"accounts": [], "versions": ["1.0", 2]})", "versions[1]", "must be a text"},
+        {R"({"accounts": [{"user_id": "a", "password_hash": "h"}, {"user_id": 3}]})",
+         "accounts[1].user_id", "must be a text"},
+        {R"({"accounts": [{"user_id": "a"}]})", "accounts[0].password_hash", "is missing"},
+        {OneAccount(R"("state": 3e9)"), "accounts[0].state", "a whole number from 0 to 1"},
+        {OneAccount(R"("state": 2)"), "accounts[0].state", "a whole number from 0 to 1"},
+        {OneAccount(R"("state": "1")"), "accounts[0].state", "a whole number from 0 to 1"},
+        {OneAccount(R"("money": 1e30)"), "accounts[0].money", "a whole number from -"},
+        {OneAccount(R"("money": 12.5)"), "accounts[0].money", "a whole number"},
+        {OneAccount(R"("promote_count": 18446744073709551615)"), "accounts[0].promote_count",
+         "a whole number from 0 to"},
+        {OneAccount(R"("noti_limit_count": 3000000000)"), "accounts[0].noti_limit_count",
+         "a whole number from 0 to 2147483647"},
+        {OneAccount(R"("thread_interval": -5)"), "accounts[0].thread_interval",
+         "a whole number from 0 to"},
+        {OneAccount(R"("transfer_nums": ["0212345678", 5])"), "accounts[0].transfer_nums[1]",
+         "must be a text"},
+        {OneAccount(R"("pending": [)" + strRequest + "1e17}]"),
+         "accounts[0].pending[0].minutes_ago", "a whole number from 0 to"},
+        {OneAccount(R"("completed": [{"key": "K0", "tel_num": "1"}, )" + strRequest + "-1}]"),
+         "accounts[0].completed[1].minutes_ago", "a whole number from 0 to"},
+        {OneAccount(R"("new_requests_per_minute": 1e-300)"), "accounts[0].new_requests_per_minute",
+         "must be 0 or from"},
+        {OneAccount(R"("new_requests_per_minute": 1e9)"), "accounts[0].new_requests_per_minute",
+         "must be 0 or from"},
     };
     for (const auto& c : cases) {
-        std::ofstream(strPath) << c.pszContent;
+        std::ofstream(strPath) << c.strContent;
         CServiceModel model;
         std::string strError;
-        EXPECT_FALSE(LoadServiceModel(strPath, model, strError)) << c.pszContent;
-        EXPECT_NE(strError.find(strPath), std::string::npos) << strError;
-        EXPECT_NE(strError.find(c.pszPlace), std::string::npos) << strError;
+        EXPECT_FALSE(LoadServiceModel(strPath, model, strError)) << c.strContent;
+        EXPECT_EQ(strError.rfind(strPath + ": " + c.pszPlace + ": ", 0), 0u) << strError;
+        EXPECT_NE(strError.find(c.pszReason), std::string::npos) << strError;
     }
-    std::remove(strPath.c_str());
-    std::string strError;
+    // The limits themselves are accepted.
+    std::ofstream(strPath) << OneAccount(
+        R"("state": 1, "money": -9007199254740991, "new_requests_per_minute": 60, )"
+        R"("pending": [)" +
+        strRequest + "0}]");
     CServiceModel model;
+    std::string strError;
+    EXPECT_TRUE(LoadServiceModel(strPath, model, strError)) << strError;
+    EXPECT_EQ(model.Account("a")->nMoney, -9007199254740991);
+
+    std::remove(strPath.c_str());
     EXPECT_FALSE(LoadServiceModel(strPath, model, strError));
     EXPECT_NE(strError.find("cannot be opened"), std::string::npos);
 }

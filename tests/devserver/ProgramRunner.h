@@ -95,18 +95,28 @@ public:
     static constexpr const char* kProgram = TOLVEX_BINARY_DIR "/bin/tolvex-devserver";
 
     // Starts the program; with "--listen 127.0.0.1:0" it reports its port on the first line.
-    bool Start(const std::vector<std::string>& vtArgs) {
+    // vtLimits are prlimit(1) options ("--as=BYTES", "--nofile=N") the program runs under.
+    bool Start(const std::vector<std::string>& vtArgs,
+               const std::vector<std::string>& vtLimits = {}) {
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) return false;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        std::vector<std::string> vtArgv{kProgram};
+        std::vector<std::string> vtArgv;
+        if (!vtLimits.empty()) {
+            vtArgv.push_back("prlimit");
+            vtArgv.insert(vtArgv.end(), vtLimits.begin(), vtLimits.end());
+            vtArgv.push_back("--");
+        }
+        vtArgv.push_back(kProgram);
         vtArgv.insert(vtArgv.end(), vtArgs.begin(), vtArgs.end());
         std::vector<char*> vtArgp;
         for (std::string& s : vtArgv) vtArgp.push_back(s.data());
         vtArgp.push_back(nullptr);
-        const int nSpawn = posix_spawn(&m_pid, kProgram, &actions, nullptr, vtArgp.data(), environ);
+        // prlimit replaces itself with the program, so the process stays the same.
+        const int nSpawn =
+            posix_spawnp(&m_pid, vtArgp[0], &actions, nullptr, vtArgp.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         if (nSpawn != 0) {
@@ -135,6 +145,13 @@ public:
     }
     ~CDevServerProcess() { Stop(); }
     uint16_t Port() const { return m_nPort; }
+    pid_t Pid() const { return m_pid; }
+    // False once the program has ended; Stop still collects its status.
+    bool Running() const {
+        siginfo_t info{};
+        return m_pid > 0 && waitid(P_PID, m_pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == 0;
+    }
 
 private:
     pid_t m_pid = -1;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 // A socket of the given type bound to a free port on 127.0.0.1; addr receives the address.
 inline int BoundLoopbackSocket(int nType, sockaddr_in& addr) {
@@ -25,6 +26,37 @@ inline int BoundLoopbackSocket(int nType, sockaddr_in& addr) {
     getsockname(nSocket, reinterpret_cast<sockaddr*>(&addr), &nLen);
     return nSocket;
 }
+
+// A loopback port whose connection attempts go unanswered: a listener with a full accept
+// queue drops further attempts, so a connect waits until its own limit.
+class CUnansweredAddress {
+public:
+    CUnansweredAddress() {
+        sockaddr_in addr;
+        m_nListen = BoundLoopbackSocket(SOCK_STREAM, addr);
+        listen(m_nListen, 0);
+        m_nPort = ntohs(addr.sin_port);
+        for (int i = 0; i < 8; ++i) {
+            const int nFiller = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            m_vtFillers.push_back(nFiller);
+            connect(nFiller, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+            pollfd pfd{nFiller, POLLOUT, 0};
+            if (poll(&pfd, 1, 300) == 0) break;  // this one was dropped: the queue is full
+        }
+    }
+    ~CUnansweredAddress() {
+        for (int nFiller : m_vtFillers) close(nFiller);
+        close(m_nListen);
+    }
+    CUnansweredAddress(const CUnansweredAddress&) = delete;
+    CUnansweredAddress& operator=(const CUnansweredAddress&) = delete;
+    uint16_t Port() const { return m_nPort; }
+
+private:
+    int m_nListen = -1;
+    uint16_t m_nPort = 0;
+    std::vector<int> m_vtFillers;
+};
 
 class CLoopbackServer {
 public:

@@ -3,17 +3,20 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <thread>
 #include <vector>
 
 #include "net/SocketProcess.h"
 #include "protocol/ServerEnv.h"
 #include "tests/net/LoopbackServer.h"
+#include "tests/net/SignalStorm.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+const std::string kGuard(64, 'G');
 
 void SendText(int nSocket, const std::string& strText) {
     send(nSocket, strText.data(), strText.size(), MSG_NOSIGNAL);
@@ -25,12 +28,14 @@ protected:
         std::snprintf(g_pSrvEnv->m_szServerIP, sizeof(g_pSrvEnv->m_szServerIP), "127.0.0.1");
         g_pSrvEnv->m_nServerPort = nPort;
     }
-    // Runs one exchange; the reply buffer is as big as the callers' unless given.
+    // Runs one exchange; the reply buffer is as big as the callers' unless given, and guard
+    // bytes follow it.
     bool Exchange(const char* pszRequest, size_t nBuffer = 8192) {
         m_vtReply.assign(nBuffer, 'Z');
+        m_vtReply.insert(m_vtReply.end(), kGuard.begin(), kGuard.end());
         CSocketProcess process;
         const auto start = std::chrono::steady_clock::now();
-        const bool bOk = process.SendAndRecv(m_vtReply.data(), pszRequest, m_vtReply.size());
+        const bool bOk = process.SendAndRecv(m_vtReply.data(), pszRequest, nBuffer);
         m_elapsed = std::chrono::steady_clock::now() - start;
         m_strError = process.m_szError;
         return bOk;
@@ -78,33 +83,77 @@ TEST_F(SocketProcessTest, CloseWithoutWritingIsRecvErrorZero) {
     EXPECT_EQ(m_strError, "NetWork Recv Error code(0)");
 }
 
-TEST_F(SocketProcessTest, MoreThanOneReceiveKeepsTheFirst16384BytesAndLogsThePendingRest) {
-    std::string strBig;
-    for (int i = 0; strBig.size() < 20000; ++i) strBig += static_cast<char>('a' + i % 26);
-    CLoopbackServer server([&](CLoopbackServer&, int nSocket) {
+TEST_F(SocketProcessTest, AResetAfterPartOfTheReplyIsARecvError) {
+    CLoopbackServer server([](CLoopbackServer&, int nSocket) {
         CLoopbackServer::ReadRequest(nSocket);
-        SendText(nSocket, strBig);
-        std::this_thread::sleep_for(200ms);  // let the client read before the close
+        SendText(nSocket, "0000&ok&1&1250");
+        std::this_thread::sleep_for(200ms);  // the client holds the first bytes by now
+        const linger reset{1, 0};            // the close sends a reset instead of a FIN
+        setsockopt(nSocket, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
     });
     PointAt(server.Port());
-    ASSERT_TRUE(Exchange("0001&0000&1.0.0.1", 20000)) << m_strError;
-    EXPECT_EQ(Reply(), strBig.substr(0, 16384));
-    EXPECT_TRUE(m_log.Contains("CSocketProcess::SendAndRecv Recv len(16384) pending(3616)"));
+    EXPECT_FALSE(Exchange("0202&0000&u&t&"));
+    EXPECT_EQ(m_strError, "NetWork Recv Error code(104)");
+    EXPECT_EQ(m_vtReply[0], 'Z');  // nothing of the cut reply reaches the caller
 }
 
-TEST_F(SocketProcessTest, AReplyLongerThanTheCallersBufferIsCutToFit) {
-    const std::string strBig(10000, 'q');
+TEST_F(SocketProcessTest, AReplyThatDoesNotFitOrLeavesBytesUnreadIsALengthError) {
+    const struct {
+        size_t nReply;
+        size_t nBuffer;
+        const char* pszError;  // empty: the reply is taken
+    } cases[] = {
+        {8191, 8192, ""},  // fills the buffer to its terminator
+        {8192, 8192, "Reply Length Error (over 8191 bytes)"},
+        {16384, 8192, "Reply Length Error (over 8191 bytes)"},
+        {1 << 20, 8192, "Reply Length Error (over 8191 bytes)"},
+        // One receive reads 16 384 bytes; the rest would be lost.
+        {20000, 40000, "Reply Length Error (3616 bytes unread)"},
+    };
+    for (const auto& c : cases) {
+        std::string strBig;
+        for (int i = 0; strBig.size() < c.nReply; ++i) strBig += static_cast<char>('a' + i % 26);
+        CLoopbackServer server([&](CLoopbackServer&, int nSocket) {
+            CLoopbackServer::ReadRequest(nSocket);
+            SendText(nSocket, strBig);
+            std::this_thread::sleep_for(200ms);  // the rest is waiting when the client looks
+        });
+        PointAt(server.Port());
+        m_log.Clear();
+        const bool bOk = Exchange("0205&0000&u&t&", c.nBuffer);
+        EXPECT_EQ(m_strError, c.pszError) << c.nReply;
+        EXPECT_EQ(std::string(m_vtReply.begin() + c.nBuffer, m_vtReply.end()), kGuard);
+        if (*c.pszError == '\0') {
+            ASSERT_TRUE(bOk);
+            EXPECT_EQ(Reply(), strBig);
+            EXPECT_TRUE(m_log.Contains("CSocketProcess::SendAndRecv Recv len(8191) pending(0)"));
+        } else {
+            EXPECT_FALSE(bOk);
+            EXPECT_EQ(m_vtReply[0], 'Z') << "no shortened reply is handed over";
+        }
+    }
+}
+
+TEST_F(SocketProcessTest, SignalsDuringASlowReplyDoNotEndTheExchange) {
+    const std::string strReply = "0000&ok&1&1250000&0212345678&3&120&5&30&60";
     CLoopbackServer server([&](CLoopbackServer&, int nSocket) {
         CLoopbackServer::ReadRequest(nSocket);
-        SendText(nSocket, strBig);
+        std::this_thread::sleep_for(300ms);
+        for (char c : strReply) {
+            send(nSocket, &c, 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(10ms);
+        }
     });
     PointAt(server.Port());
-    std::vector<char> vtGuarded(8192 + 64, 'G');
-    CSocketProcess process;
-    ASSERT_TRUE(process.SendAndRecv(vtGuarded.data(), "0001&0000&1", 8192));
-    EXPECT_EQ(std::strlen(vtGuarded.data()), 8191u);
-    EXPECT_EQ(std::string(vtGuarded.begin() + 8192, vtGuarded.end()), std::string(64, 'G'));
-    EXPECT_TRUE(m_log.Contains("CSocketProcess::SendAndRecv Recv len(8191) pending(0)"));
+    const int nHandledBefore = CSignalStorm::Handled();
+    bool bOk = false;
+    {
+        const CSignalStorm storm;
+        bOk = Exchange("0202&0000&u&t&");
+    }
+    ASSERT_TRUE(bOk) << m_strError;
+    EXPECT_EQ(Reply(), strReply);
+    EXPECT_GT(CSignalStorm::Handled() - nHandledBefore, 50);
 }
 
 TEST_F(SocketProcessTest, AClosedPortIsRefused) {
@@ -122,22 +171,9 @@ TEST_F(SocketProcessTest, AClosedPortIsRefused) {
 }
 
 TEST_F(SocketProcessTest, AnAddressThatNeverAnswersRunsOutTheConnectWait) {
-    // A listener with a full accept queue drops further connection attempts unanswered.
-    sockaddr_in addr;
-    const int nListen = BoundLoopbackSocket(SOCK_STREAM, addr);
-    ASSERT_EQ(listen(nListen, 0), 0);
-    std::vector<int> vtFillers;
-    for (int i = 0; i < 8; ++i) {
-        const int nFiller = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        vtFillers.push_back(nFiller);
-        connect(nFiller, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-        pollfd pfd{nFiller, POLLOUT, 0};
-        if (poll(&pfd, 1, 300) == 0) break;  // this one was dropped: the queue is full
-    }
-    PointAt(ntohs(addr.sin_port));
+    const CUnansweredAddress unanswered;
+    PointAt(unanswered.Port());
     EXPECT_FALSE(Exchange("0001&0000&1.0.0.1"));
-    for (int nFiller : vtFillers) close(nFiller);
-    close(nListen);
     EXPECT_EQ(m_strError, "NetWork Connect Error code(110) msg(select error n==0)");
     EXPECT_GE(m_elapsed, 4s);
     EXPECT_LT(m_elapsed, 30s);

@@ -10,8 +10,8 @@
 #include "protocol/Exchange.h"
 #include "protocol/StatisProcess.h"
 #include "protocol/VersionProcess.h"
-#include "tests/support/LogCapture.h"
 #include "tests/protocol/ServerFixture.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -270,14 +270,22 @@ TEST_F(RequestTextTest, SuccessWithoutDataLeavesTheListsAsTheyWere) {
     EXPECT_EQ(account.m_vtReqConfComplete.size(), 2u);
 }
 
-TEST_F(RequestTextTest, OversizedAndGarbageRepliesStayInsideTheBuffer) {
+TEST_F(RequestTextTest, AReplyOverTheBufferFailsAndGarbageStaysInsideIt) {
     CAccountProcess account;
-    m_server.Script("0204", CDevScript::Oversize(20000, "&0212345678"));
-    ASSERT_TRUE(account.QueryTransferNumList("u1", "T1"));
-    // Cut to 8 191 bytes: every whole entry before the cut is kept.
+    m_server.Script("0205", CDevScript::Reply("0000&&K1^20240105^093000^010^15").Times(1));
+    ASSERT_TRUE(account.QueryReqConfNoProcess("u1", "T1"));
+    // A pending list of 1 MB: no shortened list, the one before stays.
+    m_server.Script("0205", CDevScript::Oversize(1 << 20, "&K^20240105^093000^010^15").Times(1));
+    EXPECT_FALSE(account.QueryReqConfNoProcess("u1", "T1"));
+    EXPECT_EQ(account.m_strErrorText, "Reply Length Error (over 8191 bytes)");
+    ASSERT_EQ(account.m_vtReqConfNoProcess.size(), 1u);
+    EXPECT_EQ(account.m_vtReqConfNoProcess[0].m_strReqKey, "K1");
+    // 8 191 bytes still fit.
+    m_server.Script("0204", CDevScript::Oversize(8191, "&0212345678").Times(1));
+    ASSERT_TRUE(account.QueryTransferNumList("u1", "T1")) << account.m_strErrorText;
     EXPECT_EQ(account.m_strResultCode, "0000");
-    EXPECT_GT(account.m_vtTransferNum.size(), 700u);
-    EXPECT_LE(account.m_vtTransferNum.size(), 8191u / 11u);
+    EXPECT_EQ(account.m_vtTransferNum.size(), 744u);  // 743 whole, and the one the server cut
+
     m_server.Script("0202", CDevScript::Garbage());
     ASSERT_TRUE(account.QueryState("u1", "T1"));
     EXPECT_NE(account.m_strResultCode, "0000");

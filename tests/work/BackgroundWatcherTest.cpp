@@ -2,7 +2,9 @@
 // moves the clock, against the development server, with its notifications recorded.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
+#include <iterator>
 
 #include "protocol/ServerEnv.h"
 #include "tests/work/WorkTestSupport.h"
@@ -238,6 +240,45 @@ TEST_F(WatcherTest, PollUnderWayEndsThenReturningToForegroundStopsPolling) {
     Tick(30);
     EXPECT_EQ(Polls(), 2u);
     EXPECT_EQ(NotiRecorder().All().size(), 2u);
+}
+
+TEST_F(WatcherTest, LogsTheFirstRefusedPollAndEveryChangeOfItsCode) {
+    const std::string strToken = "TOKEN-7Q2X";
+    {
+        std::lock_guard lock(g_mutexApp);
+        std::snprintf(g_pSrvEnv->m_szLoginToken, sizeof(g_pSrvEnv->m_szLoginToken), "%s",
+                      strToken.c_str());
+    }
+    const std::string strLine = "CheckBackgroundDBData QueryState ";
+    const struct {
+        std::string strState;   // this poll's state reply
+        std::string strLogged;  // the line it writes; empty: none
+    } polls[] = {
+        {StateReply(0), ""},  // accepted from the start: nothing to tell
+        {"9002&other login", strLine + "(9002)"},
+        {"9002&other login", ""},  // refused again alike: silent
+        {"9002&", ""},
+        {"9001&x", strLine + "(9001)"},
+        {StateReply(0), strLine + "(0000)"},  // working again
+        {StateReply(0), ""},
+        {"9002&x", strLine + "(9002)"},
+    };
+    EnterBackground();
+    bool bTokenLogged = false;
+    for (size_t i = 0; i < std::size(polls); ++i) {
+        Server().ClearScripts();
+        Reply("0202", polls[i].strState);
+        m_log.Clear();
+        Tick(1);
+        ASSERT_EQ(Polls(), i + 1);
+        const Texts vtLines = WorkerLines();
+        EXPECT_EQ(vtLines, polls[i].strLogged.empty() ? Texts{} : Texts{polls[i].strLogged})
+            << "poll " << i;
+        for (const std::string& strAny : m_log.Lines())
+            bTokenLogged = bTokenLogged || strAny.find(strToken) != std::string::npos;
+    }
+    EXPECT_FALSE(bTokenLogged);
+    EXPECT_TRUE(NotiRecorder().All().empty());  // the behaviour itself stays
 }
 
 TEST_F(WatcherTest, TwoHoursWithoutPollEndTheApplication) {

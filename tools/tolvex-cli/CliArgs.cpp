@@ -6,17 +6,20 @@
 
 const char* const kCliUsage =
     "usage: tolvex-cli [--server IP:PORT] [--json] [--user USER] [--verbose] COMMAND [ARGS]\n"
-    "commands:\n"
+    "       tolvex-cli --help\n"
+    "commands without a login:\n"
     "  version [NAME]                      version check (NAME: the version to ask about)\n"
-    "  login USER                          log in (password from TOLVEX_PASSWORD or the terminal)\n"
+    "  play-log CODE T1 T2 T3              play log, CODE 8001 to 8005\n"
+    "  multigame-log T1 T2 T4 T5 T6 T7     multi-game log\n"
+    "  transaction-log V1 V2               transaction log\n"
+    "commands that log in first (they need the password, and --user USER; login USER names\n"
+    "the user itself):\n"
+    "  login USER                          log in and show the login token\n"
     "  state | transfer-list | pending | completed | promote-count | time\n"
     "  set-state 0|1                       stop or start the service\n"
     "  set-transfer NUMBER                 choose another transfer number\n"
     "  handle KEY                          mark a call request handled\n"
-    "  play-log CODE T1 T2 T3              CODE 8001 to 8005\n"
-    "  multigame-log T1 T2 T4 T5 T6 T7\n"
-    "  transaction-log V1 V2\n"
-    "every command after login needs --user USER and logs in first\n";
+    "the password comes from TOLVEX_PASSWORD or is read from the terminal without echo\n";
 
 namespace {
 
@@ -61,7 +64,13 @@ bool ParseServer(const std::string& strText, CCliArgs& args) {
 }  // namespace
 
 bool NeedsLogin(const std::string& strCommand) {
-    return strCommand != "version" && strCommand != "login";
+    return strCommand != "version" && !IsStatisticsLog(strCommand);
+}
+
+bool IsStatisticsLog(const std::string& strCommand) {
+    // The logs carry no user id, token or password, so they are sent without a login.
+    return strCommand == "play-log" || strCommand == "multigame-log" ||
+           strCommand == "transaction-log";
 }
 
 bool ParseCliArgs(int argc, char** argv, CCliArgs& args, std::string& strError) {
@@ -75,6 +84,9 @@ bool ParseCliArgs(int argc, char** argv, CCliArgs& args, std::string& strError) 
             args.bJson = true;
         } else if (bOptions && strArg == "--verbose") {
             args.bVerbose = true;
+        } else if (bOptions && strArg == "--help") {
+            args.bHelp = true;
+            return true;
         } else if (bOptions && (strArg == "--server" || strArg == "--user")) {
             if (i + 1 >= argc) {
                 strError = strArg + " needs a value";

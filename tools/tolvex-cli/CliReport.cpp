@@ -69,14 +69,14 @@ json ReportVersion(const CVersionProcess& version, bool bOk) {
     return report;
 }
 
-json ReportAccount(const CAccountProcess& a, bool bOk) {
+json ReportAccount(const CAccountProcess& a, bool bOk, bool bShowToken) {
     const std::string& strCode = a.m_strCommand;
     json report = Header(strCode, bOk, a.m_strResultCode, a.m_strResultText, a.m_strErrorText);
     const bool bList = strCode == "0204" || strCode == "0205" || strCode == "0206";
     if (!Filled(report, bList)) return report;
     if (strCode == "0201") {
         report["server_time"] = a.m_strServerTime;
-        report["login_token"] = a.m_strLoginToken;
+        if (bShowToken) report["login_token"] = a.m_strLoginToken;
         report["popup_prefix"] = a.m_strPopupPrefix;
         report["popup_index"] = a.m_strPopupIndex;
     } else if (strCode == "0202") {
@@ -109,7 +109,7 @@ json ReportStatis(const CStatisProcess& statis, bool bOk) {
                   statis.m_strStatisError);
 }
 
-std::string HumanText(const json& report, bool bShowToken) {
+std::string HumanText(const json& report) {
     const std::string strCode = report["op"];
     const std::string strName = OperationName(strCode);
     if (!report["ok"]) return strName + ": failed: " + Text(report, "error_text");
@@ -122,7 +122,7 @@ std::string HumanText(const json& report, bool bShowToken) {
         return strName + ": " + (Text(report, "version_flag") == "1" ? "current" : "update needed");
     if (strCode == "0201") {
         std::string strText = strName + ": ok, server time " + Text(report, "server_time");
-        if (bShowToken) strText += ", token " + Text(report, "login_token");
+        if (report.contains("login_token")) strText += ", token " + Text(report, "login_token");
         return strText;
     }
     if (strCode == "0202") {

@@ -10,8 +10,9 @@
 #include "protocol/VersionProcess.h"
 
 nlohmann::json ReportVersion(const CVersionProcess& version, bool bOk);
-nlohmann::json ReportAccount(const CAccountProcess& account, bool bOk);
+// bShowToken: the login reply's token goes into the object (the login command only).
+nlohmann::json ReportAccount(const CAccountProcess& account, bool bOk, bool bShowToken);
 nlohmann::json ReportStatis(const CStatisProcess& statis, bool bOk);
 
-// bShowToken: print the login token (the login command itself).
-std::string HumanText(const nlohmann::json& report, bool bShowToken);
+// The login token appears only when the object carries it.
+std::string HumanText(const nlohmann::json& report);

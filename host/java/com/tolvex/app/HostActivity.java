@@ -23,6 +23,9 @@ public class HostActivity {
 
     public static void setShell(HostShell newShell) { shell = newShell; }
 
+    /** Creates and launches the application on the calling thread, its UI thread. */
+    public static native void startUp();
+
     /** Stores one device value in the native core; both arrays hold text bytes. */
     public native void SetDeviceData(byte[] key, byte[] value);
 

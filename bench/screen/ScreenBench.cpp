@@ -1,0 +1,133 @@
+// UI-thread cost of the main screen: the creation hook on the real layout, one tap
+// through the dispatcher to its deferred action, and the refresh continuation over long
+// request lists, with the resident memory after many refreshes.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/engine/Scene.h"
+#include "platform/engine/UiEngine.h"
+#include "platform/engine/View.h"
+#include "protocol/ServerEnv.h"
+#include "screen/Tolvex.h"
+#include "work/SharedState.h"
+#include "work/WorkSleep.h"
+
+namespace {
+
+engine::UiEngine& Engine() {
+    static engine::UiEngine* pEngine = [] {
+        auto* pNew = new engine::UiEngine(engine::AudioEngine::Output::kSilent);
+        auto view = std::make_unique<engine::View>("bench", engine::Size{1080, 1920});
+        view->SetDesignResolutionSize({1080, 1920}, engine::ResolutionPolicy::kShowAll);
+        pNew->SetView(std::move(view));
+        pNew->GetAssetPaths().AddSearchPath(TOLVEX_SOURCE_DIR "/assets");
+        char szFolder[] = "/tmp/tolvex-bench-XXXXXX";
+        if (::mkdtemp(szFolder)) pNew->GetAssetPaths().SetWritablePath(szFolder);
+        g_pUiEngine = pNew;
+        g_pUserKey = &pNew->GetKeyValueStore();
+        // No server: the workers a screen starts fail at once and cost nothing here.
+        std::snprintf(g_pSrvEnv->m_szServerIP, sizeof(g_pSrvEnv->m_szServerIP), "127.0.0.1");
+        g_pSrvEnv->m_nServerPort = 1;
+        SetWorkSleeper([](std::chrono::nanoseconds) {});
+        return pNew;
+    }();
+    return *pEngine;
+}
+
+Tolvex* FreshScreen() {
+    Engine().RunWithScene(nullptr);
+    Engine().RunWithScene(Tolvex::createScene());
+    return g_pTolvex;
+}
+
+long ResidentKiB() {
+    FILE* pStatus = std::fopen("/proc/self/status", "r");
+    if (!pStatus) return -1;
+    char szLine[256];
+    long nKiB = -1;
+    while (std::fgets(szLine, sizeof(szLine), pStatus))
+        if (std::strncmp(szLine, "VmRSS:", 6) == 0) nKiB = std::atol(szLine + 6);
+    std::fclose(pStatus);
+    return nKiB;
+}
+
+void BM_CreationHook(benchmark::State& state) {
+    FreshScreen();  // pictures into the texture cache once, as on a second launch
+    for (auto _ : state) {
+        auto scene = Tolvex::createScene();
+        benchmark::DoNotOptimize(scene.get());
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CreationHook)->Unit(benchmark::kMillisecond);
+
+// The save-password check box: touch began and ended, then the frame 0.15 s later that
+// runs its deferred action and unlocks the login form.
+void BM_TapToDeferredAction(benchmark::State& state) {
+    Tolvex* pScreen = FreshScreen();
+    engine::Node* pLogin = pScreen->FindNodeByName("panel_login");
+    pLogin->SetPosition({0, 0});
+    pLogin->SetVisible(true);
+    pScreen->NoTouch(false);
+    engine::Node* pCheck = pLogin->GetChildByName("check_save_pw");
+    Engine().GetRunningScene()->RefreshLayout();
+    const engine::Vec2 point = pCheck->GetWorldBoundingBox().Center();
+    auto& touches = Engine().GetTouchDispatcher();
+    for (auto _ : state) {
+        touches.TouchBegan(1, point);
+        touches.TouchEnded(1, point);
+        Engine().Step(0.16f);
+    }
+}
+BENCHMARK(BM_TapToDeferredAction)->Unit(benchmark::kMicrosecond);
+
+void FillMaps(int nRows) {
+    std::lock_guard lock(g_mutexApp);
+    g_mapReqConfNo.clear();
+    g_mapReqConfComplete.clear();
+    for (int i = 0; i < nRows; ++i) {
+        const CALL_DATA data{"20261224", "093000", "01012345678", std::to_string(i % 90)};
+        g_mapReqConfNo[std::to_string(100000 + i)] = data;
+        g_mapReqConfComplete[std::to_string(200000 + i)] = data;
+    }
+    g_strNowStatus = "1";
+    g_strRemainPay = "1250000";
+    g_strTrasferNum = "0212345678";
+    g_strReqConfCount = std::to_string(nRows);
+    g_strRemainDBCount = "98765";
+    g_nResultType = 1;
+}
+
+// The refresh continuation as the refresh worker hands it over, with both lists full;
+// its frame disposes of the rows it replaced.
+void BM_RefreshContinuation(benchmark::State& state) {
+    const int nRows = static_cast<int>(state.range(0));
+    Tolvex* pScreen = FreshScreen();
+    FillMaps(nRows);
+    pScreen->SetListAllData();
+    pScreen->RefreshTimeAndAddData();  // stores the continuation; its worker fails at once
+    Continuation fnRefreshDone;
+    {
+        std::lock_guard lock(g_mutexApp);
+        fnRefreshDone = g_pCallFuncTimerOnly;
+    }
+    auto cycle = [&] {
+        engine::UiEngine::CallbackScope scope(Engine());
+        fnRefreshDone();
+    };
+    for (int i = 0; i < 10; ++i) cycle();
+    const long nAfterTen = ResidentKiB();
+    for (auto _ : state) cycle();
+    // Outside the timed loop: rows, clones and textures must not pile up.
+    for (int i = 0; i < 1000; ++i) cycle();
+    state.counters["rss_after_10_KiB"] = static_cast<double>(nAfterTen);
+    state.counters["rss_after_1000_more_KiB"] = static_cast<double>(ResidentKiB());
+}
+BENCHMARK(BM_RefreshContinuation)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

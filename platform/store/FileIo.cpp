@@ -1,0 +1,117 @@
+#include "platform/store/FileIo.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace store {
+
+namespace {
+
+std::error_code LastError() {
+    return {errno, std::generic_category()};
+}
+
+// Closes the descriptor on every path out.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int Get() const { return m_fd; }
+    // Closes now, reporting a failed close (the last chance to see a write error).
+    std::error_code Close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0 ? std::error_code() : LastError();
+    }
+
+private:
+    int m_fd;
+};
+
+// A rename or unlink is durable only once the folder holding it is synced.
+void SyncFolderOf(const std::filesystem::path& file) {
+    const auto folder = file.parent_path();
+    FileDescriptor dir(
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0) ::fsync(dir.Get());
+}
+
+std::error_code WriteTemporary(const std::string& temporary, std::string_view data) {
+    FileDescriptor fd(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.Get() < 0) return LastError();
+    // A temporary file left by a crashed writer keeps its old mode through O_TRUNC.
+    if (::fchmod(fd.Get(), 0600) != 0) return LastError();
+    for (size_t done = 0; done < data.size();) {
+        const ssize_t n = ::write(fd.Get(), data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return LastError();
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd.Get()) != 0) return LastError();
+    return fd.Close();
+}
+
+}  // namespace
+
+std::error_code MakePrivateFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), error);
+    if (error) return error;
+    if (::mkdir(folder.c_str(), 0700) != 0)
+        return errno == EEXIST ? std::error_code() : LastError();
+    // The umask may have narrowed the mode; the owner needs all three.
+    return ::chmod(folder.c_str(), 0700) == 0 ? std::error_code() : LastError();
+}
+
+std::error_code ReadRegularFile(const std::filesystem::path& file, size_t maxSize,
+                                std::string& data, struct stat& info) {
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.Get() < 0) return LastError();
+    if (::fstat(fd.Get(), &info) != 0) return LastError();
+    if (!S_ISREG(info.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+    if (static_cast<unsigned long long>(info.st_size) > maxSize)
+        return std::make_error_code(std::errc::file_too_large);
+    data.assign(static_cast<size_t>(info.st_size), '\0');
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::read(fd.Get(), data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return LastError();
+        if (n == 0) break;  // shrank while reading: keep what is there
+        done += static_cast<size_t>(n);
+    }
+    data.resize(done);
+    return {};
+}
+
+std::error_code WriteFileDurably(const std::filesystem::path& file, std::string_view data,
+                                 Replace replace) {
+    const std::string temporary = file.string() + std::string(kTemporarySuffix);
+    std::error_code error = WriteTemporary(temporary, data);
+    if (!error) {
+        // link() never replaces an existing name, rename() always does.
+        const int result = replace == Replace::kYes ? std::rename(temporary.c_str(), file.c_str())
+                                                    : ::link(temporary.c_str(), file.c_str());
+        if (result != 0) error = LastError();
+    }
+    if (error || replace == Replace::kNo) ::unlink(temporary.c_str());
+    if (!error) SyncFolderOf(file);
+    return error;
+}
+
+std::error_code RemoveDurably(const std::filesystem::path& file) {
+    if (::unlink(file.c_str()) != 0) return errno == ENOENT ? std::error_code() : LastError();
+    SyncFolderOf(file);
+    return {};
+}
+
+}  // namespace store

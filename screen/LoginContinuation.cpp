@@ -1,0 +1,38 @@
+// The login continuation: a successful login saves the user id (and the password when
+// asked to) and closes the login panel; a refused one says why and gives the form back.
+#include "platform/engine/CheckBox.h"
+#include "screen/SavedLogin.h"
+#include "screen/ScreenNodes.h"
+#include "screen/ScreenTexts.h"
+#include "screen/Tolvex.h"
+#include "work/NotiSink.h"
+
+using namespace screen_nodes;
+
+void Tolvex::OnLoginDone() {
+    const int nResult = LastResult();
+    if (nResult == 1) {
+        auto* pCheckSave = ByName<engine::CheckBox>(m_pPanelLogin, "check_save_pw");
+        std::string strUserID;
+        {
+            std::lock_guard lock(g_mutexApp);
+            strUserID = g_strUserID;
+        }
+        saved_login::SaveUserID(strUserID);
+        if (pCheckSave && pCheckSave->IsSelected())
+            saved_login::SavePassword(m_strPassword);
+        else
+            saved_login::DeletePassword();
+        int nClose = 1;
+        SetLogin(nClose);
+        return;
+    }
+    // A login that never reached the server says so, rather than an empty toast.
+    const char* pszToast = nResult == 11   ? screen_texts::kWrongPassword
+                           : nResult == 10 ? screen_texts::kUnknownUser
+                                           : screen_texts::kRefreshFailed;
+    SendScreenToast(pszToast);
+    NoTouch(false);
+    BlockMultiTouchButton(m_vtLoginButton, nullptr, true);
+    BlockMultiTouchButton(m_vtLoginCheckBox, nullptr, true);
+}

@@ -1,0 +1,198 @@
+// Panels and popups: the slide and fade templates, the one-way chain of start-up panels
+// (login, notice, advertisement), the message and exit popups and the busy spinner.
+#include "platform/engine/Button.h"
+#include "platform/engine/CallFunc.h"
+#include "platform/engine/CheckBox.h"
+#include "platform/engine/EaseAction.h"
+#include "platform/engine/FadeTo.h"
+#include "platform/engine/ImageView.h"
+#include "platform/engine/MoveTo.h"
+#include "platform/engine/RepeatForever.h"
+#include "platform/engine/RotateBy.h"
+#include "platform/engine/ScaleTo.h"
+#include "platform/engine/Sequence.h"
+#include "screen/ScreenNodes.h"
+#include "screen/ScreenTexts.h"
+#include "screen/Tolvex.h"
+#include "util/StringFormat.h"
+
+using namespace screen_nodes;
+
+namespace {
+
+constexpr float kSlideSeconds = 0.75f;
+constexpr float kFadeSeconds = 1.0f;
+constexpr float kSpinnerScaleSeconds = 0.1f;
+constexpr float kSpinnerTurnSeconds = 3.0f;
+
+// One sequence on the node: the move (if any) and then the completion (if any). A node
+// the layout lacks still gets its completion, on the layer, so the chain goes on.
+void RunSequence(engine::Node* pNode, engine::Node* pFallback,
+                 std::unique_ptr<engine::IntervalAction> pMove,
+                 std::unique_ptr<engine::Action> pDone) {
+    std::vector<std::unique_ptr<engine::Action>> vtParts;
+    if (pMove && pNode) vtParts.push_back(std::move(pMove));
+    if (pDone) vtParts.push_back(std::move(pDone));
+    if (vtParts.empty()) return;
+    (pNode ? pNode : pFallback)->RunAction(std::make_unique<engine::Sequence>(std::move(vtParts)));
+}
+
+std::unique_ptr<engine::Action> Then(std::function<void()> fnDone) {
+    return std::make_unique<engine::CallFunc>(std::move(fnDone));
+}
+
+// The advertisement picture's name parts come from the server: they may choose among the
+// application's pictures, never reach another folder.
+bool IsPlainNamePart(const std::string& strPart) {
+    return strPart.find('/') == std::string::npos && strPart.find('\\') == std::string::npos &&
+           strPart.find("..") == std::string::npos;
+}
+
+}  // namespace
+
+void Tolvex::PopupTemplate(int& nMode, engine::Node* pNode, std::unique_ptr<engine::Action> pDone) {
+    std::unique_ptr<engine::IntervalAction> pMove;
+    if (nMode == 0)
+        pMove = engine::EaseAction::BackOut(
+            std::make_unique<engine::MoveTo>(kSlideSeconds, engine::Vec2{0, 0}));
+    else if (nMode == 1)
+        pMove = engine::EaseAction::BackIn(
+            std::make_unique<engine::MoveTo>(kSlideSeconds, engine::Vec2{-1080, 0}));
+    RunSequence(pNode, this, std::move(pMove), std::move(pDone));
+}
+
+void Tolvex::PopupFadeTemplate(int& nMode, engine::Node* pNode,
+                               std::unique_ptr<engine::Action> pDone) {
+    std::unique_ptr<engine::IntervalAction> pFade;
+    if (nMode == 0)
+        pFade = engine::FadeTo::In(kFadeSeconds);
+    else if (nMode == 1)
+        pFade = engine::FadeTo::Out(kFadeSeconds);
+    RunSequence(pNode, this, std::move(pFade), std::move(pDone));
+}
+
+void Tolvex::ShowPopup(int& nMode, std::string& strMessage) {
+    engine::Node* pBox = Box(m_pPanelPopupMsg);
+    if (nMode == 0) {
+        Unpark(m_pPanelPopupMsg);
+        SetText(ByTag(ByTag(pBox, 0), 1), strMessage);
+    }
+    const int nStarted = nMode;
+    PopupTemplate(nMode, pBox, Then([this, nStarted] {
+                      NoTouch(false);
+                      if (nStarted == 1) Park(m_pPanelPopupMsg);
+                  }));
+}
+
+void Tolvex::SetLogin(int& nMode) {
+    if (nMode == 0) Show(m_pPanelLogin, true);
+    const int nStarted = nMode;
+    PopupTemplate(nMode, m_pPanelLogin, Then([this, nStarted] {
+                      if (nStarted == 0) {
+                          NoTouch(false);
+                          BlockMultiTouchButton(m_vtLoginButton, nullptr, true);
+                          BlockMultiTouchButton(m_vtLoginCheckBox, nullptr, true);
+                          return;
+                      }
+                      if (m_pPanelLogin) m_pPanelLogin->RemoveFromParent();
+                      m_pPanelLogin = nullptr;
+                      m_vtLoginButton.clear();
+                      m_vtLoginCheckBox.clear();
+                      int nOpen = 0;
+                      SetNotice(nOpen);
+                  }));
+}
+
+void Tolvex::SetNotice(int& nMode) {
+    if (nMode == 0) Show(m_pPanelNotice, true);
+    const int nStarted = nMode;
+    PopupTemplate(nMode, m_pPanelNotice, Then([this, nStarted] {
+                      if (nStarted == 0) {
+                          NoTouch(false);
+                          return;
+                      }
+                      if (m_pPanelNotice) m_pPanelNotice->RemoveFromParent();
+                      m_pPanelNotice = nullptr;
+                      m_vtNoticeButton.clear();
+                      std::string strIndex;
+                      {
+                          std::lock_guard lock(g_mutexApp);
+                          strIndex = g_strPopupIndex;
+                      }
+                      int nOpen = 0;
+                      if (strIndex != "99") {
+                          SetAds(nOpen);
+                          return;
+                      }
+                      if (m_pPanelAds) m_pPanelAds->RemoveFromParent();
+                      m_pPanelAds = nullptr;
+                      m_vtAdsButton.clear();
+                      SetTolvex(nOpen);
+                  }));
+}
+
+void Tolvex::SetAds(int& nMode) {
+    if (nMode == 0) {
+        Show(m_pPanelAds, true);
+        std::string strPrefix, strIndex;
+        {
+            std::lock_guard lock(g_mutexApp);
+            strPrefix = g_strPopupPrefix;
+            strIndex = g_strPopupIndex;
+        }
+        if (IsPlainNamePart(strPrefix) && IsPlainNamePart(strIndex)) {
+            if (auto* pImage = ByTag<engine::ImageView>(Box(m_pPanelAds), 0))
+                pImage->LoadTexture(
+                    mFormat(screen_texts::kAdPictureFormat, strPrefix.c_str(), strIndex.c_str()));
+        }
+    }
+    const int nStarted = nMode;
+    PopupTemplate(nMode, m_pPanelAds, Then([this, nStarted] {
+                      if (nStarted == 0) {
+                          NoTouch(false);
+                          return;
+                      }
+                      if (m_pPanelAds) m_pPanelAds->RemoveFromParent();
+                      m_pPanelAds = nullptr;
+                      m_vtAdsButton.clear();
+                      int nOpen = 0;
+                      SetTolvex(nOpen);
+                  }));
+}
+
+void Tolvex::SetExit(int& nMode) {
+    if (nMode == 0) Unpark(m_pPanelPopupExit);
+    const int nStarted = nMode;
+    PopupTemplate(nMode, Box(m_pPanelPopupExit), Then([this, nStarted] {
+                      NoTouch(false);
+                      if (nStarted == 0) {
+                          EnableBrightButtons(m_vtExitButton);
+                          return;
+                      }
+                      m_bRefreshEnable = true;
+                      Park(m_pPanelPopupExit);
+                      EnableBrightButtons(m_vtTolvexButton);
+                      SetScrollTouch(m_vtRequestList, true);
+                      EnableBrightRowButtons();
+                  }));
+}
+
+void Tolvex::SetActionCircleProgress(int nMode) {
+    engine::Node* pSpinner = ByName(m_pPanelCircleProgress, "img_circle_progress");
+    if (!pSpinner) return;
+    if (nMode == 0) {
+        Show(m_pPanelCircleProgress, true);
+        pSpinner->RunAction(std::make_unique<engine::ScaleTo>(kSpinnerScaleSeconds, 1.0f));
+        Show(pSpinner, true);
+        pSpinner->RunAction(std::make_unique<engine::RepeatForever>(
+            std::make_unique<engine::RotateBy>(kSpinnerTurnSeconds, 360.0f)));
+        return;
+    }
+    if (nMode != 1 || pSpinner->GetNumberOfRunningActions() == 0) return;
+    pSpinner->RunAction(engine::Sequence::Of(
+        std::make_unique<engine::ScaleTo>(kSpinnerScaleSeconds, 0.0f), Then([this, pSpinner] {
+            Show(m_pPanelCircleProgress, false);
+            Show(pSpinner, false);
+            pSpinner->StopAllActions();
+        })));
+}

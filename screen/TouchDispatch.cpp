@@ -1,0 +1,295 @@
+// Touch dispatch and deferred actions: exclusive touch within a group, the no-touch
+// overlay raised by every release, and the action that runs 0.15 s after it.
+#include <algorithm>
+
+#include "platform/engine/Button.h"
+#include "platform/engine/CheckBox.h"
+#include "platform/engine/ListView.h"
+#include "platform/engine/UiEngine.h"
+#include "platform/log/PlatformLog.h"
+#include "screen/ScreenNodes.h"
+#include "screen/ScreenTexts.h"
+#include "screen/Tolvex.h"
+#include "work/Launchers.h"
+
+using namespace screen_nodes;
+
+namespace {
+
+constexpr float kDeferredActionDelay = 0.15f;
+constexpr const char* kDeferredActionKey = "FinishButtonAction";
+
+template <class TWidget>
+void BlockList(std::vector<TWidget*>& vtWidgets, engine::Widget* pTouched, bool bEnable) {
+    for (TWidget* pWidget : vtWidgets) {
+        if (!pWidget->IsBright()) continue;
+        pWidget->SetTouchEnabled(pWidget == pTouched ? true : bEnable);
+    }
+}
+
+bool IsServiceTag(int nTag) {
+    return (nTag >= 400 && nTag <= 406) || nTag == 410;
+}
+
+}  // namespace
+
+engine::UiEngine* Tolvex::Engine() {
+    return g_pUiEngine ? g_pUiEngine : engine::UiEngine::GetInstance();
+}
+
+void Tolvex::BlockMultiTouchButton(ButtonList& vtButtons, engine::Widget* pTouched, bool bEnable) {
+    BlockList(vtButtons, pTouched, bEnable);
+}
+
+void Tolvex::BlockMultiTouchButton(CheckBoxList& vtCheckBoxes, engine::Widget* pTouched,
+                                   bool bEnable) {
+    BlockList(vtCheckBoxes, pTouched, bEnable);
+}
+
+void Tolvex::LockGroup(int nTag, engine::Widget* pSender, bool bEnable) {
+    if (IsServiceTag(nTag)) {
+        m_bRefreshEnable = bEnable;
+        BlockMultiTouchButton(m_vtTolvexButton, pSender, bEnable);
+        SetScrollTouch(m_vtRequestList, bEnable);
+        BlockMultiTouchButton(m_vtListButton[GetListIndex(m_vtRequestList) == 0 ? 0 : 1], pSender,
+                              bEnable);
+        return;
+    }
+    switch (nTag) {
+        case 100:
+        case 101:
+            BlockMultiTouchButton(m_vtLoginButton, pSender, bEnable);
+            BlockMultiTouchButton(m_vtLoginCheckBox, pSender, bEnable);
+            break;
+        case 200:
+        case 201:
+            BlockMultiTouchButton(m_vtNoticeButton, pSender, bEnable);
+            break;
+        case 300:
+            BlockMultiTouchButton(m_vtAdsButton, pSender, bEnable);
+            break;
+        case 500:
+        case 501:
+        case 510:
+            BlockMultiTouchButton(m_vtTransferButton, pSender, bEnable);
+            BlockMultiTouchButton(m_vtTransferListButton, pSender, bEnable);
+            if (m_pTransferList) m_pTransferList->SetTouchEnabled(bEnable);
+            break;
+        case 600:
+            BlockMultiTouchButton(m_vtPopupMsgButton, pSender, bEnable);
+            break;
+        case 700:
+            BlockMultiTouchButton(m_vtExitButton, pSender, bEnable);
+            break;
+        default:
+            break;  // 701 and tags outside the table take no part in exclusive touch
+    }
+}
+
+void Tolvex::touchEvent(engine::Widget* pSender, engine::TouchEventType type) {
+    if (!pSender) return;
+    const int nTag = pSender->GetTag();
+    switch (type) {
+        case engine::TouchEventType::kBegan:
+            LockGroup(nTag, pSender, false);
+            return;
+        case engine::TouchEventType::kCanceled:
+            LockGroup(nTag, pSender, true);
+            return;
+        case engine::TouchEventType::kMoved:
+            return;
+        case engine::TouchEventType::kEnded:
+            break;
+    }
+
+    NoTouch(true);
+    m_pTouchedControl = pSender->GetRef();
+    pSender->SetTouchEnabled(false);
+    if (nTag == 201) {
+        pSender->SetBright(false);
+    } else if (nTag == 402 || nTag == 403) {
+        int nIndex = nTag - 402;
+        SetListView(m_vtRequestList, nIndex);
+        ShowButtonChild(m_pPanelTolvex, 402, nTag, static_cast<int>(m_vtRequestList.size()));
+    } else if (nTag == 510) {
+        std::string strNumber = pSender->GetName();
+        SetSelectedButton(strNumber);
+        EnableBrightButtons(m_vtTransferButton);
+        EnableBrightButtons(m_vtTransferListButton);
+        if (m_pTransferList) m_pTransferList->SetTouchEnabled(true);
+        NoTouch(false);
+        return;
+    }
+    ScheduleOnce(
+        kDeferredActionKey, [this](float dt) { FinishButtonAction(dt); }, kDeferredActionDelay);
+}
+
+void Tolvex::NoTouch(bool bShow) {
+    if (!m_pPanelNoTouch || m_pPanelNoTouch->IsVisible() == bShow) return;
+    if (bShow)
+        Unpark(m_pPanelNoTouch);
+    else
+        Park(m_pPanelNoTouch);
+}
+
+void Tolvex::ShowButtonChild(engine::Node* pParent, int nFirstTag, int nSelectedTag, int nCount) {
+    for (int i = 0; i < nCount; ++i) {
+        const int nTag = nFirstTag + i;
+        Show(ByTag(ByTag(pParent, nTag), 0), nTag == nSelectedTag);
+    }
+}
+
+void Tolvex::FinishButtonAction(float /*dt*/) {
+    auto* pTouched = m_pTouchedControl.As<engine::Widget>();
+    if (!pTouched) {
+        // The control went away with a rebuilt list before its action ran.
+        UnlockMainScreen();
+        return;
+    }
+    const int nTag = pTouched->GetTag();
+    int nClose = 1;
+    int nOpen = 0;
+    switch (nTag) {
+        case 100: {
+            const std::string strUserID = GetText(ByName(m_pPanelLogin, "txt_input_user_id"));
+            m_strPassword = GetText(ByName(m_pPanelLogin, "txt_input_pw"));
+            {
+                std::lock_guard lock(g_mutexApp);
+                g_strUserID = strUserID;
+            }
+            const std::string strPassword = m_strPassword;
+            StartWorker(g_pCallFunc, &Tolvex::OnLoginDone,
+                        [strPassword] { GetUserInfoThread(strPassword); });
+            break;
+        }
+        case 101:
+            NoTouch(false);
+            BlockMultiTouchButton(m_vtLoginButton, nullptr, true);
+            BlockMultiTouchButton(m_vtLoginCheckBox, nullptr, true);
+            break;
+        case 200:
+            if (m_nAdSoundID != engine::AudioEngine::kInvalidAudioId) {
+                Engine()->GetAudioEngine().Stop(m_nAdSoundID);
+                Engine()->GetAudioEngine().UncacheAll();
+            }
+            SetNotice(nClose);
+            break;
+        case 201:
+            PlayNoticeSound();
+            break;
+        case 300:
+            SetAds(nClose);
+            break;
+        case 400:
+        case 401: {
+            const std::string strState = std::to_string(nTag - 400);
+            StartWorker(g_pCallFunc, &Tolvex::OnServiceStateChanged,
+                        [strState] { SetChangeProgState(strState); });
+            break;
+        }
+        case 402:
+        case 403:
+            NoTouch(false);
+            EnableBrightRowButtons();
+            EnableBrightButtons(m_vtTolvexButton);
+            m_bRefreshEnable = true;
+            break;
+        case 404:
+            SetExit(nOpen);
+            break;
+        case 405:
+            SetTransferNum(nOpen);
+            break;
+        case 406:
+            StartWorker(g_pCallFunc, &Tolvex::OnPromoteCountDone, GetPromoteData);
+            break;
+        case 410: {
+            const std::string strKey =
+                pTouched->GetParent() ? pTouched->GetParent()->GetName() : "";
+            StartWorker(
+                g_pCallFunc, [strKey](Tolvex& screen) { screen.OnRequestHandled(strKey); },
+                [strKey] { SetChangeReqConf(strKey); });
+            break;
+        }
+        case 500: {
+            const std::string strInForce = GetText(ByName(m_pPanelTolvex, "txt_transfer_num"));
+            const std::string strChosen =
+                GetText(ByName(ByTag(Box(m_pPanelPopupTransferNum), 0), "txt_transfer_num"));
+            if (strInForce == strChosen) {
+                SetTransferNum(nClose);
+                break;
+            }
+            SetActionCircleProgress(0);
+            StartWorker(g_pCallFunc, &Tolvex::OnTransferNumChanged,
+                        [strChosen] { SetTransferNumThread(strChosen); });
+            break;
+        }
+        case 501:
+            SetTransferNum(nClose);
+            break;
+        case 600:
+        case 700:
+            EndApplication();
+            break;
+        case 701:
+            SetExit(nClose);
+            break;
+        default:
+            break;
+    }
+}
+
+void Tolvex::PlayNoticeSound() {
+    NoTouch(false);
+    auto itOk = std::find_if(m_vtNoticeButton.begin(), m_vtNoticeButton.end(),
+                             [](engine::Button* pButton) { return pButton->GetName() == "bt_ok"; });
+    if (itOk != m_vtNoticeButton.end()) (*itOk)->SetTouchEnabled(true);
+
+    std::string strPrefix;
+    {
+        std::lock_guard lock(g_mutexApp);
+        strPrefix = g_strPopupPrefix;
+    }
+    const char* pszFile =
+        strPrefix == "ad_in" ? screen_texts::kNoticeSoundIn : screen_texts::kNoticeSoundOther;
+    engine::AudioEngine& audio = Engine()->GetAudioEngine();
+    m_nAdSoundID = audio.Play2d(pszFile, false, 1.0f);
+    PlatformLog("%d", m_nAdSoundID);
+    if (m_nAdSoundID == engine::AudioEngine::kInvalidAudioId) return;
+
+    const engine::NodeRef self = GetRef();
+    audio.SetFinishCallback(m_nAdSoundID, [self](int, const std::string&) {
+        auto* pScreen = self.As<Tolvex>();
+        if (!pScreen) return;
+        pScreen->m_nAdSoundID = engine::AudioEngine::kInvalidAudioId;
+        if (auto* pPlay = ByName<engine::Button>(pScreen->m_pPanelNotice, "bt_play_sound")) {
+            pPlay->SetBright(true);
+            pPlay->SetTouchEnabled(true);
+        }
+    });
+}
+
+void Tolvex::EndApplication() {
+    {
+        std::lock_guard lock(g_mutexApp);
+        g_mapReqConfNo.clear();
+        g_mapReqConfComplete.clear();
+    }
+    if (auto* pEngine = Engine()) pEngine->RequestEnd();
+}
+
+void Tolvex::UnlockMainScreen() {
+    NoTouch(false);
+    m_bRefreshEnable = true;
+    EnableBrightButtons(m_vtTolvexButton);
+    SetScrollTouch(m_vtRequestList, true);
+    EnableBrightRowButtons();
+}
+
+void Tolvex::EnableBrightButtons(ButtonList& vtButtons) {
+    BlockMultiTouchButton(vtButtons, nullptr, true);
+}
+
+void Tolvex::EnableBrightRowButtons() {
+    EnableBrightButtons(m_vtListButton[GetListIndex(m_vtRequestList) == 0 ? 0 : 1]);
+}

@@ -1,0 +1,273 @@
+// Launch through the Java host, and the background and foreground hooks: the toast, the
+// watcher armed and disarmed, the refresh on return, the call to a requester, a repeated
+// start-up. The development server runs in this process on loopback.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "devserver/DevServer.h"
+#include "devserver/PasswordHash.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/ListView.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/TextField.h"
+#include "platform/engine/UiEngine.h"
+#include "platform/engine/View.h"
+#include "platform/jni/JniLocalRef.h"
+#include "platform/jni/JniVm.h"
+#include "protocol/ServerEnv.h"
+#include "screen/Tolvex.h"
+#include "tests/engine/TempFolder.h"
+#include "tests/jni/JvmHost.h"
+#include "tests/support/LogCapture.h"
+#include "work/SharedState.h"
+
+namespace {
+
+constexpr const char* kHost = "com/tolvex/app/HostActivity";
+constexpr const char* kBackgroundToast = "음성홍보시스템이 백그라운드로 동작중입니다.";
+constexpr auto kHangBound = std::chrono::seconds(30);
+
+class AppLifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("TOLVEX_DATA_DIR", m_data.Path().c_str(), 1);
+        ::setenv("TOLVEX_AUDIO", "silent", 1);
+        m_env = JvmHost::Start();
+        JvmHost::ClearCalls();
+        CDevAccount account;
+        account.strUserID = "op1";
+        account.strPasswordHash = HashPassword("pw-123");
+        account.nState = 1;
+        account.strTransferNum = "0212345678";
+        account.nThreadInterval = 0;  // the watcher polls every second in the background
+        account.nNotiLimitCount = 1000;
+        account.nPassLimitTime = 100000;
+        m_server.Model().AddAccount(account);
+        m_server.Model().SetVersions({g_pSrvEnv->m_szAppVersionName});
+        std::string strError;
+        ASSERT_TRUE(m_server.Start(0, &strError)) << strError;
+        std::snprintf(g_pSrvEnv->m_szServerIP, sizeof(g_pSrvEnv->m_szServerIP), "127.0.0.1");
+        g_pSrvEnv->m_nServerPort = m_server.Port();
+    }
+    void TearDown() override {
+        g_bGlobalThreadEnable = false;
+        m_server.Stop();
+    }
+
+    void CallHost(const char* pszMethod) {
+        const JniLocalRef<jclass> host = JniVm::FindClass(m_env, kHost);
+        ASSERT_TRUE(host);
+        if (std::string(pszMethod) == "onCreate") {
+            const jmethodID ctor = m_env->GetMethodID(host.Get(), "<init>", "()V");
+            const JniLocalRef<jobject> activity(m_env, m_env->NewObject(host.Get(), ctor));
+            m_env->CallVoidMethod(activity.Get(),
+                                  m_env->GetMethodID(host.Get(), "onCreate", "()V"));
+        } else {
+            m_env->CallStaticVoidMethod(host.Get(),
+                                        m_env->GetStaticMethodID(host.Get(), pszMethod, "()V"));
+        }
+        ASSERT_FALSE(m_env->ExceptionCheck());
+    }
+    void StartUp() {
+        CallHost("onCreate");
+        CallHost("startUp");
+        ASSERT_NE(Engine(), nullptr);
+    }
+
+    static engine::UiEngine* Engine() { return engine::UiEngine::GetInstance(); }
+    static engine::Node* Node(const char* pszName) {
+        return Engine()->GetRunningScene() ? Engine()->GetRunningScene()->FindNodeByName(pszName)
+                                           : nullptr;
+    }
+    static engine::Node* Child(const char* pszParent, const char* pszName) {
+        engine::Node* pParent = Node(pszParent);
+        return pParent ? pParent->GetChildByName(pszName) : nullptr;
+    }
+    static void Tap(engine::Node* pNode) {
+        ASSERT_NE(pNode, nullptr);
+        Engine()->GetRunningScene()->RefreshLayout();
+        Engine()->GetTouchDispatcher().Tap(pNode->GetWorldBoundingBox().Center());
+    }
+    static bool StepUntil(const std::function<bool()>& fnDone) {
+        const auto deadline = std::chrono::steady_clock::now() + kHangBound;
+        while (!fnDone()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            Engine()->Step(1.0f / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    static void Advance(float fSeconds) {
+        for (int i = 0; i < static_cast<int>(fSeconds * 60); ++i) Engine()->Step(1.0f / 60);
+    }
+    size_t Count(const std::string& strCode) const {
+        size_t nCount = 0;
+        for (const CDevRequestRecord& record : m_server.Requests())
+            nCount += record.strCode == strCode;
+        return nCount;
+    }
+    static std::vector<std::string> HostCalls(const std::string& strMethod) {
+        std::vector<std::string> vtArgs;
+        for (const JvmHost::Call& call : JvmHost::Calls())
+            if (call.method == strMethod) vtArgs.push_back(call.args.empty() ? "" : call.args[0]);
+        return vtArgs;
+    }
+    static bool Active() {
+        std::lock_guard lock(g_mutexApp);
+        return g_bTolvexActive;
+    }
+
+    bool ReachLogin() {
+        return StepUntil([] {
+            engine::Node* pLogin = Node("panel_login");
+            return pLogin && pLogin->GetPosition() == engine::Vec2{0, 0} &&
+                   !Node("panel_no_touch")->IsVisible();
+        });
+    }
+    void OpenServiceScreen() {
+        StartUp();
+        ASSERT_TRUE(ReachLogin());
+        dynamic_cast<engine::TextField*>(Node("txt_input_user_id"))->SetString("op1");
+        dynamic_cast<engine::TextField*>(Node("txt_input_pw"))->SetString("pw-123");
+        Tap(Node("bt_login"));
+        ASSERT_TRUE(StepUntil([] {
+            engine::Node* pNotice = Node("panel_notice");
+            return pNotice && pNotice->GetPosition() == engine::Vec2{0, 0} &&
+                   !Node("panel_no_touch")->IsVisible();
+        }));
+        Tap(Child("panel_notice", "bt_ok"));
+        ASSERT_TRUE(StepUntil([] { return g_pTolvex && g_pTolvex->IsScheduled("RefreshTime"); }));
+        Advance(0.2f);  // the spinner shrinks away
+    }
+
+    JNIEnv* m_env = nullptr;
+    TempFolder m_data;
+    CDevServer m_server;
+    LogCapture m_log;
+};
+
+TEST_F(AppLifecycleTest, TheJavaHostLaunchesTheApplicationAndItsVersionCheckReachesTheServer) {
+    // Before the device data: said so, and the defaults stand.
+    CallHost("startUp");
+    EXPECT_TRUE(m_log.Contains("startUp: no device data from the host yet; the defaults stand"));
+    engine::UiEngine* pEngine = Engine();
+    ASSERT_NE(pEngine, nullptr);
+    EXPECT_EQ(g_pUiEngine, pEngine);
+    EXPECT_EQ(g_pUserKey, &pEngine->GetKeyValueStore());
+    EXPECT_FALSE(g_bGlobalThreadEnable);
+    EXPECT_FALSE(pEngine->IsDisplayStats());
+    EXPECT_EQ(pEngine->GetAnimationInterval(), 1.0f / 60);
+    ASSERT_NE(pEngine->GetView(), nullptr);
+    EXPECT_EQ(pEngine->GetView()->GetTitle(), "TOLVEX");
+    EXPECT_EQ(pEngine->GetView()->GetDesignResolutionSize(), (engine::Size{1080, 1920}));
+    EXPECT_EQ(engine::View::GetContextAttributes(), engine::ContextAttributes{});
+    ASSERT_NE(g_pTolvex, nullptr);
+    EXPECT_TRUE(ReachLogin());
+    EXPECT_EQ(Count("0001"), 1u);
+}
+
+TEST_F(AppLifecycleTest, BackgroundBeforeTheServiceScreenOnlyPausesAndSaysSo) {
+    StartUp();
+    ASSERT_TRUE(ReachLogin());
+    const size_t nStates = Count("0202");
+    Engine()->EnterBackground();
+    EXPECT_TRUE(Engine()->IsLoopStopped());
+    EXPECT_EQ(HostCalls("sendToast"), std::vector<std::string>{kBackgroundToast});
+    EXPECT_FALSE(g_bGlobalThreadEnable);
+    // A second background in a row is as harmless as the first.
+    Engine()->EnterBackground();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Engine()->EnterForeground();
+    EXPECT_FALSE(Engine()->IsLoopStopped());
+    Advance(1.0f);
+    EXPECT_EQ(Count("0202"), nStates);
+    EXPECT_TRUE(ReachLogin());
+}
+
+TEST_F(AppLifecycleTest, TheWatcherPollsInTheBackgroundAndTheReturnRefreshesAtOnce) {
+    OpenServiceScreen();
+    const size_t nBefore = Count("0202");
+    Engine()->EnterBackground();
+    {
+        CMyTime now = CMyTime::GetCurrentTimeEx();
+        std::lock_guard lock(g_mutexApp);
+        EXPECT_LE(std::abs(g_beforeTime.GetIntervalSecond(now)), 2);
+    }
+    EXPECT_TRUE(g_bGlobalThreadEnable);
+    // Polls while the screen does not step at all.
+    const auto deadline = std::chrono::steady_clock::now() + kHangBound;
+    while (Count("0202") < nBefore + 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(Count("0202"), nBefore + 2);
+
+    Engine()->EnterForeground();
+    EXPECT_FALSE(g_bGlobalThreadEnable);
+    ASSERT_TRUE(g_pTolvex->IsRefreshRunning());
+    ASSERT_TRUE(StepUntil([] { return !g_pTolvex->IsRefreshRunning(); }));
+    // Disarmed: at most the poll already under way, then silence.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const size_t nSettled = Count("0202");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(Count("0202"), nSettled);
+}
+
+TEST_F(AppLifecycleTest, AForegroundDuringARefreshStartsNoSecondOne) {
+    OpenServiceScreen();
+    m_server.Script("0202", CDevScript::Delay(800));
+    const size_t nBefore = Count("0202");
+    g_pTolvex->RefreshTimeAndAddData();
+    Engine()->EnterBackground();
+    Engine()->EnterForeground();
+    ASSERT_TRUE(StepUntil([] { return !g_pTolvex->IsRefreshRunning(); }));
+    Advance(0.5f);
+    EXPECT_EQ(Count("0202"), nBefore + 1);
+}
+
+TEST_F(AppLifecycleTest, ACallFromTheListShowsNoBackgroundToastUntilTheReturn) {
+    m_server.Model().AddPendingRequest("op1", "01012345678", 5);
+    OpenServiceScreen();
+    engine::Node* pRow = Node("list_request");
+    ASSERT_NE(pRow, nullptr);
+    auto* pList = dynamic_cast<engine::ListView*>(pRow);
+    ASSERT_EQ(pList->GetItemCount(), 1u);
+    Tap(pList->GetItems()[0]->GetChildByName("bt_call"));
+    ASSERT_TRUE(StepUntil([] { return !HostCalls("sendCall").empty(); }));
+    EXPECT_EQ(HostCalls("sendCall"), std::vector<std::string>{"01012345678"});
+    // The dialer sends the application away: no toast.
+    Engine()->EnterBackground();
+    EXPECT_TRUE(HostCalls("sendToast").empty());
+    Engine()->EnterForeground();
+    {
+        std::lock_guard lock(g_mutexApp);
+        EXPECT_FALSE(g_bCalled);
+    }
+    ASSERT_TRUE(StepUntil([] { return !g_pTolvex->IsRefreshRunning(); }));
+    Advance(0.2f);
+    EXPECT_FALSE(Node("panel_no_touch")->IsVisible());
+    Engine()->EnterBackground();
+    EXPECT_EQ(HostCalls("sendToast"), std::vector<std::string>{kBackgroundToast});
+    Engine()->EnterForeground();
+    ASSERT_TRUE(StepUntil([] { return !g_pTolvex->IsRefreshRunning(); }));
+}
+
+TEST_F(AppLifecycleTest, ARepeatedStartUpReplacesTheApplication) {
+    StartUp();
+    ASSERT_TRUE(ReachLogin());
+    const engine::NodeRef first = g_pTolvex->GetRef();
+    // The second one comes while a worker of the first is still on its way.
+    m_server.Script("0001", CDevScript::Delay(300));
+    CallHost("startUp");
+    EXPECT_EQ(first.Get(), nullptr);
+    ASSERT_NE(g_pTolvex, nullptr);
+    EXPECT_EQ(Node("panel_login")->GetPosition(), (engine::Vec2{-1080, 0}));
+    EXPECT_TRUE(ReachLogin());
+    CallHost("startUp");
+    EXPECT_TRUE(ReachLogin());
+    Advance(1.0f);
+    EXPECT_EQ(Count("0001"), 3u);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// tolvex-cli sends the statistics logs without a login: against a server that has no account
+// at all, with no password anywhere, and with --user given as well.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+#include "devserver/DevServer.h"
+#include "tests/devserver/ProgramRunner.h"
+
+namespace {
+
+using nlohmann::json;
+
+const std::string kCli = TOLVEX_BINARY_DIR "/bin/tolvex-cli";
+
+std::string Local(time_t t, const char* pszFormat) {
+    tm local{};
+    localtime_r(&t, &local);
+    char sz[16];
+    std::strftime(sz, sizeof(sz), pszFormat, &local);
+    return sz;
+}
+
+class CliStatisticsLog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_server.Start());
+        for (const char* pszCode : {"8002", "8006", "8101"})
+            m_server.Script(pszCode, CDevScript::Reply("0000&logged"));
+    }
+
+    // Runs the CLI with no password in its environment and no terminal, and returns the
+    // one request the server received (empty when there was not exactly one).
+    std::string Send(std::vector<std::string> vtArgs) {
+        vtArgs.insert(vtArgs.begin(), {"--server", "127.0.0.1:" + std::to_string(m_server.Port())});
+        m_server.ClearRequests();
+        m_nBefore = std::time(nullptr);
+        m_last = RunProgram(kCli, vtArgs, {}, {"TOLVEX_PASSWORD"});
+        m_nAfter = std::time(nullptr);
+        EXPECT_EQ(m_last.nExit, 0) << m_last.strErr;
+        const std::vector<CDevRequestRecord> vtRecords = m_server.Requests();
+        EXPECT_EQ(vtRecords.size(), 1u);
+        return vtRecords.size() == 1 ? vtRecords[0].strRaw : std::string();
+    }
+
+    // The play log carries the date and time of its sending: any second of the run.
+    bool IsPlayLog(const std::string& strSent, const std::string& strHead,
+                   const std::string& strTail) const {
+        for (time_t t = m_nBefore; t <= m_nAfter; ++t) {
+            if (strSent == strHead + Local(t, "%Y%m%d") + "&" + Local(t, "%H%M%S") + "&" + strTail)
+                return true;
+        }
+        return false;
+    }
+
+    CDevServer m_server;  // no account: a login would be refused
+    CProgramResult m_last;
+    time_t m_nBefore = 0;
+    time_t m_nAfter = 0;
+};
+
+TEST_F(CliStatisticsLog, SendsEachLogAloneWithoutALogin) {
+    const std::string strItems(60, '0');
+    // Statistics id and device fields are empty; language and version are the defaults.
+    for (const std::vector<std::string>& vtUser :
+         {std::vector<std::string>{}, std::vector<std::string>{"--user", "demo"}}) {
+        std::vector<std::string> vtArgs = vtUser;
+        vtArgs.insert(vtArgs.end(), {"play-log", "8002", "t1", "t2", "t3"});
+        const std::string strPlay = Send(vtArgs);
+        EXPECT_TRUE(IsPlayLog(strPlay, "8002&0000&&t1&t2&t3&&" + strItems + "&", "&&&ko&1.0.0.1&"))
+            << strPlay;
+        EXPECT_EQ(m_last.strOut, "play-log: ok\n");
+
+        vtArgs = vtUser;
+        vtArgs.insert(vtArgs.end(), {"--json", "multigame-log", "1", "2", "4", "5", "6", "7"});
+        EXPECT_EQ(Send(vtArgs), "8006&0000&&1&2&&4&5&6&7&1&");
+        const json report = json::parse(m_last.strOut);
+        EXPECT_EQ(report, json({{"op", "8006"},
+                                {"ok", true},
+                                {"result_code", "0000"},
+                                {"result_text", "logged"},
+                                {"error_text", ""}}));
+
+        vtArgs = vtUser;
+        vtArgs.insert(vtArgs.end(), {"transaction-log", "v1", "v2"});
+        EXPECT_EQ(Send(vtArgs), "8101&0000&&v1&v2&");
+        EXPECT_EQ(m_last.strOut, "transaction-log: ok\n");
+        EXPECT_EQ(m_last.strErr, "");
+    }
+}
+
+TEST_F(CliStatisticsLog, ReportsARefusalAndAFailedExchange) {
+    m_server.ClearScripts();
+    m_server.Script("8101", CDevScript::Reply("1234&busy"));
+    EXPECT_EQ(Send({"transaction-log", "v1", "v2"}), "8101&0000&&v1&v2&");
+    EXPECT_EQ(m_last.strOut, "transaction-log: refused: 1234 busy\n");
+
+    const uint16_t nPort = m_server.Port();
+    m_server.Stop();
+    const CProgramResult failed = RunProgram(kCli,
+                                             {"--server", "127.0.0.1:" + std::to_string(nPort),
+                                              "--json", "play-log", "8001", "a", "b", "c"},
+                                             {}, {"TOLVEX_PASSWORD"});
+    EXPECT_EQ(failed.nExit, 1);
+    const json report = json::parse(failed.strOut);
+    EXPECT_EQ(report["op"], "8001");
+    EXPECT_EQ(report["ok"], false);
+    EXPECT_EQ(report["error_text"].get<std::string>().rfind("NetWork Connect Error", 0), 0u);
+}
+
+}  // namespace

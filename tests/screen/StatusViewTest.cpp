@@ -1,0 +1,132 @@
+// The service status view: the full load, the texts, the countdown from "10" and the
+// refresh it starts, paused while an action is pending.
+#include <climits>
+
+#include "platform/engine/ImageView.h"
+#include "tests/screen/ScreenTestSupport.h"
+
+namespace {
+
+class StatusViewTest : public ScreenTest {
+protected:
+    std::string StatePicture() {
+        return dynamic_cast<engine::ImageView*>(Find("img_service_state"))->GetTextureName();
+    }
+    bool Bright(const std::string& strPath) {
+        return dynamic_cast<engine::Widget*>(Find(strPath))->IsBright();
+    }
+};
+
+TEST_F(StatusViewTest, TheLoadShowsTheServiceDataFormatted) {
+    const struct {
+        int nState;
+        int64_t nMoney;
+        int64_t nRemainDB;
+        const char* pszMoney;
+        const char* pszRemainDB;
+        const char* pszPicture;
+    } cases[] = {
+        {1, 1250000, 98765, "1,250,000", "98,765", "MainScene/tolvex_service_state_01.png"},
+        {0, 0, 7, "0", "7", "MainScene/tolvex_service_state_00.png"},
+        {1, INT64_MAX, 1000, "9,223,372,036,854,775,807", "1,000",
+         "MainScene/tolvex_service_state_01.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszMoney);
+        TearDown();
+        SetUp();
+        EditAccount([&](CDevAccount& account) {
+            account.nState = c.nState;
+            account.nMoney = c.nMoney;
+            account.nRemainDBCount = c.nRemainDB;
+        });
+        for (int i = 0; i < 12; ++i) AddRequest(false, "k" + std::to_string(i), "01012345678", i);
+        OpenServiceScreen();
+        EXPECT_EQ(TextOf("txt_money"), c.pszMoney);
+        EXPECT_EQ(TextOf("txt_remain_db_count"), c.pszRemainDB);
+        EXPECT_EQ(TextOf("txt_call_request_count"), "12");  // as received
+        EXPECT_EQ(TextOf("panel_tolvex/txt_transfer_num"), "02-1234-5678");
+        EXPECT_EQ(StatePicture(), c.pszPicture);
+        EXPECT_EQ(Bright("bt_service_start"), c.nState == 0);
+        EXPECT_EQ(Bright("bt_service_stop"), c.nState != 0);
+        EXPECT_TRUE(dynamic_cast<engine::Widget*>(Find("bt_exit"))->IsTouchEnabled());
+    }
+}
+
+TEST_F(StatusViewTest, ARefusedLoadShowsTheFinalMessageAndNeverCountsDown) {
+    for (const char* pszReply : {"0001&refused", "9907&no data"}) {
+        SCOPED_TRACE(pszReply);
+        TearDown();
+        SetUp();
+        Server().Script("0202", CDevScript::Reply(pszReply));
+        ReachLogin();
+        LogIn();
+        Tap("panel_notice/bt_ok");
+        ASSERT_TRUE(StepUntil([&] {
+            return Find("panel_popup_msg/#0")->GetPosition() == engine::Vec2{0, 0};
+        }));
+        EXPECT_EQ(TextOf("txt_msg"), "사용자 정보가 누락되었습니다.\n관리자에게 문의하세요");
+        EXPECT_FALSE(Find("panel_circle_progress")->IsVisible());
+        const size_t nStates = Requests("0202").size();
+        Advance(20.0f);
+        EXPECT_EQ(Requests("0202").size(), nStates);
+        Tap("panel_popup_msg/bt_ok");
+        Advance(0.2f);
+        EXPECT_TRUE(EndRequested());
+    }
+}
+
+TEST_F(StatusViewTest, TheCountdownStepsFromTenAndRefreshesAboutNineSecondsLater) {
+    OpenServiceScreen();
+    for (int nCycle = 0; nCycle < 2; ++nCycle) {
+        SCOPED_TRACE(nCycle);
+        RefreshNow();  // the countdown restarts from "10" and has run 0.15 s
+        const size_t nStates = Requests("0202").size();
+        std::vector<std::string> vtShown{TextOf("txt_refresh_time")};
+        float fElapsed = 0.15f;
+        while (!Screen()->IsRefreshRunning() && fElapsed < 20) {
+            Step(0.1f);
+            fElapsed += 0.1f;
+            if (TextOf("txt_refresh_time") != vtShown.back())
+                vtShown.push_back(TextOf("txt_refresh_time"));
+        }
+        EXPECT_EQ(vtShown,
+                  (std::vector<std::string>{"9", "8", "7", "6", "5", "4", "3", "2", "1", "0"}));
+        EXPECT_NEAR(fElapsed, 9.0f, 0.11f);
+        ASSERT_TRUE(StepUntil([&] { return !Screen()->IsRefreshRunning(); }));
+        EXPECT_EQ(Requests("0202").size(), nStates + 1);
+        EXPECT_EQ(TextOf("txt_refresh_time"), "10");
+    }
+    EXPECT_TRUE(Toasts().empty());
+}
+
+TEST_F(StatusViewTest, APendingActionPausesTheCountdownWhereItStands) {
+    OpenServiceScreen();
+    Advance(3.0f);
+    const std::string strStood = TextOf("txt_refresh_time");
+    const size_t nStates = Requests("0202").size();
+    TouchDown(1, "bt_promote_refresh");
+    Advance(20.0f);
+    EXPECT_EQ(TextOf("txt_refresh_time"), strStood);
+    EXPECT_EQ(Requests("0202").size(), nStates);
+    TouchUpOutside(1);
+    Advance(1.1f);
+    EXPECT_NE(TextOf("txt_refresh_time"), strStood);
+}
+
+TEST_F(StatusViewTest, AFailedRefreshSaysSoOnceAndCountsDownAgain) {
+    OpenServiceScreen();
+    Server().Script("0202", CDevScript::CloseWithoutReply().Times(5));
+    RefreshNow();
+    ASSERT_TRUE(StepUntil([&] { return !Toasts().empty(); }));
+    Advance(0.5f);
+    EXPECT_EQ(Toasts(), std::vector<std::string>{"네트워크 오류"});
+    EXPECT_FALSE(Find("panel_no_touch")->IsVisible());
+    EXPECT_FALSE(Find("panel_circle_progress")->IsVisible());
+    // The next refresh works again.
+    Advance(9.5f);
+    ASSERT_TRUE(StepUntil([&] { return !Screen()->IsRefreshRunning(); }));
+    EXPECT_EQ(Toasts().size(), 1u);
+}
+
+}  // namespace
