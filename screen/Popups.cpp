@@ -119,15 +119,12 @@ void Tolvex::SetNotice(int& nMode) {
                           std::lock_guard lock(g_mutexApp);
                           strIndex = g_strPopupIndex;
                       }
-                      int nOpen = 0;
                       if (strIndex != "99") {
+                          int nOpen = 0;
                           SetAds(nOpen);
                           return;
                       }
-                      if (m_pPanelAds) m_pPanelAds->RemoveFromParent();
-                      m_pPanelAds = nullptr;
-                      m_vtAdsButton.clear();
-                      SetTolvex(nOpen);
+                      RemoveAdsAndShowService();
                   }));
 }
 
@@ -152,12 +149,16 @@ void Tolvex::SetAds(int& nMode) {
                           NoTouch(false);
                           return;
                       }
-                      if (m_pPanelAds) m_pPanelAds->RemoveFromParent();
-                      m_pPanelAds = nullptr;
-                      m_vtAdsButton.clear();
-                      int nOpen = 0;
-                      SetTolvex(nOpen);
+                      RemoveAdsAndShowService();
                   }));
+}
+
+void Tolvex::RemoveAdsAndShowService() {
+    if (m_pPanelAds) m_pPanelAds->RemoveFromParent();
+    m_pPanelAds = nullptr;
+    m_vtAdsButton.clear();
+    int nOpen = 0;
+    SetTolvex(nOpen);
 }
 
 void Tolvex::SetExit(int& nMode) {

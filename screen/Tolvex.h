@@ -127,6 +127,8 @@ private:
     // Walks the exclusive-touch group of a tag (none for tags outside the table).
     void LockGroup(int nTag, engine::Widget* pSender, bool bEnable);
     void PlayNoticeSound();
+    // The end of the start-up chain: the advertisement goes for good, the service screen opens.
+    void RemoveAdsAndShowService();
     void EndApplication();
     void EnableBrightButtons(ButtonList& vtButtons);
     void EnableBrightRowButtons();

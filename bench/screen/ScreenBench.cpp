@@ -13,7 +13,6 @@
 #include "protocol/ServerEnv.h"
 #include "screen/Tolvex.h"
 #include "work/SharedState.h"
-#include "work/WorkSleep.h"
 
 namespace {
 
@@ -31,7 +30,6 @@ engine::UiEngine& Engine() {
         // No server: the workers a screen starts fail at once and cost nothing here.
         std::snprintf(g_pSrvEnv->m_szServerIP, sizeof(g_pSrvEnv->m_szServerIP), "127.0.0.1");
         g_pSrvEnv->m_nServerPort = 1;
-        SetWorkSleeper([](std::chrono::nanoseconds) {});
         return pNew;
     }();
     return *pEngine;
@@ -116,15 +114,29 @@ void BM_RefreshContinuation(benchmark::State& state) {
         std::lock_guard lock(g_mutexApp);
         fnRefreshDone = g_pCallFuncTimerOnly;
     }
+    // As in use: the spinner up while the worker runs, the continuation (timed, with the
+    // disposal of the rows it replaced), then the frames in which the spinner shrinks away.
+    auto before = [&] { pScreen->SetActionCircleProgress(0); };
     auto cycle = [&] {
         engine::UiEngine::CallbackScope scope(Engine());
         fnRefreshDone();
     };
-    for (int i = 0; i < 10; ++i) cycle();
+    auto after = [&] {
+        for (int i = 0; i < 10; ++i) Engine().Step(1.0f / 60);
+    };
+    for (int i = 0; i < 10; ++i) before(), cycle(), after();
     const long nAfterTen = ResidentKiB();
-    for (auto _ : state) cycle();
+    for (auto _ : state) {
+        state.PauseTiming();
+        before();
+        state.ResumeTiming();
+        cycle();
+        state.PauseTiming();
+        after();
+        state.ResumeTiming();
+    }
     // Outside the timed loop: rows, clones and textures must not pile up.
-    for (int i = 0; i < 1000; ++i) cycle();
+    for (int i = 0; i < 1000; ++i) before(), cycle(), after();
     state.counters["rss_after_10_KiB"] = static_cast<double>(nAfterTen);
     state.counters["rss_after_1000_more_KiB"] = static_cast<double>(ResidentKiB());
 }

@@ -22,6 +22,7 @@
 #include "tests/engine/TempFolder.h"
 #include "tests/jni/JvmHost.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ServerOnLoopback.h"
 #include "work/SharedState.h"
 
 namespace {
@@ -47,10 +48,7 @@ protected:
         account.nPassLimitTime = 100000;
         m_server.Model().AddAccount(account);
         m_server.Model().SetVersions({g_pSrvEnv->m_szAppVersionName});
-        std::string strError;
-        ASSERT_TRUE(m_server.Start(0, &strError)) << strError;
-        std::snprintf(g_pSrvEnv->m_szServerIP, sizeof(g_pSrvEnv->m_szServerIP), "127.0.0.1");
-        g_pSrvEnv->m_nServerPort = m_server.Port();
+        ASSERT_TRUE(StartOnLoopback(m_server));
     }
     void TearDown() override {
         g_bGlobalThreadEnable = false;

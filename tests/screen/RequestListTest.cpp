@@ -202,3 +202,59 @@ TEST_F(RequestListTest, TwoHundredRefreshesWithTheListChangingUnderThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RequestListTest, ListHelpersMeasureRowsAndFindTheShownList) {
+    Launch();
+    Tolvex* pScreen = Screen();
+    engine::ListView view;
+    view.SetDirection(engine::ListDirection::kVertical);
+    view.SetItemsMargin(10);
+    EXPECT_EQ(pScreen->GetScrollInnerSize(&view), 0.0f);
+    for (int i = 0; i < 3; ++i) {
+        auto row = std::make_unique<engine::Node>();
+        row->SetContentSize({500, 100});
+        view.PushBackCustomItem(std::move(row));
+    }
+    EXPECT_EQ(pScreen->GetScrollInnerSize(&view), 320.0f);
+    // Exactly filled: no scrolling; one point more of rows than of view: scrolling.
+    view.SetContentSize({500, 320});
+    pScreen->UpdateScrollEnable(&view);
+    EXPECT_FALSE(view.IsTouchEnabled());
+    EXPECT_FALSE(view.IsBounceEnabled());
+    EXPECT_FALSE(view.IsScrollBarEnabled());
+    view.SetContentSize({500, 319});
+    pScreen->UpdateScrollEnable(&view);
+    EXPECT_TRUE(view.IsTouchEnabled());
+    EXPECT_TRUE(view.IsBounceEnabled());
+    EXPECT_FALSE(view.IsScrollBarEnabled());  // never switched back on
+    view.SetDirection(engine::ListDirection::kNone);
+    EXPECT_EQ(pScreen->GetScrollInnerSize(&view), 0.0f);
+
+    // No list shown: -1, and switching the shown list's touch does nothing.
+    Tolvex::ListViewList vtLists{List("list_request"), List("list_complete")};
+    EXPECT_EQ(pScreen->GetListIndex(vtLists), 0);
+    vtLists[0]->SetVisible(false);
+    EXPECT_EQ(pScreen->GetListIndex(vtLists), -1);
+    const bool bTouch0 = vtLists[0]->IsTouchEnabled(), bTouch1 = vtLists[1]->IsTouchEnabled();
+    pScreen->SetScrollTouch(vtLists, !bTouch0);
+    EXPECT_EQ(vtLists[0]->IsTouchEnabled(), bTouch0);
+    EXPECT_EQ(vtLists[1]->IsTouchEnabled(), bTouch1);
+    Tolvex::ListViewList vtNone;
+    EXPECT_EQ(pScreen->GetListIndex(vtNone), -1);
+}
+
+TEST_F(RequestListTest, HidingTheSpinnerThatNeverShowedDoesNothing) {
+    Launch();
+    engine::Node* pPanel = Find("panel_circle_progress");
+    engine::Node* pSpinner = Find("img_circle_progress");
+    Screen()->SetActionCircleProgress(1);
+    Advance(0.5f);
+    EXPECT_FALSE(pPanel->IsVisible());
+    EXPECT_TRUE(pSpinner->IsVisible());
+    EXPECT_EQ(pSpinner->GetScaleX(), 1.0f);
+    EXPECT_EQ(pSpinner->GetNumberOfRunningActions(), 0);
+}
+
+}  // namespace

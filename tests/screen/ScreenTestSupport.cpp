@@ -17,6 +17,8 @@
 #include "protocol/ServerEnv.h"
 #include "screen/Tolvex.h"
 #include "tests/engine/TempFolder.h"
+#include "tests/support/ServerOnLoopback.h"
+#include "tests/support/SharedStateReset.h"
 #include "work/NotiSink.h"
 #include "work/WorkSleep.h"
 
@@ -51,25 +53,6 @@ public:
     void TearDown() override { std::filesystem::remove_all(DataFolder().Path()); }
 };
 const auto* s_pCleanup = ::testing::AddGlobalTestEnvironment(new DataFolderCleanup);
-
-void ResetSharedState() {
-    std::lock_guard lock(g_mutexApp);
-    g_pCallFunc = nullptr;
-    g_pCallFuncTimerOnly = nullptr;
-    g_nResultType = 0;
-    g_pSrvEnv->m_szLoginToken[0] = '\0';
-    for (std::string* pText :
-         {&g_strUserID, &g_strPopupPrefix, &g_strPopupIndex, &g_strNowStatus, &g_strRemainPay,
-          &g_strTrasferNum, &g_strReqConfCount, &g_strRemainDBCount, &g_strPromoteCount})
-        pText->clear();
-    g_nPassLimitTime = g_nNotiLimitCount = g_nThreadInterval = 0;
-    g_mapReqConfNo.clear();
-    g_mapReqConfComplete.clear();
-    g_vtTransferNum.clear();
-    g_bGlobalThreadEnable = false;
-    g_bTolvexActive = false;
-    g_bCalled = false;
-}
 
 bool Matches(const engine::Node& node, const std::string& strStep) {
     if (!strStep.empty() && strStep[0] == '#') return node.GetTag() == std::stoi(strStep.substr(1));
@@ -131,10 +114,7 @@ void ScreenTest::SetUp() {
     m_server.ClearRequests();
     m_server.Model().AddAccount(account);
     m_server.Model().SetVersions({g_pSrvEnv->m_szAppVersionName});
-    std::string strError;
-    ASSERT_TRUE(m_server.Start(0, &strError)) << strError;
-    std::snprintf(g_pSrvEnv->m_szServerIP, sizeof(g_pSrvEnv->m_szServerIP), "127.0.0.1");
-    g_pSrvEnv->m_nServerPort = m_server.Port();
+    ASSERT_TRUE(StartOnLoopback(m_server));
 }
 
 void ScreenTest::TearDown() {
@@ -172,10 +152,10 @@ std::vector<std::string> ScreenTest::RowNames(const std::string& strList) {
 }
 
 void ScreenTest::RefreshNow() {
-    const size_t nBefore = Requests("0202").size();
+    // Running from here until its continuation has run.
     Screen()->RefreshTimeAndAddData();
-    ASSERT_TRUE(StepUntil(
-        [&] { return Requests("0202").size() > nBefore && !Screen()->IsRefreshRunning(); }));
+    ASSERT_TRUE(Screen()->IsRefreshRunning());
+    ASSERT_TRUE(StepUntil([&] { return !Screen()->IsRefreshRunning(); }));
     WaitForSpinner();
 }
 

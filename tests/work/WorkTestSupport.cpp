@@ -12,6 +12,7 @@
 #include "platform/engine/UiEngine.h"
 #include "platform/log/PlatformLog.h"
 #include "protocol/ServerEnv.h"
+#include "tests/support/ServerOnLoopback.h"
 #include "util/TimeSource.h"
 #include "work/WorkSleep.h"
 
@@ -44,25 +45,6 @@ int ClosedLoopbackPort() {
     }
     ::close(nSocket);
     return ntohs(addr.sin_port);
-}
-
-void ResetSharedState() {
-    std::lock_guard lock(g_mutexApp);
-    g_pCallFunc = nullptr;
-    g_pCallFuncTimerOnly = nullptr;
-    g_nResultType = 0;
-    g_pSrvEnv->m_szLoginToken[0] = '\0';
-    for (std::string* pText :
-         {&g_strUserID, &g_strPopupPrefix, &g_strPopupIndex, &g_strNowStatus, &g_strRemainPay,
-          &g_strTrasferNum, &g_strReqConfCount, &g_strRemainDBCount, &g_strPromoteCount})
-        pText->clear();
-    g_nPassLimitTime = g_nNotiLimitCount = g_nThreadInterval = 0;
-    g_mapReqConfNo.clear();
-    g_mapReqConfComplete.clear();
-    g_vtTransferNum.clear();
-    g_bGlobalThreadEnable = false;
-    g_beforeTime = CMyTime::GetCurrentTimeEx();
-    g_bCalled = false;
 }
 
 // ---- SimulatedTime
@@ -193,10 +175,7 @@ bool WorkTest::EndRequested() const {
 void WorkTest::SetUp() {
     ResetSharedState();
     SetWorkSleeper(&RecordingSleep);
-    std::string strError;
-    ASSERT_TRUE(m_server.Start(0, &strError)) << strError;
-    std::snprintf(g_pSrvEnv->m_szServerIP, sizeof(g_pSrvEnv->m_szServerIP), "127.0.0.1");
-    g_pSrvEnv->m_nServerPort = m_server.Port();
+    ASSERT_TRUE(StartOnLoopback(m_server));
     if (!g_pUiEngine) g_pUiEngine = &TestEngine();
 }
 

@@ -18,6 +18,7 @@
 
 #include "devserver/DevServer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SharedStateReset.h"
 #include "work/SharedState.h"
 
 // The line the recording sleeper writes for each one-second sleep.
@@ -29,10 +30,6 @@ void RecordingSleep(std::chrono::nanoseconds duration);
 
 // A loopback port on which nothing listens.
 int ClosedLoopbackPort();
-
-// Puts every global of the shared state, and the server environment's login token, back to
-// its initial value.
-void ResetSharedState();
 
 // A clock and a sleeper under the test's control: time moves only when the test lets a sleep
 // end (by its duration) or jumps the clock. Never destroyed, since a thread may still sleep in

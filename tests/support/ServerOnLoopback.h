@@ -1,0 +1,18 @@
+#pragma once
+// Starts a development server on a free loopback port and points the server environment
+// at it, as a deployment setting would.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "devserver/DevServer.h"
+#include "protocol/ServerEnv.h"
+
+inline ::testing::AssertionResult StartOnLoopback(CDevServer& server) {
+    std::string strError;
+    if (!server.Start(0, &strError)) return ::testing::AssertionFailure() << strError;
+    std::snprintf(g_pSrvEnv->m_szServerIP, sizeof(g_pSrvEnv->m_szServerIP), "127.0.0.1");
+    g_pSrvEnv->m_nServerPort = server.Port();
+    return ::testing::AssertionSuccess();
+}
