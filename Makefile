@@ -1,8 +1,12 @@
 # Front-end to CMake presets. `make test` is what CI runs.
-.PHONY: all build test run asan tsan bench clean bootstrap
+.PHONY: all build test run asan tsan bench fuzz clean bootstrap
 
 PRESET ?= default
 LABEL ?=
+SECONDS ?= 60
+FUZZ_JOBS ?= $(shell nproc)
+FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined \
+             -fno-omit-frame-pointer -g
 
 all: build
 
@@ -17,7 +21,7 @@ build: bootstrap
 	@cmake --build --preset $(PRESET)
 
 test: build
-	@ctest --preset $(PRESET) $(if $(LABEL),-L $(LABEL))
+	@ctest --preset $(PRESET) $(if $(LABEL),-L '$(LABEL)')
 
 run: build
 	@tools/run-demo build/$(PRESET)
@@ -30,6 +34,15 @@ tsan:
 
 bench: build
 	@bench/run build/$(PRESET)
+
+# libFuzzer targets, built with clang into build/fuzz, each fuzzed for SECONDS seconds.
+fuzz: bootstrap
+	@cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_LIBFUZZER=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+	@cmake --build build/fuzz --target fuzz_targets
+	@fuzz/run build/fuzz $(SECONDS) $(FUZZ_JOBS)
 
 clean:
 	rm -rf build

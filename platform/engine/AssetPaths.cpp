@@ -1,5 +1,8 @@
 #include "platform/engine/AssetPaths.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 
 namespace engine {
@@ -30,6 +33,22 @@ void AssetPaths::SetSearchPaths(std::vector<std::filesystem::path> folders) {
 
 void AssetPaths::AddSearchPath(const std::filesystem::path& folder) {
     m_vtFolders.push_back(folder);
+}
+
+bool AssetPaths::CreatePrivateFolder(const std::filesystem::path& folder) {
+    std::filesystem::path made;
+    for (const auto& part : folder) {
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) == 0) continue;
+        if (errno != EEXIST) return false;
+        struct stat info {};
+        if (::stat(made.c_str(), &info) != 0) return false;
+        if (!S_ISDIR(info.st_mode)) {
+            errno = ENOTDIR;
+            return false;
+        }
+    }
+    return true;
 }
 
 std::filesystem::path AssetPaths::FullPathFor(const std::string& name) const {

@@ -23,6 +23,11 @@ public:
     const std::filesystem::path& GetWritablePath() const { return m_writable; }
     void SetWritablePath(const std::filesystem::path& folder) { m_writable = folder; }
 
+    // Creates the folder and every missing folder above it with mode 0700: the data
+    // folder holds the saved login. Folders that exist are left as they are. False, with
+    // errno set, when a part cannot be made or is no folder.
+    static bool CreatePrivateFolder(const std::filesystem::path& folder);
+
 private:
     std::vector<std::filesystem::path> m_vtFolders;
     std::filesystem::path m_writable;

@@ -1,5 +1,6 @@
 #include "platform/engine/LayoutLoader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -31,6 +32,45 @@ constexpr int kMaxDepth = 64;
 struct Fault {
     std::string place;
     std::string message;
+};
+
+// "[json.exception.out_of_range.406] number overflow ..." without its bracketed id.
+std::string WithoutId(const std::string& what) {
+    const size_t end = what.rfind("] ", what.find(' '));
+    return end == std::string::npos ? what : what.substr(end + 2);
+}
+
+// Builds the document as the library's own parser does, but keeps every fault (a
+// syntax error, a number beyond the double range) as a text with its line and column
+// instead of throwing.
+class LocatingParser : public nlohmann::detail::json_sax_dom_parser<json> {
+public:
+    explicit LocatingParser(json& doc) : json_sax_dom_parser(doc, false) {}
+
+    template <class Exception>
+    bool parse_error(std::size_t offset, const std::string& /*token*/, const Exception& e) {
+        m_offset = offset;
+        m_what = WithoutId(e.what());
+        return false;
+    }
+
+    std::string Error(const std::string& text) const {
+        // A syntax error names its place already: "parse error at line L, column C: ...".
+        const size_t at = m_what.find("line ");
+        if (m_what.rfind("parse error", 0) == 0 && at != std::string::npos)
+            return m_what.substr(at);
+        const std::string_view read(text.data(), std::min(m_offset, text.size()));
+        const size_t lastBreak = read.rfind('\n');
+        const size_t line = 1 + std::count(read.begin(), read.end(), '\n');
+        const size_t column =
+            lastBreak == std::string_view::npos ? read.size() : read.size() - lastBreak - 1;
+        return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
+               m_what;
+    }
+
+private:
+    std::size_t m_offset = 0;
+    std::string m_what;
 };
 
 std::string Short(double d) {
@@ -72,25 +112,25 @@ public:
         return v->get<bool>();
     }
 
-    int Whole(const char* key, int fallback, long long low = INT32_MIN,
-              long long high = INT32_MAX) {
+    int Whole(const char* key, int fallback, int low = INT32_MIN, int high = INT32_MAX) {
         const json* v = Find(key);
         if (!v) return fallback;
         if (!v->is_number_integer()) Fail(key, "must be a whole number");
-        long long n = v->get<long long>();
-        if (n < low || n > high)
+        // An unsigned number above the signed range would wrap when read as signed.
+        const bool inRange =
+            v->is_number_unsigned()
+                ? high >= 0 && v->get<std::uint64_t>() <= static_cast<std::uint64_t>(high)
+                : v->get<std::int64_t>() >= low && v->get<std::int64_t>() <= high;
+        if (!inRange)
             Fail(key, "must lie between " + std::to_string(low) + " and " + std::to_string(high));
-        return static_cast<int>(n);
+        return static_cast<int>(v->get<std::int64_t>());
     }
 
     float Number(const char* key, float fallback, double low = -1e6, double high = 1e6) {
         const json* v = Find(key);
         if (!v) return fallback;
         if (!v->is_number()) Fail(key, "must be a number");
-        double d = v->get<double>();
-        if (d < low || d > high)
-            Fail(key, "must lie between " + Short(low) + " and " + Short(high));
-        return static_cast<float>(d);
+        return Bounded(key, *v, low, high);
     }
 
     // [x, y], each within the bounds; `either` also takes one number for both (scale).
@@ -99,15 +139,12 @@ public:
         const json* v = Find(key);
         if (!v) return fallback;
         if (either && v->is_number()) {
-            float f = static_cast<float>(v->get<double>());
+            float f = Bounded(key, *v, low, 1e6);
             return {f, f};
         }
         if (!v->is_array() || v->size() != 2 || !(*v)[0].is_number() || !(*v)[1].is_number())
             Fail(key, either ? "must be a number or [x, y]" : "must be [x, y]");
-        std::array<float, 2> p{(*v)[0].get<float>(), (*v)[1].get<float>()};
-        for (float f : p)
-            if (f < low || f > 1e6) Fail(key, "must lie between " + Short(low) + " and 1e+06");
-        return p;
+        return {Bounded(key, (*v)[0], low, 1e6), Bounded(key, (*v)[1], low, 1e6)};
     }
 
     Color Colour(const char* key, Color fallback) {
@@ -154,6 +191,14 @@ public:
     const std::string& Path() const { return m_path; }
 
 private:
+    // Checked as a double, so a number beyond the float range is refused, never infinite.
+    float Bounded(const char* key, const json& v, double low, double high) const {
+        const double d = v.get<double>();
+        if (!(d >= low && d <= high))
+            Fail(key, "must lie between " + Short(low) + " and " + Short(high));
+        return static_cast<float>(d);
+    }
+
     static bool ParseColour(const std::string& s, Color& c) {
         if ((s.size() != 7 && s.size() != 9) || s[0] != '#' ||
             s.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
@@ -347,14 +392,8 @@ LayoutLoader::Result LayoutLoader::Load(const std::string& file) {
 
 LayoutLoader::Result LayoutLoader::Parse(const std::string& text, const std::string& file) {
     json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        // The message carries "parse error at line L, column C: ..."; keep from the line on.
-        std::string what = e.what();
-        size_t at = what.find("line ");
-        return {nullptr, {}, file + ": " + (at == std::string::npos ? what : what.substr(at))};
-    }
+    LocatingParser parser(doc);
+    if (!json::sax_parse(text, &parser)) return {nullptr, {}, file + ": " + parser.Error(text)};
     try {
         FieldReader r(doc, "", "");
         if (!doc.is_object()) r.Fail("", "must be a layout object");
@@ -372,6 +411,9 @@ LayoutLoader::Result LayoutLoader::Parse(const std::string& text, const std::str
         return {nullptr,
                 {},
                 file + ": " + (fault.place.empty() ? "/" : fault.place) + ": " + fault.message};
+    } catch (const json::exception& e) {
+        // The readers check every type first; this keeps a slip from ending the process.
+        return {nullptr, {}, file + ": /: " + WithoutId(e.what())};
     }
 }
 

@@ -39,6 +39,12 @@ bool Scheduler::IsScheduled(const Node* target, const std::string& key) const {
     });
 }
 
+bool Scheduler::HasPendingOnce() const {
+    for (const auto& entry : m_vtEntries)
+        if (entry->bOnce && !entry->bDead) return true;
+    return false;
+}
+
 void Scheduler::Update(double dt) {
     if (m_vtEntries.empty()) return;
     m_bUpdating = true;

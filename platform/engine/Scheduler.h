@@ -22,6 +22,8 @@ public:
     bool IsScheduled(const Node* target, const std::string& key) const;
     void Update(double dt);
     size_t Size() const { return m_vtEntries.size(); }
+    // A one-shot entry is still to run (an action deferred after a touch, say).
+    bool HasPendingOnce() const;
 
 private:
     struct Entry {

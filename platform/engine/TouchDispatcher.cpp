@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/Scene.h"
+#include "platform/engine/TextField.h"
 #include "platform/engine/UiEngine.h"
 #include "platform/engine/Widget.h"
 
@@ -66,6 +67,7 @@ void TouchDispatcher::TouchBegan(int id, Vec2 point) {
         owners.push_back(widget->GetRef());
         if (widget->IsSwallowTouches()) break;
     }
+    if (owners.empty() || owners.front().Get() != m_focus.Get()) m_focus = {};
     // References first, delivery after: a listener may remove the widgets below.
     for (const NodeRef& ref : std::vector<NodeRef>(owners)) {
         auto* widget = ref.As<Widget>();
@@ -96,6 +98,18 @@ void TouchDispatcher::Deliver(int id, TouchEventType type, Vec2 point) {
         auto* widget = ref.As<Widget>();
         if (widget && InScene(widget, m_engine.GetRunningScene())) widget->HandleTouch(type, point);
     }
+    // The topmost widget decides: a field under an overlay gets no keyboard.
+    auto* field = owners.empty() ? nullptr : owners.front().As<TextField>();
+    if (type == TouchEventType::kEnded && field && field->HitTest(point) &&
+        InScene(field, m_engine.GetRunningScene()))
+        m_focus = field->GetRef();
+}
+
+TextField* TouchDispatcher::GetFocusedField() const {
+    auto* field = m_focus.As<TextField>();
+    return field && ShownInScene(field, m_engine.GetRunningScene()) && field->IsTouchEnabled()
+               ? field
+               : nullptr;
 }
 
 void TouchDispatcher::Tap(Vec2 point) {

@@ -5,7 +5,8 @@
 // below, a non-swallowing one lets it through to the next as well. Moves and the
 // release go to the widgets that took the touch; a release off the widget arrives as
 // canceled. Listeners may remove or clone widgets: removals wait until dispatch ends.
-// UI thread only.
+// A touch released on a text field focuses it for typing, as a phone opens its keyboard;
+// any other touch that begins ends the editing. UI thread only.
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 
 namespace engine {
 
+class TextField;
 class UiEngine;
 class Widget;
 
@@ -37,11 +39,16 @@ public:
     // node is shown.
     bool TapNodeByName(const std::string& name);
 
+    // The field typing goes to, or null; it stays in the scene as long as it is focused.
+    TextField* GetFocusedField() const;
+    void ClearFocus() { m_focus = {}; }
+
 private:
     void Deliver(int id, TouchEventType type, Vec2 point);
 
     UiEngine& m_engine;
     std::map<int, std::vector<NodeRef>> m_mapOwners;
+    NodeRef m_focus;
 };
 
 }  // namespace engine

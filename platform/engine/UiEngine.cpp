@@ -135,12 +135,27 @@ void UiEngine::SetLoopStopped(bool stopped) {
 
 void UiEngine::RequestEnd() {
     m_bEndRequested.store(true);
-    std::lock_guard lock(m_wakeMutex);
-    m_wake.notify_all();
+    Wake();
 }
 
 void UiEngine::Post(std::function<void()> callable) {
     m_queue.Post(std::move(callable));
+    Wake();
+}
+
+void UiEngine::Wake() {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_wake.notify_all();
+        hook = m_wakeHook;
+    }
+    if (hook) hook();
+}
+
+void UiEngine::SetWakeHook(std::function<void()> wake) {
+    std::lock_guard lock(m_wakeMutex);
+    m_wakeHook = std::move(wake);
 }
 
 void UiEngine::SetHostHooks(std::function<void()> pump, std::function<void()> draw) {

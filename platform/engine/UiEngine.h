@@ -7,7 +7,7 @@
 // callables, then the schedules, then the actions, then the sounds, then layout.
 // Nodes removed during the frame are destroyed when it is over. Run() steps frames in
 // real time until RequestEnd; tests call Step with their own clock instead.
-// Everything is UI-thread only except Post, RequestEnd and IsEndRequested.
+// Everything is UI-thread only except Post, RequestEnd, IsEndRequested and SetWakeHook.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -77,6 +77,9 @@ public:
     // Desktop host: `pump` runs before every loop round (window events), `draw` after
     // every frame.
     void SetHostHooks(std::function<void()> pump, std::function<void()> draw);
+    // Desktop host with a loop of its own: called on the posting thread after every Post
+    // and RequestEnd, so a loop asleep until its next frame wakes at once.
+    void SetWakeHook(std::function<void()> wake);
 
     uint64_t GetFrameCount() const { return m_nFrames; }
     // Seconds of frames stepped, including the frame in progress.
@@ -108,6 +111,7 @@ public:
 
 private:
     void SetLoopStopped(bool stopped);
+    void Wake();
 
     AssetPaths m_paths;
     Scheduler m_scheduler;
@@ -128,6 +132,7 @@ private:
     uint64_t m_nFrames = 0;
     double m_fTotalTime = 0;
     std::function<void()> m_pump, m_draw;
+    std::function<void()> m_wakeHook;  // guarded by m_wakeMutex
 
     std::atomic<bool> m_bStopped{false};
     std::atomic<bool> m_bEndRequested{false};

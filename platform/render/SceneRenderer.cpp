@@ -23,6 +23,17 @@ void SetColour(cairo_t* cr, engine::Color c, double alpha = 1.0) {
     cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0 * alpha);
 }
 
+// A list's items outside its clipped view cost as much to draw as the ones inside: the
+// renderer skips an item of a list whose box lies wholly outside the clip.
+bool IsListItemOutsideClip(cairo_t* cr, const engine::Node& parent, const engine::Node& child) {
+    auto* list = dynamic_cast<const engine::ListView*>(parent.GetParent());
+    if (!list || list->GetInnerContainer() != &parent) return false;
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    const engine::Rect box = child.GetBoundingBox();
+    return box.MaxX() < x1 || box.MinX() > x2 || box.MaxY() < y1 || box.MinY() > y2;
+}
+
 TextStyle StyleOf(const engine::TextLook& look) {
     return {look.GetFontName(), look.GetFontSize(), look.GetTextColor(), 1.0,
             look.GetTextHorizontalAlignment()};
@@ -79,13 +90,14 @@ void SceneRenderer::DrawNode(cairo_t* cr, const engine::Node& node) {
     const auto children = node.GetChildrenInDrawOrder();
     auto child = children.begin();
     for (; child != children.end() && (*child)->GetLocalZOrder() < 0; ++child)
-        DrawNode(cr, **child);
+        if (!IsListItemOutsideClip(cr, node, **child)) DrawNode(cr, **child);
     cairo_save(cr);
     cairo_translate(cr, 0, size.height);
     cairo_scale(cr, 1, -1);
     DrawLook(cr, node, size.width, size.height);
     cairo_restore(cr);
-    for (; child != children.end(); ++child) DrawNode(cr, **child);
+    for (; child != children.end(); ++child)
+        if (!IsListItemOutsideClip(cr, node, **child)) DrawNode(cr, **child);
     if (auto* list = dynamic_cast<const engine::ListView*>(&node)) DrawScrollBar(cr, *list);
     if (faded) {
         cairo_pop_group_to_source(cr);

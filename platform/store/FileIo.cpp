@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/engine/AssetPaths.h"
+
 namespace store {
 
 namespace {
@@ -63,13 +65,10 @@ std::error_code WriteTemporary(const std::string& temporary, std::string_view da
 }  // namespace
 
 std::error_code MakePrivateFolder(const std::filesystem::path& folder) {
-    std::error_code error;
-    if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), error);
-    if (error) return error;
-    if (::mkdir(folder.c_str(), 0700) != 0)
-        return errno == EEXIST ? std::error_code() : LastError();
-    // The umask may have narrowed the mode; the owner needs all three.
-    return ::chmod(folder.c_str(), 0700) == 0 ? std::error_code() : LastError();
+    // Every folder it makes is private, like the engine's data folder; one that exists
+    // keeps its mode.
+    if (!engine::AssetPaths::CreatePrivateFolder(folder)) return LastError();
+    return std::error_code();
 }
 
 std::error_code ReadRegularFile(const std::filesystem::path& file, size_t maxSize,

@@ -140,6 +140,13 @@ TEST(LayoutContract, NamedAssetsMustExist) {
     std::filesystem::remove_all(empty);
     EXPECT_THAT(problems, Contains("picture or sound: \"Sounds/ad_it_999.mp3\" does not exist"));
     EXPECT_THAT(problems, Contains("picture or sound: \"MainScene/ad_in_3.png\" does not exist"));
+
+    // A name longer than the system takes is no file either, not an exception.
+    json doc = Shipped();
+    const std::string longName(300, 'a');  // one name part beyond 255 bytes
+    At(doc, "panel_login")["image"] = longName;
+    EXPECT_THAT(LayoutContract::Check(doc, kAssets),
+                Contains("panel_login \"image\": \"" + longName + "\" does not exist"));
 }
 
 TEST(LayoutContract, NoRoot) {

@@ -129,6 +129,13 @@ TEST_F(LayoutLoaderTest, SyntaxErrorNamesLineAndColumn) {
     EXPECT_THAT(loaded.error, StartsWith("x.json: line 3, column 16: syntax error"));
 }
 
+TEST_F(LayoutLoaderTest, NumberBeyondTheDoubleRangeNamesLineAndColumn) {
+    auto loaded =
+        LayoutLoader::Parse(Doc("{\"kind\": \"node\",\n \"position\": [1e400, 0]}"), "x.json");
+    EXPECT_EQ(loaded.root, nullptr);
+    EXPECT_EQ(loaded.error, "x.json: line 2, column 19: number overflow parsing '1e400'");
+}
+
 struct Broken {
     const char* what;
     std::string text;
@@ -179,6 +186,14 @@ TEST_F(LayoutLoaderTest, EachFaultNamesThePlace) {
          "x.json: /root/children: must be a list of nodes"},
         {"child not an object", Doc(R"({"kind": "node", "children": [3]})"),
          "x.json: /root/children/0 ([0]): must be a node object"},
+        {"scale beyond the float range", Doc(R"({"kind": "node", "scale": 1e39})"),
+         "x.json: /root/scale: must lie between -1e+06 and 1e+06"},
+        {"pair beyond the float range", Doc(R"({"kind": "node", "position": [0, -1e39]})"),
+         "x.json: /root/position: must lie between -1e+06 and 1e+06"},
+        {"tag beyond the signed range", Doc(R"({"kind": "node", "tag": 18446744073709551615})"),
+         "x.json: /root/tag: must lie between -2147483648 and 2147483647"},
+        {"tag just above the int range", Doc(R"({"kind": "node", "tag": 2147483648})"),
+         "x.json: /root/tag: must lie between -2147483648 and 2147483647"},
     };
     for (const auto& c : cases) {
         auto loaded = LayoutLoader::Parse(c.text, "x.json");

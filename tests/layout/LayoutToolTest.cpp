@@ -66,11 +66,21 @@ TEST_F(LayoutToolTest, CheckListsProblemsAndFails) {
 }
 
 TEST_F(LayoutToolTest, CheckReportsAFileThatDoesNotLoad) {
-    auto file = m_dir / "broken.json";
-    std::ofstream(file) << "{\"format\": \"tolvex-layout\"";
-    Outcome run = Command("check " + file.string());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.output, HasSubstr(file.string() + ": line 1, column 27: "));
+    const struct {
+        const char* text;
+        const char* place;
+    } cases[] = {
+        {"{\"format\": \"tolvex-layout\"", ": line 1, column 27: "},
+        // Beyond the double range: the library's own parser would throw out of the tool.
+        {"{\"root\": {\"position\": [1e400, 0]}}", ": line 1, column 28: number overflow"},
+    };
+    for (const auto& c : cases) {
+        auto file = m_dir / "broken.json";
+        std::ofstream(file) << c.text;
+        Outcome run = Command("check " + file.string());
+        EXPECT_EQ(run.status, 1) << c.text;
+        EXPECT_THAT(run.output, HasSubstr(file.string() + c.place)) << c.text;
+    }
 }
 
 TEST_F(LayoutToolTest, RenderWritesAPictureOfTheRequestedSize) {

@@ -299,8 +299,8 @@ private:
             if (part == "..") inside = false;
         if (!inside)
             Report(use + ": \"" + name + "\" must name a file inside the asset folder");
-        else if (!std::filesystem::is_regular_file(m_assetRoot / p))
-            Report(use + ": \"" + name + "\" does not exist");
+        else if (std::error_code error; !std::filesystem::is_regular_file(m_assetRoot / p, error))
+            Report(use + ": \"" + name + "\" does not exist");  // a name too long included
     }
 
     const json& m_doc;

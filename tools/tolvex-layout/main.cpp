@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/Script.h"
 #include "platform/engine/LayoutLoader.h"
 #include "platform/engine/UiEngine.h"
 #include "platform/render/Frame.h"
@@ -55,19 +56,6 @@ int Check(const std::string& file) {
     return problems.empty() ? 0 : 1;
 }
 
-std::string Unescape(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
-            out += '\n';
-            ++i;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 int Render(const std::string& file, const std::string& out, const std::vector<std::string>& args) {
     Workbench bench(file);
     auto loaded = engine::LayoutLoader::Load(file);
@@ -104,7 +92,8 @@ int Render(const std::string& file, const std::string& out, const std::vector<st
             const std::string& pair = args[++i];
             size_t eq = pair.find('=');
             if (eq == std::string::npos) return Usage();
-            texts.emplace_back(pair.substr(0, eq), Unescape(pair.substr(eq + 1)));
+            texts.emplace_back(pair.substr(0, eq),
+                               desktop::UnescapeLineBreaks(pair.substr(eq + 1)));
         } else {
             return Usage();
         }

@@ -9,8 +9,9 @@ import java.util.Locale;
 /**
  * The host activity on the desktop. It loads the native core, hands it the device data at
  * start-up and offers it notifications, toasts, the dialer and keep-screen: each request
- * prints one line to standard output and goes to the desktop shell when one is installed.
- * The native core calls the static methods from any of its threads.
+ * prints one line to standard output ("toast: TEXT", "notification: T1 | T2 | T3", "call:
+ * NUMBER", "keep-screen: true") and goes to the desktop shell when one is installed. The
+ * native core calls the static methods from any of its threads.
  */
 public class HostActivity {
     static { System.loadLibrary("tolvex"); }
@@ -30,28 +31,28 @@ public class HostActivity {
     public native void SetDeviceData(byte[] key, byte[] value);
 
     public static void KeepScreen(boolean on) {
-        OUT.println("[host] KeepScreen: " + on);
+        OUT.println("keep-screen: " + on);
         HostShell current = shell;
         if (current != null)
             current.keepScreen(on);
     }
 
     public static void sendNoti(String title, String text, String detail) {
-        OUT.println("[host] sendNoti: " + title + " | " + text + " | " + detail);
+        OUT.println("notification: " + title + " | " + text + " | " + detail);
         HostShell current = shell;
         if (current != null)
             current.notification(title, text, detail);
     }
 
     public static void sendToast(String text) {
-        OUT.println("[host] sendToast: " + text);
+        OUT.println("toast: " + text);
         HostShell current = shell;
         if (current != null)
             current.toast(text);
     }
 
     public static void sendCall(String number) {
-        OUT.println("[host] sendCall: " + number);
+        OUT.println("call: " + number);
         HostShell current = shell;
         if (current != null)
             current.call(number);
@@ -68,9 +69,7 @@ public class HostActivity {
     }
 
     private void handOver(String key, String value) {
-        OUT.println("[host] SetDeviceData: " + key + "=" + value);
+        OUT.println("device-data: " + key + "=" + value);
         SetDeviceData(key.getBytes(StandardCharsets.UTF_8), value.getBytes(StandardCharsets.UTF_8));
     }
-
-    public static void main(String[] args) { new HostActivity().onCreate(); }
 }

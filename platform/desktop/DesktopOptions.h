@@ -1,0 +1,24 @@
+#pragma once
+// DesktopOptions: the launcher's command line.
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+struct DesktopOptions {
+    bool bHeadless = false;
+    std::string strScriptFile;  // empty: no script
+    int nWidth = 540;           // the window's first size, or the headless screen's
+    int nHeight = 960;
+    double fCallSeconds = 3;  // how long the dialer keeps the application away
+};
+
+enum class OptionsOutcome { kRun, kHelp, kError };
+
+// Parses the arguments after the program name; for kError `error` says why.
+OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& options,
+                                   std::string& error);
+
+extern const char* const kDesktopUsage;
+
+}  // namespace desktop

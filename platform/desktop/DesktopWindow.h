@@ -1,0 +1,69 @@
+#pragma once
+// DesktopWindow: the SDL2 window that shows the application: resizable, drawn from a
+// frame in software, its input turned into events in window pixels. Everything but Wake
+// runs on the thread that opened it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+
+namespace render {
+class Frame;
+}
+
+namespace desktop {
+
+struct WindowEvent {
+    enum class Kind {
+        kClose,
+        kResized,
+        kExposed,
+        kMinimized,  // the window went away (minimised or unmapped)
+        kRestored,   // and came back
+        kPress,      // left button down at (x, y)
+        kDrag,       // moved with the button held
+        kRelease,    // button up; bInside false when released outside the window
+        kText,       // typed or pasted text
+        kBackspace,
+        kEnter,
+        kWake,  // another thread woke the loop
+    };
+    Kind kind = Kind::kWake;
+    double x = 0, y = 0;
+    bool bInside = true;
+    std::string strText;
+};
+
+class DesktopWindow {
+public:
+    // A resizable window of that size; null with the reason in `error` when no display opens.
+    static std::unique_ptr<DesktopWindow> Open(const std::string& title, int width, int height,
+                                               std::string& error);
+    ~DesktopWindow();
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    int Width() const { return m_nWidth; }
+    int Height() const { return m_nHeight; }
+
+    // Waits up to timeoutMs for an event, then takes every pending one.
+    std::vector<WindowEvent> Wait(int timeoutMs);
+    // Any thread: makes a Wait in progress return.
+    void Wake();
+    void Present(const render::Frame& frame);
+    // true inhibits the screen saver.
+    void KeepScreen(bool on);
+
+private:
+    DesktopWindow() = default;
+    void Translate(const void* sdlEvent, std::vector<WindowEvent>& out);
+
+    SDL_Window* m_pWindow = nullptr;
+    uint32_t m_nWakeEvent = 0;
+    int m_nWidth = 0, m_nHeight = 0;
+    bool m_bAway = false;
+};
+
+}  // namespace desktop

@@ -1,0 +1,138 @@
+// The application end to end, as a tester runs it: bin/tolvex headless with a script,
+// against the development server program. The shipped demo passes; a wrong expectation
+// and a script error exit with their line; a server that is down gives the update
+// message, whose button ends the application.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "tests/devserver/ProgramRunner.h"
+#include "tests/engine/TempFolder.h"
+
+namespace {
+
+constexpr const char* kApp = TOLVEX_BINARY_DIR "/bin/tolvex";
+
+std::string ReadFile(const std::string& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class AppEndToEndTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_server.Start(
+            {"--listen", "127.0.0.1:0", "--data", TOLVEX_SOURCE_DIR "/devserver/demo-data.json"}));
+        ASSERT_NE(m_server.Port(), 0);
+    }
+
+    // Runs the script headless against the server (or another port).
+    CProgramResult Run(const std::string& script, std::vector<std::string> args = {},
+                       int port = -1) {
+        const std::string file = (m_dir.Path() / "script.tvs").string();
+        std::ofstream(file) << script;
+        args.insert(args.begin(), {"--headless", "--script", file});
+        return RunProgram(
+            kApp, args,
+            {"TOLVEX_SERVER_IP=127.0.0.1",
+             "TOLVEX_SERVER_PORT=" + std::to_string(port < 0 ? m_server.Port() : port),
+             "TOLVEX_DATA_DIR=" + (m_dir.Path() / "data").string(), "TOLVEX_AUDIO=silent"});
+    }
+
+    static constexpr const char* kLogin =
+        "type txt_input_user_id demo\n"
+        "type txt_input_pw tolvex-demo\n"
+        "tap bt_login\n";
+
+    CDevServerProcess m_server;
+    TempFolder m_dir;
+};
+
+TEST_F(AppEndToEndTest, TheDemoScriptPassesAndItsScreenshotsShowTheScreen) {
+    // The shipped demo, its screenshots written here instead of out/.
+    const std::string demo = std::regex_replace(ReadFile(TOLVEX_SOURCE_DIR "/tools/demo.tvs"),
+                                                std::regex("screenshot out/"),
+                                                "screenshot " + m_dir.Path().string() + "/");
+    const CProgramResult run = Run(demo, {"--size", "360x640", "--call-seconds", "1"});
+    ASSERT_EQ(run.nExit, 0) << run.strErr;
+    // The host's requests, one line each, as the application made them.
+    EXPECT_NE(run.strOut.find("call: 0215778899\n"), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("toast: 음성홍보시스템이 백그라운드로 동작중입니다.\n"),
+              std::string::npos);
+    EXPECT_NE(run.strOut.find("notification: 음성홍보 통화요청 2건 | 음성홍보 통화요청 2건 | "),
+              std::string::npos);
+    for (const char* name :
+         {"01-login.png", "03-service.png", "06-call.png", "09-background.png"}) {
+        SCOPED_TRACE(name);
+        const std::string file = (m_dir.Path() / name).string();
+        EXPECT_NE(run.strOut.find("screenshot: " + file + "\n"), std::string::npos);
+        cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());
+        ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(cairo_image_surface_get_width(png), 360);
+        EXPECT_EQ(cairo_image_surface_get_height(png), 640);
+        const auto* pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(png));
+        EXPECT_GT(std::set<uint32_t>(pixels, pixels + 360 * 640).size(), 20u) << "blank";
+        cairo_surface_destroy(png);
+    }
+}
+
+TEST_F(AppEndToEndTest, AWrongExpectationFailsWithItsLine) {
+    const CProgramResult run = Run(std::string(kLogin) +
+                                   "tap panel_notice/bt_ok\n"
+                                   "tap panel_ads/bt_ok\n"
+                                   "timeout 3\n"
+                                   "expect-text txt_money 999\n"
+                                   "screenshot never.png\n");
+    EXPECT_EQ(run.nExit, 1);
+    EXPECT_NE(run.strErr.find("tolvex: script line 7: expect-text txt_money 999: found: "
+                              "\"1,250,000\"\n"),
+              std::string::npos)
+        << run.strErr;
+    EXPECT_EQ(run.strOut.find("screenshot:"), std::string::npos);
+}
+
+TEST_F(AppEndToEndTest, ScriptErrorsExitTwoBeforeAnythingRuns) {
+    struct Case {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"tap bt_login\nwiat-visible bt_login\n", "line 2: unknown command \"wiat-visible\""},
+        {"tap bt_login\ntap bt_logon\n",
+         "line 2: tap bt_logon: no node named bt_logon in the scene"},
+        {"tap bt_login\nexpect-bright bt_ok yes\n",
+         "line 2: expect-bright bt_ok yes: 3 nodes bt_ok in the scene"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const CProgramResult run = Run(c.script);
+        EXPECT_EQ(run.nExit, 2);
+        EXPECT_NE(run.strErr.find(c.message), std::string::npos) << run.strErr;
+        // Nothing ran: not even the version check reached the server.
+        EXPECT_EQ(run.strErr.find("SendAndRecv"), std::string::npos) << run.strErr;
+    }
+    const CProgramResult usage = RunProgram(kApp, {"--size", "10by10"});
+    EXPECT_EQ(usage.nExit, 2);
+    EXPECT_NE(usage.strErr.find("--size expects WxH"), std::string::npos) << usage.strErr;
+}
+
+TEST_F(AppEndToEndTest, AServerThatIsDownGivesTheUpdateMessage) {
+    // The port of a server that has just stopped: nothing listens there.
+    const int port = m_server.Port();
+    m_server.Stop();
+    const CProgramResult run =
+        Run("timeout 30\n"
+            "expect-text txt_msg 업데이트를 확인해주세요\n"
+            "wait-visible panel_popup_msg/bt_ok\n"
+            "tap panel_popup_msg/bt_ok\n"
+            "expect-exit\n",
+            {}, port);
+    EXPECT_EQ(run.nExit, 0) << run.strErr;
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// Node paths on the shipped layout: unique names anywhere, name steps below a step, tag
+// steps among direct children, and the misses and ambiguities a script error names.
+#include <gtest/gtest.h>
+
+#include "platform/desktop/NodePath.h"
+#include "tests/desktop/LayoutStage.h"
+
+namespace {
+
+using desktop::NodeLookup;
+
+NodeLookup Resolve(engine::Node& root, const std::string& text) {
+    desktop::NodePath path;
+    std::string error;
+    EXPECT_TRUE(desktop::ParseNodePath(text, path, error)) << error;
+    return desktop::ResolveNodePath(root, path);
+}
+
+TEST(NodePathTest, ResolvesNamesAndTagsOnTheLayout) {
+    LayoutStage stage;
+    engine::Node& root = stage.Root();
+    engine::Node* exitBox = root.GetChildByName("panel_popup_exit")->GetChildByTag(0);
+    struct Case {
+        const char* path;
+        NodeLookup::Outcome outcome;
+        engine::Node* node;
+        const char* problem;
+    } cases[] = {
+        {"bt_login", NodeLookup::Outcome::kFound, root.FindNodeByName("bt_login"), ""},
+        {"panel_notice/bt_ok", NodeLookup::Outcome::kFound,
+         root.GetChildByName("panel_notice")->GetChildByName("bt_ok"), ""},
+        {"panel_popup_exit/#0/#700", NodeLookup::Outcome::kFound, exitBox->GetChildByTag(700), ""},
+        {"bt_ok", NodeLookup::Outcome::kAmbiguous, nullptr, "3 nodes bt_ok in the scene"},
+        {"bt_nothing", NodeLookup::Outcome::kMissing, nullptr, "no node bt_nothing in the scene"},
+        {"panel_popup_exit/#700", NodeLookup::Outcome::kMissing, nullptr,
+         "no node #700 in panel_popup_exit"},
+        {"panel_login/bt_play_sound", NodeLookup::Outcome::kMissing, nullptr,
+         "no node bt_play_sound in panel_login"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const NodeLookup lookup = Resolve(stage.Engine().GetRunningScene()[0], c.path);
+        EXPECT_EQ(lookup.outcome, c.outcome);
+        EXPECT_EQ(lookup.pNode, c.node);
+        EXPECT_EQ(lookup.strProblem, c.problem);
+    }
+}
+
+}  // namespace

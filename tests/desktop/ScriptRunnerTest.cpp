@@ -1,0 +1,227 @@
+// Scripts driving the shipped layout in the headless loop: taps and typing through the
+// touch dispatcher, screenshots and dumps, the host's requests matched in order, the
+// engine's clock advanced at once, and failures and script errors that name their line.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "platform/engine/Text.h"
+#include "platform/engine/TextField.h"
+#include "tests/desktop/LayoutStage.h"
+#include "tests/engine/TempFolder.h"
+
+namespace {
+
+using desktop::HostEvent;
+
+struct Outcome {
+    int status;
+    std::string err;
+};
+
+Outcome RunCaptured(LayoutStage& stage, const std::string& script) {
+    testing::internal::CaptureStderr();
+    const int status = stage.RunScript(script);
+    return {status, testing::internal::GetCapturedStderr()};
+}
+
+std::string TextOf(LayoutStage& stage, const char* name) {
+    return dynamic_cast<engine::TextField*>(stage.Root().FindNodeByName(name))->GetString();
+}
+
+TEST(ScriptRunnerTest, LogsInByTapsAndTypingAndWritesWhatItSees) {
+    TempFolder dir;
+    const std::string shot = (dir.Path() / "shots/login.png").string();
+    const std::string tree = (dir.Path() / "tree.json").string();
+    LayoutStage stage;
+    const Outcome run = RunCaptured(stage,
+                                    "wait-visible bt_login\n"
+                                    "type txt_input_user_id demo\n"
+                                    "expect-text txt_input_user_id demo\n"
+                                    "type txt_input_pw tolvex-demo\n"
+                                    "expect-text txt_input_pw •••••••••••\n"
+                                    "tap check_save_pw\n"
+                                    "tap bt_login\n"
+                                    "expect-bright bt_login yes\n"
+                                    "screenshot " +
+                                        shot + "\n" + "dump " + tree + "\n" +
+                                        "background\n"
+                                        "foreground\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(TextOf(stage, "txt_input_user_id"), "demo");
+    EXPECT_EQ(TextOf(stage, "txt_input_pw"), "tolvex-demo");
+    EXPECT_EQ(stage.nLoginTaps, 1);
+    EXPECT_EQ(stage.app.nBackground, 1);
+    EXPECT_EQ(stage.app.nForeground, 1);
+
+    cairo_surface_t* png = cairo_image_surface_create_from_png(shot.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(png), 540);
+    EXPECT_EQ(cairo_image_surface_get_height(png), 960);
+    const auto* pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(png));
+    std::set<uint32_t> colours(pixels, pixels + 540 * 960);
+    EXPECT_GT(colours.size(), 50u) << "a blank screenshot";
+    cairo_surface_destroy(png);
+
+    std::ifstream in(tree);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().find("tolvex-demo"), std::string::npos) << "the password leaked";
+    const auto json = nlohmann::json::parse(text.str());
+    EXPECT_EQ(json["kind"], "scene");
+    const std::string dumped = json.dump();
+    EXPECT_NE(dumped.find(R"("name":"bt_login")"), std::string::npos);
+    EXPECT_NE(dumped.find(R"("text":"•••••••••••")"), std::string::npos);
+    EXPECT_NE(dumped.find(R"("kind":"textfield")"), std::string::npos);
+}
+
+TEST(ScriptRunnerTest, FailuresAndScriptErrorsNameTheLine) {
+    struct Case {
+        const char* script;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"timeout 0.2\nexpect-text txt_input_user_id nobody\n", 1,
+         "script line 2: expect-text txt_input_user_id nobody: found: \"\"\n"},
+        {"timeout 0.2\nexpect-bright bt_login no\n", 1,
+         "script line 2: expect-bright bt_login no: found: bright\n"},
+        {"wait-visible panel_notice/bt_ok 0.2\n", 1,
+         "script line 1: wait-visible panel_notice/bt_ok 0.2: found: panel_notice is hidden\n"},
+        {"timeout 0.2\ntap panel_popup_exit/#0/#700\n", 1,
+         "script line 2: tap panel_popup_exit/#0/#700: found: "},
+        {"wait-hidden bt_login 0.2\n", 1,
+         "script line 1: wait-hidden bt_login 0.2: found: shown at"},
+        {"timeout 0.2\nexpect-toast 안녕\n", 1,
+         "script line 2: expect-toast 안녕: found: no new toast\n"},
+        {"timeout 0.1\nwait-visible K1234/bt_call\n", 1,
+         "script line 2: wait-visible K1234/bt_call: found: no node K1234 in the scene\n"},
+        {"tap bt_login\ntap bt_ok\n", 2, "script line 2: tap bt_ok: 3 nodes bt_ok in the scene\n"},
+        {"tap bt_login\nexpect-text bt_nothing x\n", 2,
+         "script line 2: expect-text bt_nothing x: no node named bt_nothing in the scene\n"},
+        {"timeout 1\nexpect-text panel_login x\n", 2,
+         "script line 2: expect-text panel_login x: panel_login is a panel without text\n"},
+        {"type bt_login hello\n", 2,
+         "script line 1: type bt_login hello: bt_login is a button, not a text field\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        LayoutStage stage;
+        const Outcome run = RunCaptured(stage, c.script);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        // Errors found ahead stop the script before its first line runs.
+        if (c.status == 2 && std::string(c.script).starts_with("tap bt_login\n")) {
+            EXPECT_EQ(stage.nLoginTaps, 0);
+        }
+    }
+}
+
+TEST(ScriptRunnerTest, TapsGoToWhatLiesAboveTheNode) {
+    LayoutStage stage;
+    stage.Root().GetChildByName("panel_no_touch")->SetVisible(true);
+    const Outcome run = RunCaptured(stage,
+                                    "tap bt_login\n"
+                                    "type txt_input_user_id demo\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("script line 2: type txt_input_user_id demo: the tap went to "
+                           "panel_no_touch"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(stage.nLoginTaps, 0);
+    EXPECT_EQ(TextOf(stage, "txt_input_user_id"), "");
+}
+
+TEST(ScriptRunnerTest, TypingKeepsTheFieldsLimit) {
+    LayoutStage stage;
+    const std::string paste(10000, 'x');
+    EXPECT_EQ(stage.RunScript("type txt_input_user_id " + paste + "\ntype txt_input_pw 한글" +
+                              paste + "\n"),
+              0);
+    EXPECT_EQ(TextOf(stage, "txt_input_user_id"), std::string(32, 'x'));
+    EXPECT_EQ(TextOf(stage, "txt_input_pw"), "한글" + std::string(30, 'x'));
+}
+
+TEST(ScriptRunnerTest, MatchesTheHostsRequestsInOrderAndTheCallComesBack) {
+    LayoutStage stage;
+    std::thread host([&] {
+        // As the watcher and the UI thread would, while the script already waits.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stage.events.Add({HostEvent::Kind::kToast, {"안녕"}});
+        stage.events.Add({HostEvent::Kind::kNotification,
+                          {"음성홍보 통화요청 3건", "음성홍보 통화요청 3건", "경과시간(12)분"}});
+        stage.events.Add({HostEvent::Kind::kNotification,
+                          {"음성홍보 통화요청 4건", "음성홍보 통화요청 4건", "경과시간(15)분"}});
+        stage.events.Add({HostEvent::Kind::kCall, {"01012345678"}});
+    });
+    const Outcome run =
+        RunCaptured(stage,
+                    "expect-toast 안녕\n"
+                    "expect-noti 음성홍보 통화요청 3건\n"
+                    "expect-noti 경과시간(15)분\n"
+                    "expect-call 01012345678\n"
+                    // The tap waits until the dialer has given the application back.
+                    "tap bt_login\n"
+                    "timeout 0.3\n"
+                    "expect-toast 안녕\n");
+    host.join();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("script line 7: expect-toast 안녕: found: no new toast"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(stage.app.nBackground, 1);
+    EXPECT_EQ(stage.app.nForeground, 1);
+    EXPECT_EQ(stage.nLoginTaps, 1);
+}
+
+TEST(ScriptRunnerTest, AnUnexpectedEventFailsAtOnceWithWhatCame) {
+    LayoutStage stage;
+    stage.events.Add({HostEvent::Kind::kCall, {"0212345678"}});
+    const Outcome run = RunCaptured(stage, "expect-call 01012345678\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("found: \"0212345678\""), std::string::npos) << run.err;
+}
+
+TEST(ScriptRunnerTest, AdvanceStepsTheEngineClockAtOnce) {
+    LayoutStage stage;
+    auto* field =
+        dynamic_cast<engine::TextField*>(stage.Root().FindNodeByName("txt_input_user_id"));
+    field->ScheduleOnce(
+        "later", [field](float) { field->SetString("later"); }, 30);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(stage.RunScript("timeout 2\nadvance 30\nexpect-text txt_input_user_id later\n"), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_GE(stage.Engine().GetTotalTime(), 30.0);
+}
+
+TEST(ScriptRunnerTest, TheApplicationsOwnEnd) {
+    struct Case {
+        const char* script;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"expect-exit\n", 0, ""},
+        {"expect-exit\nexpect-exit\n", 0, ""},
+        {"wait-hidden bt_login 5\ntap bt_login\n", 1,
+         "script line 1: wait-hidden bt_login 5: not reached: the application ended"},
+        {"expect-exit\ntap bt_login\n", 1,
+         "script line 2: tap bt_login: not reached: the application ended"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        LayoutStage stage;
+        // The exit popup's path: a frame's callback asks the engine to end.
+        stage.Root().ScheduleOnce(
+            "end", [&stage](float) { stage.Engine().RequestEnd(); }, 0.2f);
+        const Outcome run = RunCaptured(stage, c.script);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The real window on a virtual display: clicks by a robot at the login button's place on
+// the screen reach the login action after resizes to odd sizes, and unmapping and
+// mapping the window (what minimising and restoring do) reach the background and
+// foreground hooks. The test program runs under xvfb-run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "tests/desktop/LayoutStage.h"
+#include "tests/devserver/ProgramRunner.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Robot(const std::vector<std::string>& args) {
+    const CProgramResult result = RunProgram(TOLVEX_XDOTOOL, args);
+    EXPECT_EQ(result.nExit, 0) << "xdotool " << args[0] << ": " << result.strErr;
+    return result.strOut;
+}
+
+// Waits until `holds` is true, at most 10 s.
+template <class Fn>
+bool Eventually(Fn holds) {
+    for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(10ms))
+        if (holds()) return true;
+    return holds();
+}
+
+class WindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        desktop::DesktopOptions options;
+        options.nWidth = 540;
+        options.nHeight = 960;
+        m_loop = std::thread([this, options] {
+            desktop::DesktopLoop loop(m_stage.Engine(), m_stage.events, options, std::nullopt);
+            m_status.set_value(loop.Run());
+        });
+        const std::string found =
+            Robot({"search", "--sync", "--onlyvisible", "--name", "^TOLVEX$"});
+        m_strWindow = found.substr(0, found.find('\n'));
+    }
+    void TearDown() override {
+        m_stage.Engine().RequestEnd();
+        m_loop.join();
+        EXPECT_EQ(m_status.get_future().get(), 0);
+    }
+
+    // Runs on the UI thread and waits for the result.
+    template <class Fn>
+    auto OnUiThread(Fn fn) {
+        std::promise<decltype(fn())> result;
+        m_stage.Engine().Post([&] { result.set_value(fn()); });
+        return result.get_future().get();
+    }
+
+    LayoutStage m_stage;
+    std::thread m_loop;
+    std::promise<int> m_status;
+    std::string m_strWindow;
+};
+
+TEST_F(WindowTest, AClickAtTheLoginButtonReachesItAtAnySize) {
+    struct Size {
+        int width, height;
+    } sizes[] = {{540, 960}, {100, 100}, {900, 400}, {333, 1000}};
+    int taps = 0;
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        Robot({"windowsize", m_strWindow, std::to_string(size.width), std::to_string(size.height)});
+        ASSERT_TRUE(Eventually([&] {
+            return OnUiThread([&] {
+                return m_stage.Engine().GetView()->GetFrameSize() ==
+                       engine::Size{float(size.width), float(size.height)};
+            });
+        }));
+        const engine::Vec2 target = OnUiThread([&] {
+            engine::Node* button = m_stage.Root().FindNodeByName("bt_login");
+            return m_stage.Engine().GetView()->DesignToFrame(
+                button->GetWorldBoundingBox().Center());
+        });
+        Robot({"mousemove", "--window", m_strWindow, std::to_string(int(target.x)),
+               std::to_string(int(target.y)), "click", "1"});
+        EXPECT_TRUE(Eventually([&] { return m_stage.nLoginTaps == taps + 1; }));
+        taps = m_stage.nLoginTaps;
+        // Beside the button, in the border or on the panel: the login action stays put.
+        Robot({"mousemove", "--window", m_strWindow, "2", "2", "click", "1"});
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(m_stage.nLoginTaps, taps);
+    }
+}
+
+TEST_F(WindowTest, MinimiseAndRestoreReachTheHooks) {
+    Robot({"windowunmap", "--sync", m_strWindow});
+    EXPECT_TRUE(Eventually([&] { return m_stage.app.nBackground == 1; }));
+    EXPECT_TRUE(m_stage.Engine().IsLoopStopped());
+    Robot({"windowmap", "--sync", m_strWindow});
+    EXPECT_TRUE(Eventually([&] { return m_stage.app.nForeground == 1; }));
+    EXPECT_EQ(m_stage.app.nBackground, 1);
+}
+
+}  // namespace
