@@ -96,7 +96,7 @@ bool HasDisplay(benchmark::State& state) {
 // happening (the service screen's countdown is not running: no application here).
 void BM_IdleWindowCpu(benchmark::State& state) {
     if (!HasDisplay(state)) return;
-    WindowRun& run = WindowRun::Get();
+    WindowRun::Get();  // the window, open and idle
     std::this_thread::sleep_for(500ms);
     for (auto _ : state) {
         const double cpu = ProcessCpuSeconds();

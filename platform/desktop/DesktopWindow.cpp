@@ -47,7 +47,9 @@ std::vector<WindowEvent> DesktopWindow::Wait(int timeoutMs) {
     const bool away = SDL_GetWindowFlags(m_pWindow) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN);
     if (away != m_bAway) {
         m_bAway = away;
-        out.push_back({away ? WindowEvent::Kind::kMinimized : WindowEvent::Kind::kRestored});
+        WindowEvent change;
+        change.kind = away ? WindowEvent::Kind::kMinimized : WindowEvent::Kind::kRestored;
+        out.push_back(change);
     }
     return out;
 }

@@ -23,10 +23,16 @@ bool Overlaps(float start, float length, float screen) {
 
 }  // namespace
 
+bool IsMoving(const engine::Node& node) {
+    for (const engine::Node* at = &node; at; at = at->GetParent())
+        if (at->GetNumberOfRunningActions() > 0) return true;
+    return false;
+}
+
 bool IsShown(const engine::Node& node, engine::Size screen) {
+    if (IsMoving(node)) return false;
     for (const engine::Node* at = &node; at; at = at->GetParent()) {
-        if (!at->IsVisible() || at->GetOpacity() == 0 || at->GetNumberOfRunningActions() > 0)
-            return false;
+        if (!at->IsVisible() || at->GetOpacity() == 0) return false;
     }
     const engine::Rect box = node.GetWorldBoundingBox();
     return Overlaps(box.MinX(), box.size.width, screen.width) &&

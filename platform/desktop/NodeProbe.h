@@ -13,6 +13,9 @@ class Node;
 
 namespace desktop {
 
+// An action runs on it or on one of its ancestors: it has not arrived, nor left.
+bool IsMoving(const engine::Node& node);
+
 // Shown: the node and its ancestors visible and not transparent, its box inside the
 // screen (the design area), and no action running on it or them (it has arrived).
 bool IsShown(const engine::Node& node, engine::Size screen);

@@ -1,6 +1,7 @@
 #include "platform/desktop/ScriptRunner.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,28 @@
 namespace desktop {
 
 namespace {
+
+// "${NAME}" in typed text is the environment's NAME, so a script need not hold a password.
+bool ExpandEnvironment(const std::string& text, std::string& out, std::string& unset) {
+    out.clear();
+    size_t at = 0;
+    while (true) {
+        const size_t open = text.find("${", at);
+        const size_t close = open == std::string::npos ? open : text.find('}', open + 2);
+        if (close == std::string::npos) break;
+        out.append(text, at, open - at);
+        const std::string name = text.substr(open + 2, close - open - 2);
+        const char* value = std::getenv(name.c_str());
+        if (!value) {
+            unset = name;
+            return false;
+        }
+        out += value;
+        at = close + 1;
+    }
+    out.append(text, at, std::string::npos);
+    return true;
+}
 
 constexpr int kFailure = 1;
 constexpr int kScriptError = 2;
@@ -216,8 +239,12 @@ ScriptRunner::Step ScriptRunner::WaitShown(const ScriptCommand& command, bool sh
     const NodeLookup lookup = scene ? ResolveNodePath(*scene, command.path) : NodeLookup{};
     if (lookup.outcome == NodeLookup::Outcome::kAmbiguous)
         return Stop(command, kScriptError, lookup.strProblem);
-    const bool isShown = lookup.pNode && IsShown(*lookup.pNode, m_host.Screen());
-    if (isShown == shown) return Step::kDone;
+    // Hidden means gone from the scene, or settled out of sight: a panel still sliding
+    // out is neither shown nor hidden yet.
+    const bool done = shown ? lookup.pNode && IsShown(*lookup.pNode, m_host.Screen())
+                            : !lookup.pNode || (!IsMoving(*lookup.pNode) &&
+                                                !IsShown(*lookup.pNode, m_host.Screen()));
+    if (done) return Step::kDone;
     if (!TimedOut(command, now)) return Step::kWait;
     return Stop(command, kFailure, "found: " + Describe(command));
 }
@@ -255,7 +282,10 @@ ScriptRunner::Step ScriptRunner::TapWhenShown(const ScriptCommand& command, doub
                              ? std::string("nothing")
                              : (under[0]->GetName().empty() ? std::string("a ") + KindOf(*under[0])
                                                             : under[0]->GetName())));
-    m_host.Type(command.strText);
+    std::string text, unset;
+    if (!ExpandEnvironment(command.strText, text, unset))
+        return Stop(command, kScriptError, "${" + unset + "} is not set in the environment");
+    m_host.Type(text);
     return Step::kDone;
 }
 

@@ -12,6 +12,7 @@
 
 #include "tests/devserver/ProgramRunner.h"
 #include "tests/engine/TempFolder.h"
+#include "tests/support/DevSettings.h"
 
 namespace {
 
@@ -42,12 +43,13 @@ protected:
             kApp, args,
             {"TOLVEX_SERVER_IP=127.0.0.1",
              "TOLVEX_SERVER_PORT=" + std::to_string(port < 0 ? m_server.Port() : port),
-             "TOLVEX_DATA_DIR=" + (m_dir.Path() / "data").string(), "TOLVEX_AUDIO=silent"});
+             "TOLVEX_DATA_DIR=" + (m_dir.Path() / "data").string(), "TOLVEX_AUDIO=silent",
+             "TOLVEX_DEMO_PASSWORD=" + DevSetting("TOLVEX_DEMO_PASSWORD")});
     }
 
     static constexpr const char* kLogin =
         "type txt_input_user_id demo\n"
-        "type txt_input_pw tolvex-demo\n"
+        "type txt_input_pw ${TOLVEX_DEMO_PASSWORD}\n"
         "tap bt_login\n";
 
     CDevServerProcess m_server;

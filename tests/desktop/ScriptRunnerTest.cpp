@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/engine/MoveTo.h"
 #include "platform/engine/Text.h"
 #include "platform/engine/TextField.h"
 #include "tests/desktop/LayoutStage.h"
@@ -222,6 +223,37 @@ TEST(ScriptRunnerTest, TheApplicationsOwnEnd) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScriptRunnerTest, TypedTextTakesTheEnvironmentSoScriptsHoldNoPassword) {
+    ::setenv("TOLVEX_TEST_TYPED", "s3cr3t-pw", 1);
+    ::unsetenv("TOLVEX_TEST_UNSET");
+    {
+        LayoutStage stage;
+        const Outcome run = RunCaptured(stage, "type txt_input_pw a${TOLVEX_TEST_TYPED}b\n");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(TextOf(stage, "txt_input_pw"), "as3cr3t-pwb");
+    }
+    LayoutStage stage;
+    const Outcome run = RunCaptured(stage, "type txt_input_user_id ${TOLVEX_TEST_UNSET}\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("line 1"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("${TOLVEX_TEST_UNSET} is not set"), std::string::npos) << run.err;
+    EXPECT_EQ(TextOf(stage, "txt_input_user_id"), "");
+    ::unsetenv("TOLVEX_TEST_TYPED");
+}
+
+TEST(ScriptRunnerTest, WaitHiddenWaitsForAPanelSlidingOutToArrive) {
+    LayoutStage stage;
+    engine::Node* pLogin = stage.Root().FindNodeByName("panel_login");
+    pLogin->RunAction(std::make_unique<engine::MoveTo>(0.75f, engine::Vec2{-1080, 0}));
+    const Outcome run = RunCaptured(stage, "wait-hidden panel_login\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(pLogin->GetPosition(), (engine::Vec2{-1080, 0}));
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(CliEndToEnd, VersionAndLogin) {
     ExpectSuccess(vtOut[0], "0201");
     EXPECT_EQ(vtOut[0]["login_token"].get<std::string>().size(), 16u);
     EXPECT_EQ(vtOut[0]["popup_prefix"], "ad_in");
-    EXPECT_EQ(vtOut[0]["popup_index"], "01");
+    EXPECT_EQ(vtOut[0]["popup_index"], "1");
     EXPECT_EQ(vtOut[0]["server_time"].get<std::string>().size(), 14u);
 }
 

@@ -111,7 +111,9 @@ TEST_F(RequestListTest, ScrollingTurnsOnOnlyWhenTheRowsDoNotFit) {
         EXPECT_EQ(bScrolls, nRows == 4);
         EXPECT_EQ(pList->IsBounceEnabled(), bScrolls);
         EXPECT_EQ(pList->IsTouchEnabled(), bScrolls);
-        if (!bScrolls) EXPECT_FALSE(pList->IsScrollBarEnabled());
+        if (!bScrolls) {
+            EXPECT_FALSE(pList->IsScrollBarEnabled());
+        }
     }
 }
 

@@ -93,8 +93,9 @@ TEST_F(TouchRulesTest, AnyOtherIndexShowsItsAdvertisementPictureThenTheServiceSc
         const std::string strShown =
             dynamic_cast<engine::ImageView*>(Find("panel_ads/#0/#0"))->GetTextureName();
         EXPECT_EQ(strShown, c.bShipped ? std::string(c.pszPicture) : strLayoutPicture);
-        if (c.pszPicture && !c.bShipped)
+        if (c.pszPicture && !c.bShipped) {
             EXPECT_TRUE(m_log.Contains(std::string("texture not found: ") + c.pszPicture));
+        }
         for (const std::string& strLine : m_log.Lines())
             EXPECT_EQ(strLine.find(".."), std::string::npos) << strLine;
         Tap("panel_ads/bt_ok");
