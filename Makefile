@@ -10,8 +10,11 @@ FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=u
 
 all: build
 
+# The presets for the phone's processors need the cross packages as well.
+CROSS_PRESETS := aarch64 armhf
+
 bootstrap:
-	@tools/bootstrap
+	@tools/bootstrap $(if $(filter $(PRESET),$(CROSS_PRESETS)),--cross)
 
 build: bootstrap
 	@cmake --preset $(PRESET) >/dev/null

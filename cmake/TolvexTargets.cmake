@@ -25,13 +25,24 @@ function(tolvex_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bench")
 endfunction()
 
-# Adds every immediate subfolder of the current folder that has a CMakeLists.txt, so a
-# subsystem's tests, benchmark or tool arrive with their folder alone.
+# tolvex_add_folder(ABSOLUTE_PATH)
+# Adds the folder when it has a CMakeLists.txt, unless the build is for another processor
+# and the folder is one of TOLVEX_HOST_ONLY_FOLDERS.
+function(tolvex_add_folder folder)
+  file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${folder}")
+  if(CMAKE_CROSSCOMPILING AND relative IN_LIST TOLVEX_HOST_ONLY_FOLDERS)
+    return()
+  endif()
+  if(EXISTS "${folder}/CMakeLists.txt")
+    add_subdirectory(${folder})
+  endif()
+endfunction()
+
+# Adds every immediate subfolder of the current folder, so a subsystem's tests, benchmark
+# or tool arrive with their folder alone.
 function(tolvex_add_subfolders)
   file(GLOB folders LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*")
   foreach(folder IN LISTS folders)
-    if(EXISTS "${folder}/CMakeLists.txt")
-      add_subdirectory(${folder})
-    endif()
+    tolvex_add_folder(${folder})
   endforeach()
 endfunction()

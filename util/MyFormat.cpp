@@ -176,8 +176,9 @@ std::string CMyFormat::FormatComma(double value, int places) {
 std::string CMyFormat::Round(std::string_view text, int n) {
     if (n < 0 || static_cast<std::size_t>(n) >= text.size()) return std::string(text);
     const std::string head(text.substr(0, n));
-    // atol, then the low 32 bits as a signed number.
-    auto number = static_cast<std::uint32_t>(std::strtol(head.c_str(), nullptr, 10));
+    // atol, then the low 32 bits as a signed number. The conversion is done in 64 bits on
+    // every target: a 32-bit long (32-bit ARM) would saturate where the low bits are asked.
+    auto number = static_cast<std::uint32_t>(std::strtoll(head.c_str(), nullptr, 10));
     const unsigned char next = static_cast<unsigned char>(text[n]);
     if (next > '4' && next < 0x80) ++number;
     return ToString(static_cast<std::int32_t>(number));

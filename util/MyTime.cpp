@@ -8,6 +8,10 @@
 
 #include "util/TimeSource.h"
 
+// mktime and localtime_r carry every date through time_t: with 32 bits (32-bit ARM
+// unless the build widens it) dates from 2038 on fail.
+static_assert(sizeof(std::time_t) >= 8, "CMyTime needs a 64-bit time_t");
+
 namespace {
 
 // atoi of the count bytes of text from at, or of as many as the text holds there.

@@ -105,6 +105,7 @@ TEST_F(AudioEngineTest, MissingOrBrokenFileGivesTheInvalidId) {
 }
 
 TEST_F(AudioEngineTest, AudibleOutputKeepsTheSameTiming) {
+    if (!TOLVEX_AUDIO_OUTPUT) GTEST_SKIP() << "built without sound output";
     // SDL's dummy driver stands in for a sound card; the mixer thread runs for real.
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     AudioEngine audible(m_engine.GetAssetPaths(), AudioEngine::Output::kDeviceIfAvailable);

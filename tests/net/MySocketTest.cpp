@@ -21,17 +21,23 @@ using Clock = std::chrono::steady_clock;
 TEST(MySocket, TimeoutsAreRealSocketOptions) {
     CMySocket sock;
     ASSERT_TRUE(sock.Create("127.0.0.1", 9));
+    // Read back through the options whose time_t is a long: a 32-bit target with a 64-bit
+    // time_t sets the newer ones, and qemu-user reads those back as 4 bytes only.
     const struct {
         int nOption;
         int32_t nMilliSec;
         long nSec;
         long nMicro;
-    } cases[] = {
-        {SO_SNDTIMEO, 5000, 5, 0}, {SO_RCVTIMEO, 5000, 5, 0}, {SO_RCVTIMEO, 1500, 1, 500000}};
+    } cases[] = {{SO_SNDTIMEO_OLD, 5000, 5, 0},
+                 {SO_RCVTIMEO_OLD, 5000, 5, 0},
+                 {SO_RCVTIMEO_OLD, 1500, 1, 500000}};
     for (const auto& c : cases) {
-        ASSERT_TRUE(c.nOption == SO_SNDTIMEO ? sock.SetSendTimeout(c.nMilliSec)
-                                             : sock.SetRecvTimeout(c.nMilliSec));
-        timeval tv{};
+        ASSERT_TRUE(c.nOption == SO_SNDTIMEO_OLD ? sock.SetSendTimeout(c.nMilliSec)
+                                                 : sock.SetRecvTimeout(c.nMilliSec));
+        struct {
+            long tv_sec;
+            long tv_usec;
+        } tv{};
         socklen_t nLen = sizeof(tv);
         ASSERT_EQ(getsockopt(sock.m_nSocket, SOL_SOCKET, c.nOption, &tv, &nLen), 0);
         EXPECT_EQ(tv.tv_sec, c.nSec);

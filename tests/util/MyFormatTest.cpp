@@ -198,8 +198,9 @@ TEST(MyFormatRound, RoundsHalfUpOnTheNextCharacter) {
         {"1a", 1, "2"},
         {"1\xEA", 1, "1"},
         {"ab", 1, "1"},
-        // atol keeps only the low 32 bits.
+        // atol keeps only the low 32 bits, on both sides of the range.
         {"42949672964", 10, "0"},
+        {"-21474836490", 11, "2147483647"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CMyFormat::Round(c.text, c.n), c.result) << c.text << " at " << c.n;

@@ -229,6 +229,7 @@ TEST_F(MyTimeTest, DayOfWeek) {
     } cases[] = {
         {"20231225", 1}, {"20240229", 4}, {"20000101", 6},
         {"19700101", 4}, {"20231231", 0}, {"20230231", 5},  // normalised to Friday 3 March 2023
+        {"20400101", 0},                                    // past the end of a 32-bit time_t
     };
     for (const auto& c : cases) EXPECT_EQ(Make(c.ymd, "120000").GetDayOfWeek(), c.day) << c.ymd;
 }

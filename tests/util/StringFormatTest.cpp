@@ -11,7 +11,7 @@ TEST(StringFormat, FormatsTheNotificationTexts) {
     EXPECT_EQ(mFormat("음성홍보 통화요청 %d건", 3), "음성홍보 통화요청 3건");
     EXPECT_EQ(mFormat("음성홍보 통화요청(%d)건, 경과시간(%d)분", 12, 45),
               "음성홍보 통화요청(12)건, 경과시간(45)분");
-    EXPECT_EQ(mFormat("%s|%5.2f|%lu", "x", 3.14159, 18446744073709551615ul),
+    EXPECT_EQ(mFormat("%s|%5.2f|%llu", "x", 3.14159, 18446744073709551615ull),
               "x| 3.14|18446744073709551615");
     EXPECT_EQ(mFormat("%s", ""), "");
 }
