@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/engine/Scene.h"
@@ -23,8 +25,13 @@ engine::UiEngine& Engine() {
         view->SetDesignResolutionSize({1080, 1920}, engine::ResolutionPolicy::kShowAll);
         pNew->SetView(std::move(view));
         pNew->GetAssetPaths().AddSearchPath(TOLVEX_SOURCE_DIR "/assets");
-        char szFolder[] = "/tmp/tolvex-bench-XXXXXX";
-        if (::mkdtemp(szFolder)) pNew->GetAssetPaths().SetWritablePath(szFolder);
+        // A data folder of its own, removed when the benchmark ends.
+        static std::string s_strFolder =
+            (std::filesystem::temp_directory_path() / "tolvex-bench-XXXXXX").string();
+        if (::mkdtemp(s_strFolder.data())) {
+            pNew->GetAssetPaths().SetWritablePath(s_strFolder);
+            std::atexit([] { std::filesystem::remove_all(s_strFolder); });
+        }
         g_pUiEngine = pNew;
         g_pUserKey = &pNew->GetKeyValueStore();
         // No server: the workers a screen starts fail at once and cost nothing here.

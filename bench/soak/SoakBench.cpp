@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "devserver/DevServer.h"
@@ -20,6 +21,7 @@
 #include "protocol/ServerEnv.h"
 #include "screen/Tolvex.h"
 #include "work/SharedState.h"
+#include "work/WorkersInFlight.h"
 
 namespace {
 
@@ -58,8 +60,9 @@ void BM_Soak(benchmark::State& state) {
     view->SetDesignResolutionSize({1080, 1920}, engine::ResolutionPolicy::kShowAll);
     engine.SetView(std::move(view));
     engine.GetAssetPaths().AddSearchPath(TOLVEX_SOURCE_DIR "/assets");
-    char szFolder[] = "/tmp/tolvex-soak-XXXXXX";
-    if (::mkdtemp(szFolder)) engine.GetAssetPaths().SetWritablePath(szFolder);
+    std::string strFolder =
+        (std::filesystem::temp_directory_path() / "tolvex-soak-XXXXXX").string();
+    if (::mkdtemp(strFolder.data())) engine.GetAssetPaths().SetWritablePath(strFolder);
     g_pUiEngine = &engine;
     g_pUserKey = &engine.GetKeyValueStore();
 
@@ -137,6 +140,7 @@ void BM_Soak(benchmark::State& state) {
         }
     }
     // Let the last workers end before counting threads and descriptors.
+    WaitForIdleWorkers(std::chrono::seconds(30));
     for (int i = 0; i < 30; ++i)
         engine.Step(1.0f / 60), std::this_thread::sleep_for(std::chrono::milliseconds(10));
     state.counters["rss_start_KiB"] = static_cast<double>(nRssStart);
@@ -150,6 +154,7 @@ void BM_Soak(benchmark::State& state) {
     engine.RunWithScene(nullptr);
     server.Stop();
     g_pUiEngine = nullptr;
+    std::filesystem::remove_all(strFolder);
 }
 BENCHMARK(BM_Soak)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
 
