@@ -101,36 +101,9 @@ void UiEngine::Step(float dt) {
     ++m_nFrames;
 }
 
-void UiEngine::Run() {
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    bool wasStopped = false;
-    while (!m_bEndRequested.load()) {
-        if (m_pump) m_pump();
-        if (m_bEndRequested.load()) break;
-        const auto interval =
-            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_fInterval));
-        if (m_bStopped.load()) {
-            wasStopped = true;
-            std::unique_lock lock(m_wakeMutex);
-            m_wake.wait_for(lock, interval);
-            continue;
-        }
-        auto now = Clock::now();
-        // Time spent stopped is not played back as one huge frame.
-        if (wasStopped) last = now - interval, wasStopped = false;
-        Step(std::chrono::duration<float>(now - last).count());
-        last = now;
-        if (m_draw) m_draw();
-        std::unique_lock lock(m_wakeMutex);
-        m_wake.wait_until(lock, now + interval, [this] { return m_bEndRequested.load(); });
-    }
-}
-
 void UiEngine::SetLoopStopped(bool stopped) {
     m_bStopped.store(stopped);
-    std::lock_guard lock(m_wakeMutex);
-    m_wake.notify_all();
+    Wake();
 }
 
 void UiEngine::RequestEnd() {
@@ -147,7 +120,6 @@ void UiEngine::Wake() {
     std::function<void()> hook;
     {
         std::lock_guard lock(m_wakeMutex);
-        m_wake.notify_all();
         hook = m_wakeHook;
     }
     if (hook) hook();
@@ -156,11 +128,6 @@ void UiEngine::Wake() {
 void UiEngine::SetWakeHook(std::function<void()> wake) {
     std::lock_guard lock(m_wakeMutex);
     m_wakeHook = std::move(wake);
-}
-
-void UiEngine::SetHostHooks(std::function<void()> pump, std::function<void()> draw) {
-    m_pump = std::move(pump);
-    m_draw = std::move(draw);
 }
 
 KeyValueStore& UiEngine::GetKeyValueStore() {

@@ -5,11 +5,10 @@
 //
 // One frame, Step(dt): the scene's on-screen hook when it is new, then the posted
 // callables, then the schedules, then the actions, then the sounds, then layout.
-// Nodes removed during the frame are destroyed when it is over. Run() steps frames in
-// real time until RequestEnd; tests call Step with their own clock instead.
+// Nodes removed during the frame are destroyed when it is over. The host's loop steps
+// frames in real time until RequestEnd; tests call Step with their own clock instead.
 // Everything is UI-thread only except Post, RequestEnd, IsEndRequested and SetWakeHook.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,12 +60,11 @@ public:
     void EnterForeground();
 
     void Step(float dt);
-    void Run();
     // A stopped loop runs no frames: posted callables, schedules, actions and sounds wait.
     void StopLoop() { SetLoopStopped(true); }
     void StartLoop() { SetLoopStopped(false); }
     bool IsLoopStopped() const { return m_bStopped.load(); }
-    // Any thread: Run() returns after the frame in progress, even while the loop is stopped.
+    // Any thread: the host's loop ends after the frame in progress, even while stopped.
     void RequestEnd();
     bool IsEndRequested() const { return m_bEndRequested.load(); }
     // For a host that keeps the process after an end (a test program's next scenario).
@@ -74,11 +72,8 @@ public:
     // Any thread: runs `callable` once on the UI thread in a later frame, in posting order.
     void Post(std::function<void()> callable);
 
-    // Desktop host: `pump` runs before every loop round (window events), `draw` after
-    // every frame.
-    void SetHostHooks(std::function<void()> pump, std::function<void()> draw);
-    // Desktop host with a loop of its own: called on the posting thread after every Post
-    // and RequestEnd, so a loop asleep until its next frame wakes at once.
+    // The host's loop: called on the calling thread after every Post, RequestEnd and
+    // change of the loop's stopped state, so a loop asleep until its next frame wakes at once.
     void SetWakeHook(std::function<void()> wake);
 
     uint64_t GetFrameCount() const { return m_nFrames; }
@@ -131,13 +126,11 @@ private:
     bool m_bDisplayStats = false;
     uint64_t m_nFrames = 0;
     double m_fTotalTime = 0;
-    std::function<void()> m_pump, m_draw;
     std::function<void()> m_wakeHook;  // guarded by m_wakeMutex
 
     std::atomic<bool> m_bStopped{false};
     std::atomic<bool> m_bEndRequested{false};
     std::mutex m_wakeMutex;
-    std::condition_variable m_wake;
 };
 
 }  // namespace engine

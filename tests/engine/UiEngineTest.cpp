@@ -85,45 +85,22 @@ TEST_F(UiEngineTest, ThrowingCallableKeepsTheRestForTheNextFrame) {
     EXPECT_EQ(log, (std::vector<int>{1, 2}));
 }
 
-TEST_F(UiEngineTest, RequestEndFromAScheduleEndsRunInRealTime) {
-    Node* node = m_pScene->AddChild(std::make_unique<Node>());
-    int frames = 0;
-    node->Schedule(
-        "count",
-        [&](float) {
-            if (++frames == 5) m_engine.RequestEnd();
-        },
-        0.0f);
-    m_engine.SetAnimationInterval(0.001f);
-    m_engine.Run();  // the test's time-out guards against a hang
-    EXPECT_EQ(frames, 5);
-    EXPECT_TRUE(m_engine.IsEndRequested());
-}
-
-TEST_F(UiEngineTest, RequestEndFromAnotherThreadEndsRunEvenWhileStopped) {
-    m_engine.SetAnimationInterval(0.001f);
-    std::atomic<int> pumps{0};
-    m_engine.SetHostHooks([&] { ++pumps; }, {});
-    m_engine.StopLoop();
-    std::thread watcher([&] {
-        while (pumps.load() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+TEST_F(UiEngineTest, PostEndAndStopWakeTheHostsLoopFromAnyThread) {
+    std::atomic<int> wakes{0};
+    m_engine.SetWakeHook([&] { ++wakes; });
+    std::thread worker([&] {
+        m_engine.Post([] {});
         m_engine.RequestEnd();
     });
-    m_engine.Run();
-    watcher.join();
-    EXPECT_EQ(m_engine.GetFrameCount(), 0u);
-}
-
-TEST_F(UiEngineTest, RunDeliversPostedWorkAndDrawsEveryFrame) {
-    m_engine.SetAnimationInterval(0.001f);
-    int draws = 0;
-    m_engine.SetHostHooks({}, [&] { ++draws; });
-    std::thread worker(
-        [&] { m_engine.Post([&] { m_engine.Post([&] { m_engine.RequestEnd(); }); }); });
-    m_engine.Run();
     worker.join();
-    EXPECT_GE(draws, 1);
-    EXPECT_EQ(static_cast<uint64_t>(draws), m_engine.GetFrameCount());
+    EXPECT_EQ(wakes.load(), 2);
+    EXPECT_TRUE(m_engine.IsEndRequested());
+    m_engine.StopLoop();
+    m_engine.StartLoop();
+    EXPECT_EQ(wakes.load(), 4);
+    m_engine.SetWakeHook({});
+    m_engine.Post([] {});
+    EXPECT_EQ(wakes.load(), 4);
 }
 
 TEST(UiEngineView, ShowAllScalesUniformlyWithBordersAndMapsPointsBothWays) {
