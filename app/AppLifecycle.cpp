@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "net/MySocket.h"
-#include "platform/engine/Scene.h"
-#include "platform/engine/UiEngine.h"
-#include "platform/engine/View.h"
+#include "platform/engine/loop/UiEngine.h"
+#include "platform/engine/loop/View.h"
+#include "platform/engine/scene/Scene.h"
 #include "platform/log/PlatformLog.h"
 #include "screen/Tolvex.h"
 #include "work/NotiSink.h"

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "app/AppLifecycle.h"
-#include "platform/engine/Scene.h"
-#include "platform/engine/UiEngine.h"
+#include "platform/engine/loop/UiEngine.h"
+#include "platform/engine/scene/Scene.h"
 #include "platform/log/PlatformLog.h"
 #include "protocol/ServerEnv.h"
 #include "work/WorkersInFlight.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz/FuzzCheck.h"
-#include "platform/engine/KeyValueStore.h"
+#include "platform/engine/resources/KeyValueStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

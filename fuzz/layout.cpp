@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/FuzzCheck.h"
-#include "platform/engine/LayoutLoader.h"
+#include "platform/engine/layout/LayoutLoader.h"
 #include "tools/tolvex-layout/LayoutContract.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

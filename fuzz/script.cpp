@@ -1,7 +1,7 @@
 // The automation script parser on any bytes: commands or one error with its line, never a
 // crash. Every command keeps the line it came from, in order, and a parsed node path has
 // no empty step.
-#include "platform/desktop/Script.h"
+#include "platform/desktop/script/Script.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 // The login continuation: a successful login saves the user id (and the password when
 // asked to) and closes the login panel; a refused one says why and gives the form back.
-#include "platform/engine/CheckBox.h"
+#include "platform/engine/scene/CheckBox.h"
 #include "screen/SavedLogin.h"
 #include "screen/ScreenNodes.h"
 #include "screen/ScreenTexts.h"

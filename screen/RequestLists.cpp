@@ -1,8 +1,8 @@
 // The request list views: pending (0) and completed (1) call requests, one row per map
 // entry in key order, the tab that shows one of them, and scrolling only when rows
 // do not fit.
-#include "platform/engine/Button.h"
-#include "platform/engine/ListView.h"
+#include "platform/engine/scene/Button.h"
+#include "platform/engine/scene/ListView.h"
 #include "screen/ScreenNodes.h"
 #include "screen/Tolvex.h"
 #include "util/MyFormat.h"

@@ -1,7 +1,7 @@
 #include "screen/SavedLogin.h"
 
-#include "platform/engine/KeyValueStore.h"
-#include "platform/engine/UiEngine.h"
+#include "platform/engine/loop/UiEngine.h"
+#include "platform/engine/resources/KeyValueStore.h"
 #include "platform/log/PlatformLog.h"
 #include "platform/store/CredentialStore.h"
 #include "screen/ScreenTexts.h"

@@ -3,13 +3,13 @@
 #include <mutex>
 #include <system_error>
 
-#include "platform/engine/Button.h"
-#include "platform/engine/CheckBox.h"
-#include "platform/engine/LayoutLoader.h"
-#include "platform/engine/ListView.h"
-#include "platform/engine/Scene.h"
-#include "platform/engine/TextField.h"
-#include "platform/engine/UiEngine.h"
+#include "platform/engine/layout/LayoutLoader.h"
+#include "platform/engine/loop/UiEngine.h"
+#include "platform/engine/scene/Button.h"
+#include "platform/engine/scene/CheckBox.h"
+#include "platform/engine/scene/ListView.h"
+#include "platform/engine/scene/Scene.h"
+#include "platform/engine/scene/TextField.h"
 #include "platform/log/PlatformLog.h"
 #include "screen/SavedLogin.h"
 #include "screen/ScreenNodes.h"

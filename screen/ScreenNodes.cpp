@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "platform/engine/Text.h"
-#include "platform/engine/TextField.h"
+#include "platform/engine/scene/Text.h"
+#include "platform/engine/scene/TextField.h"
 #include "platform/log/PlatformLog.h"
 
 namespace screen_nodes {

@@ -5,7 +5,7 @@
 // children only: rows named by request keys can never shadow a node of the layout.
 #include <string>
 
-#include "platform/engine/Node.h"
+#include "platform/engine/scene/Node.h"
 
 namespace screen_nodes {
 

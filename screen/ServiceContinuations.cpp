@@ -3,9 +3,9 @@
 // popup, the screen locked behind it.
 #include <optional>
 
-#include "platform/engine/Button.h"
-#include "platform/engine/ImageView.h"
-#include "platform/engine/ListView.h"
+#include "platform/engine/scene/Button.h"
+#include "platform/engine/scene/ImageView.h"
+#include "platform/engine/scene/ListView.h"
 #include "screen/ScreenNodes.h"
 #include "screen/ScreenTexts.h"
 #include "screen/Tolvex.h"

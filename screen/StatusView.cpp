@@ -2,9 +2,9 @@
 // texts, the refresh countdown from "10" and the refresh it starts.
 #include <cstdlib>
 
-#include "platform/engine/Button.h"
-#include "platform/engine/CallFunc.h"
-#include "platform/engine/ImageView.h"
+#include "platform/engine/actions/CallFunc.h"
+#include "platform/engine/scene/Button.h"
+#include "platform/engine/scene/ImageView.h"
 #include "screen/ScreenNodes.h"
 #include "screen/ScreenTexts.h"
 #include "screen/Tolvex.h"

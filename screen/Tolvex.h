@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/AudioEngine.h"
-#include "platform/engine/Layer.h"
-#include "platform/engine/NodeRef.h"
-#include "platform/engine/TouchEventType.h"
+#include "platform/engine/scene/Layer.h"
+#include "platform/engine/scene/NodeRef.h"
+#include "platform/engine/scene/TouchEventType.h"
+#include "platform/engine/sound/AudioEngine.h"
 #include "work/SharedState.h"
 
 namespace engine {

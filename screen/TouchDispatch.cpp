@@ -2,10 +2,10 @@
 // overlay raised by every release, and the action that runs 0.15 s after it.
 #include <algorithm>
 
-#include "platform/engine/Button.h"
-#include "platform/engine/CheckBox.h"
-#include "platform/engine/ListView.h"
-#include "platform/engine/UiEngine.h"
+#include "platform/engine/loop/UiEngine.h"
+#include "platform/engine/scene/Button.h"
+#include "platform/engine/scene/CheckBox.h"
+#include "platform/engine/scene/ListView.h"
 #include "platform/log/PlatformLog.h"
 #include "screen/ScreenNodes.h"
 #include "screen/ScreenTexts.h"

@@ -1,8 +1,8 @@
 // The transfer-number popup: it slides in, fetches the numbers the operator may choose,
 // lists them with the number in force marked, and marks the row the operator taps.
-#include "platform/engine/Button.h"
-#include "platform/engine/CallFunc.h"
-#include "platform/engine/ListView.h"
+#include "platform/engine/actions/CallFunc.h"
+#include "platform/engine/scene/Button.h"
+#include "platform/engine/scene/ListView.h"
 #include "screen/ScreenNodes.h"
 #include "screen/Tolvex.h"
 #include "util/MyFormat.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/engine/UiEngine.h"
+#include "platform/engine/loop/UiEngine.h"
 #include "platform/log/PlatformLog.h"
 #include "protocol/AccountProcess.h"
 #include "protocol/ServerEnv.h"

@@ -1,6 +1,6 @@
 #include "work/WorkerShape.h"
 
-#include "platform/engine/UiEngine.h"
+#include "platform/engine/loop/UiEngine.h"
 #include "platform/log/PlatformLog.h"
 #include "protocol/ServerEnv.h"
 #include "work/WorkSleep.h"

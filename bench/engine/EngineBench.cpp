@@ -3,14 +3,14 @@
 
 #include <string>
 
-#include "platform/engine/Button.h"
-#include "platform/engine/ImageView.h"
-#include "platform/engine/ListView.h"
-#include "platform/engine/Panel.h"
-#include "platform/engine/Scene.h"
-#include "platform/engine/Text.h"
-#include "platform/engine/UiEngine.h"
-#include "platform/engine/View.h"
+#include "platform/engine/loop/UiEngine.h"
+#include "platform/engine/loop/View.h"
+#include "platform/engine/scene/Button.h"
+#include "platform/engine/scene/ImageView.h"
+#include "platform/engine/scene/ListView.h"
+#include "platform/engine/scene/Panel.h"
+#include "platform/engine/scene/Scene.h"
+#include "platform/engine/scene/Text.h"
 
 using namespace engine;
 

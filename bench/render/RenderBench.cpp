@@ -9,11 +9,11 @@
 #include <optional>
 #include <thread>
 
-#include "platform/desktop/DesktopLoop.h"
-#include "platform/engine/LayoutLoader.h"
-#include "platform/engine/Scene.h"
-#include "platform/engine/UiEngine.h"
-#include "platform/engine/View.h"
+#include "platform/desktop/window/DesktopLoop.h"
+#include "platform/engine/layout/LayoutLoader.h"
+#include "platform/engine/loop/UiEngine.h"
+#include "platform/engine/loop/View.h"
+#include "platform/engine/scene/Scene.h"
 #include "platform/render/Frame.h"
 #include "platform/render/SceneRenderer.h"
 #include "tools/tolvex-layout/LayoutPreview.h"

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/engine/Scene.h"
-#include "platform/engine/UiEngine.h"
-#include "platform/engine/View.h"
+#include "platform/engine/loop/UiEngine.h"
+#include "platform/engine/loop/View.h"
+#include "platform/engine/scene/Scene.h"
 #include "protocol/ServerEnv.h"
 #include "screen/Tolvex.h"
 #include "work/SharedState.h"

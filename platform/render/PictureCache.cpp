@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/engine/Texture.h"
-#include "platform/engine/TextureCache.h"
+#include "platform/engine/resources/Texture.h"
+#include "platform/engine/resources/TextureCache.h"
 #include "platform/log/PlatformLog.h"
 
 namespace render {

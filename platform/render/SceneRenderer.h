@@ -5,9 +5,9 @@
 // with opacity, scale and rotation. UI thread only, like the nodes it reads.
 #include <cairo.h>
 
-#include "platform/engine/Look.h"
-#include "platform/engine/Node.h"
-#include "platform/engine/Size.h"
+#include "platform/engine/geometry/Size.h"
+#include "platform/engine/scene/Look.h"
+#include "platform/engine/scene/Node.h"
 #include "platform/render/FontCache.h"
 #include "platform/render/Frame.h"
 #include "platform/render/PictureCache.h"

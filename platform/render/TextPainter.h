@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/Color.h"
-#include "platform/engine/TextAlign.h"
+#include "platform/engine/geometry/Color.h"
+#include "platform/engine/scene/TextAlign.h"
 #include "platform/render/FontCache.h"
 
 namespace render {

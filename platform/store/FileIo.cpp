@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/engine/AssetPaths.h"
+#include "platform/engine/resources/AssetPaths.h"
 
 namespace store {
 

@@ -10,14 +10,14 @@
 #include <optional>
 #include <string>
 
-#include "platform/desktop/DesktopLoop.h"
-#include "platform/desktop/Script.h"
-#include "platform/engine/Application.h"
-#include "platform/engine/LayoutLoader.h"
-#include "platform/engine/Scene.h"
-#include "platform/engine/UiEngine.h"
-#include "platform/engine/View.h"
-#include "platform/engine/Widget.h"
+#include "platform/desktop/script/Script.h"
+#include "platform/desktop/window/DesktopLoop.h"
+#include "platform/engine/layout/LayoutLoader.h"
+#include "platform/engine/loop/Application.h"
+#include "platform/engine/loop/UiEngine.h"
+#include "platform/engine/loop/View.h"
+#include "platform/engine/scene/Scene.h"
+#include "platform/engine/scene/Widget.h"
 #include "tools/tolvex-layout/LayoutPreview.h"
 
 class StageApplication : public engine::Application {

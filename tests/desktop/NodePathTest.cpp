@@ -2,7 +2,7 @@
 // steps among direct children, and the misses and ambiguities a script error names.
 #include <gtest/gtest.h>
 
-#include "platform/desktop/NodePath.h"
+#include "platform/desktop/script/NodePath.h"
 #include "tests/desktop/LayoutStage.h"
 
 namespace {

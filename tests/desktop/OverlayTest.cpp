@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/desktop/Overlay.h"
+#include "platform/desktop/window/Overlay.h"
 #include "platform/render/Frame.h"
 
 namespace {

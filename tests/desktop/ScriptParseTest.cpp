@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/desktop/Script.h"
+#include "platform/desktop/script/Script.h"
 
 namespace {
 

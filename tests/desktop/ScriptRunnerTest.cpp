@@ -11,9 +11,9 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/engine/MoveTo.h"
-#include "platform/engine/Text.h"
-#include "platform/engine/TextField.h"
+#include "platform/engine/actions/MoveTo.h"
+#include "platform/engine/scene/Text.h"
+#include "platform/engine/scene/TextField.h"
 #include "tests/desktop/LayoutStage.h"
 #include "tests/engine/TempFolder.h"
 

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/CallFunc.h"
-#include "platform/engine/EaseAction.h"
-#include "platform/engine/FadeTo.h"
-#include "platform/engine/MoveTo.h"
-#include "platform/engine/RepeatForever.h"
-#include "platform/engine/RotateBy.h"
-#include "platform/engine/ScaleTo.h"
-#include "platform/engine/Sequence.h"
+#include "platform/engine/actions/CallFunc.h"
+#include "platform/engine/actions/EaseAction.h"
+#include "platform/engine/actions/FadeTo.h"
+#include "platform/engine/actions/MoveTo.h"
+#include "platform/engine/actions/RepeatForever.h"
+#include "platform/engine/actions/RotateBy.h"
+#include "platform/engine/actions/ScaleTo.h"
+#include "platform/engine/actions/Sequence.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace engine;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/AudioEngine.h"
+#include "platform/engine/sound/AudioEngine.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/TempFolder.h"
 #include "tests/support/LogCapture.h"

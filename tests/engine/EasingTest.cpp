@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine/Easing.h"
+#include "platform/engine/actions/Easing.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "platform/engine/Scene.h"
-#include "platform/engine/UiEngine.h"
-#include "platform/engine/View.h"
+#include "platform/engine/loop/UiEngine.h"
+#include "platform/engine/loop/View.h"
+#include "platform/engine/scene/Scene.h"
 
 class EngineFixture : public ::testing::Test {
 protected:

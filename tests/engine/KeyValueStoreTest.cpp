@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/engine/KeyValueStore.h"
+#include "platform/engine/resources/KeyValueStore.h"
 #include "tests/engine/TempFolder.h"
 #include "tests/support/LogCapture.h"
 

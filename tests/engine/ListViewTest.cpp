@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine/ListView.h"
+#include "platform/engine/scene/ListView.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace engine;

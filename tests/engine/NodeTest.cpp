@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/Button.h"
-#include "platform/engine/ListView.h"
-#include "platform/engine/RotateBy.h"
-#include "platform/engine/Text.h"
+#include "platform/engine/actions/RotateBy.h"
+#include "platform/engine/scene/Button.h"
+#include "platform/engine/scene/ListView.h"
+#include "platform/engine/scene/Text.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace engine;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/RotateBy.h"
+#include "platform/engine/actions/RotateBy.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace engine;

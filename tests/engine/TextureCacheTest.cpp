@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "platform/engine/ImageView.h"
-#include "platform/engine/Texture.h"
+#include "platform/engine/resources/Texture.h"
+#include "platform/engine/scene/ImageView.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/TempFolder.h"
 #include "tests/support/LogCapture.h"

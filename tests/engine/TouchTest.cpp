@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/Button.h"
-#include "platform/engine/CheckBox.h"
-#include "platform/engine/ListView.h"
-#include "platform/engine/Panel.h"
+#include "platform/engine/scene/Button.h"
+#include "platform/engine/scene/CheckBox.h"
+#include "platform/engine/scene/ListView.h"
+#include "platform/engine/scene/Panel.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace engine;

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/engine/Application.h"
-#include "platform/engine/Layer.h"
+#include "platform/engine/loop/Application.h"
+#include "platform/engine/scene/Layer.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace engine;

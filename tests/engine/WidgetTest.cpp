@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine/Button.h"
-#include "platform/engine/TextField.h"
+#include "platform/engine/scene/Button.h"
+#include "platform/engine/scene/TextField.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace engine;

@@ -5,15 +5,15 @@
 
 #include <filesystem>
 
-#include "platform/engine/Button.h"
-#include "platform/engine/CheckBox.h"
-#include "platform/engine/ImageView.h"
-#include "platform/engine/LayoutLoader.h"
-#include "platform/engine/ListView.h"
-#include "platform/engine/Panel.h"
-#include "platform/engine/Text.h"
-#include "platform/engine/TextField.h"
-#include "platform/engine/UiEngine.h"
+#include "platform/engine/layout/LayoutLoader.h"
+#include "platform/engine/loop/UiEngine.h"
+#include "platform/engine/scene/Button.h"
+#include "platform/engine/scene/CheckBox.h"
+#include "platform/engine/scene/ImageView.h"
+#include "platform/engine/scene/ListView.h"
+#include "platform/engine/scene/Panel.h"
+#include "platform/engine/scene/Text.h"
+#include "platform/engine/scene/TextField.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/engine/Button.h"
-#include "platform/engine/CheckBox.h"
-#include "platform/engine/LayoutLoader.h"
-#include "platform/engine/ListView.h"
-#include "platform/engine/Text.h"
-#include "platform/engine/TextField.h"
-#include "platform/engine/UiEngine.h"
+#include "platform/engine/layout/LayoutLoader.h"
+#include "platform/engine/loop/UiEngine.h"
+#include "platform/engine/scene/Button.h"
+#include "platform/engine/scene/CheckBox.h"
+#include "platform/engine/scene/ListView.h"
+#include "platform/engine/scene/Text.h"
+#include "platform/engine/scene/TextField.h"
 #include "platform/render/Frame.h"
 #include "platform/render/SceneRenderer.h"
 #include "tools/tolvex-layout/LayoutPreview.h"

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/engine/CheckBox.h"
-#include "platform/engine/KeyValueStore.h"
-#include "platform/engine/UiEngine.h"
+#include "platform/engine/loop/UiEngine.h"
+#include "platform/engine/resources/KeyValueStore.h"
+#include "platform/engine/scene/CheckBox.h"
 #include "platform/store/CredentialStore.h"
 #include "screen/Tolvex.h"
 #include "tests/screen/ScreenTestSupport.h"

@@ -7,12 +7,12 @@
 #include <thread>
 
 #include "devserver/PasswordHash.h"
-#include "platform/engine/KeyValueStore.h"
-#include "platform/engine/Scene.h"
-#include "platform/engine/TextField.h"
-#include "platform/engine/UiEngine.h"
-#include "platform/engine/View.h"
-#include "platform/engine/Widget.h"
+#include "platform/engine/loop/UiEngine.h"
+#include "platform/engine/loop/View.h"
+#include "platform/engine/resources/KeyValueStore.h"
+#include "platform/engine/scene/Scene.h"
+#include "platform/engine/scene/TextField.h"
+#include "platform/engine/scene/Widget.h"
 #include "platform/store/CredentialStore.h"
 #include "protocol/ServerEnv.h"
 #include "screen/Tolvex.h"

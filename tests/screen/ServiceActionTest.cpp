@@ -1,6 +1,6 @@
 // The service screen's server actions and their continuations: stop and start, the
 // promotion count, a handled request with its call, and a failure ending in the message.
-#include "platform/engine/ImageView.h"
+#include "platform/engine/scene/ImageView.h"
 #include "tests/screen/ScreenTestSupport.h"
 
 namespace {

@@ -2,10 +2,10 @@
 // outcomes, and a layout that lacks nodes.
 #include <fstream>
 
-#include "platform/engine/CheckBox.h"
-#include "platform/engine/KeyValueStore.h"
-#include "platform/engine/TextField.h"
-#include "platform/engine/UiEngine.h"
+#include "platform/engine/loop/UiEngine.h"
+#include "platform/engine/resources/KeyValueStore.h"
+#include "platform/engine/scene/CheckBox.h"
+#include "platform/engine/scene/TextField.h"
 #include "platform/store/CredentialStore.h"
 #include "screen/Tolvex.h"
 #include "tests/engine/TempFolder.h"

@@ -2,7 +2,7 @@
 // refresh it starts, paused while an action is pending.
 #include <climits>
 
-#include "platform/engine/ImageView.h"
+#include "platform/engine/scene/ImageView.h"
 #include "tests/screen/ScreenTestSupport.h"
 
 namespace {

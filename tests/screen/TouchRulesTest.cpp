@@ -1,9 +1,9 @@
 // Touch rules, the notice and advertisement panels and the exit popup: exclusive touch
 // in a group, a canceled release, the 0.15 s deferred action behind the overlay.
-#include "platform/engine/Button.h"
-#include "platform/engine/CheckBox.h"
-#include "platform/engine/ImageView.h"
-#include "platform/engine/UiEngine.h"
+#include "platform/engine/loop/UiEngine.h"
+#include "platform/engine/scene/Button.h"
+#include "platform/engine/scene/CheckBox.h"
+#include "platform/engine/scene/ImageView.h"
 #include "screen/Tolvex.h"
 #include "tests/screen/ScreenTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/engine/UiEngine.h"
+#include "platform/engine/loop/UiEngine.h"
 #include "platform/log/PlatformLog.h"
 #include "protocol/ServerEnv.h"
 #include "tests/support/ServerOnLoopback.h"

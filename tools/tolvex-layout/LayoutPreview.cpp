@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "platform/engine/Button.h"
-#include "platform/engine/ImageView.h"
-#include "platform/engine/ListView.h"
-#include "platform/engine/Text.h"
-#include "platform/engine/TextField.h"
+#include "platform/engine/scene/Button.h"
+#include "platform/engine/scene/ImageView.h"
+#include "platform/engine/scene/ListView.h"
+#include "platform/engine/scene/Text.h"
+#include "platform/engine/scene/TextField.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // templates as the screen builds them, and texts set by name.
 #include <string>
 
-#include "platform/engine/Node.h"
+#include "platform/engine/scene/Node.h"
 
 class LayoutPreview {
 public:

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/Script.h"
-#include "platform/engine/LayoutLoader.h"
-#include "platform/engine/UiEngine.h"
+#include "platform/desktop/script/Script.h"
+#include "platform/engine/layout/LayoutLoader.h"
+#include "platform/engine/loop/UiEngine.h"
 #include "platform/render/Frame.h"
 #include "platform/render/SceneRenderer.h"
 #include "tools/tolvex-layout/LayoutContract.h"

@@ -1,0 +1,82 @@
+#include "platform/desktop/script/NodePath.h"
+
+#include <charconv>
+
+#include "platform/engine/scene/Node.h"
+
+namespace desktop {
+
+namespace {
+
+void CollectByName(engine::Node& node, const std::string& name, std::vector<engine::Node*>& found) {
+    for (const auto& child : node.GetChildren()) {
+        if (child->GetName() == name) found.push_back(child.get());
+        CollectByName(*child, name, found);
+    }
+}
+
+std::string StepText(const NodePathStep& step) {
+    return step.bTag ? "#" + std::to_string(step.nTag) : step.strName;
+}
+
+}  // namespace
+
+bool ParseNodePath(const std::string& text, NodePath& path, std::string& error) {
+    path = {};
+    path.strText = text;
+    size_t start = 0;
+    while (true) {
+        const size_t slash = text.find('/', start);
+        const std::string part = text.substr(start, slash - start);
+        if (part.empty()) {
+            error = "empty step in node path \"" + text + "\"";
+            return false;
+        }
+        NodePathStep step;
+        if (part[0] == '#') {
+            step.bTag = true;
+            const char* first = part.data() + 1;
+            const char* last = part.data() + part.size();
+            auto [end, problem] = std::from_chars(first, last, step.nTag);
+            if (first == last || problem != std::errc() || end != last) {
+                error = "bad tag \"" + part + "\" in node path \"" + text + "\"";
+                return false;
+            }
+        } else {
+            step.strName = part;
+        }
+        path.vtSteps.push_back(std::move(step));
+        if (slash == std::string::npos) return true;
+        start = slash + 1;
+    }
+}
+
+NodeLookup ResolveNodePath(engine::Node& root, const NodePath& path) {
+    NodeLookup result;
+    engine::Node* at = &root;
+    std::string where = "the scene";
+    for (const NodePathStep& step : path.vtSteps) {
+        std::vector<engine::Node*> found;
+        if (step.bTag) {
+            for (const auto& child : at->GetChildren())
+                if (child->GetTag() == step.nTag) found.push_back(child.get());
+        } else {
+            CollectByName(*at, step.strName, found);
+        }
+        if (found.size() != 1) {
+            result.outcome =
+                found.empty() ? NodeLookup::Outcome::kMissing : NodeLookup::Outcome::kAmbiguous;
+            result.strProblem = found.empty() ? "no node " + StepText(step) + " in " + where
+                                              : std::to_string(found.size()) + " nodes " +
+                                                    StepText(step) + " in " + where;
+            return result;
+        }
+        at = found[0];
+        where = StepText(step);
+    }
+    result.outcome = NodeLookup::Outcome::kFound;
+    result.pNode = at;
+    return result;
+}
+
+}  // namespace desktop

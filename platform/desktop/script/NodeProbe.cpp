@@ -1,0 +1,92 @@
+#include "platform/desktop/script/NodeProbe.h"
+
+#include "platform/engine/scene/Button.h"
+#include "platform/engine/scene/CheckBox.h"
+#include "platform/engine/scene/ImageView.h"
+#include "platform/engine/scene/Layer.h"
+#include "platform/engine/scene/ListView.h"
+#include "platform/engine/scene/Panel.h"
+#include "platform/engine/scene/Scene.h"
+#include "platform/engine/scene/Text.h"
+#include "platform/engine/scene/TextField.h"
+
+namespace desktop {
+
+namespace {
+
+// Along one axis: a box with a size overlaps the screen by some of it (a panel parked
+// just off the edge does not); a box of no size (a plain group) where its origin is.
+bool Overlaps(float start, float length, float screen) {
+    if (length > 0) return start + length > 0 && start < screen;
+    return start >= 0 && start <= screen;
+}
+
+}  // namespace
+
+bool IsMoving(const engine::Node& node) {
+    for (const engine::Node* at = &node; at; at = at->GetParent())
+        if (at->GetNumberOfRunningActions() > 0) return true;
+    return false;
+}
+
+bool IsShown(const engine::Node& node, engine::Size screen) {
+    if (IsMoving(node)) return false;
+    for (const engine::Node* at = &node; at; at = at->GetParent()) {
+        if (!at->IsVisible() || at->GetOpacity() == 0) return false;
+    }
+    const engine::Rect box = node.GetWorldBoundingBox();
+    return Overlaps(box.MinX(), box.size.width, screen.width) &&
+           Overlaps(box.MinY(), box.size.height, screen.height);
+}
+
+bool ShownText(const engine::Node& node, std::string& text) {
+    if (auto* field = dynamic_cast<const engine::TextField*>(&node))
+        text = field->GetDisplayText();
+    else if (auto* label = dynamic_cast<const engine::Text*>(&node))
+        text = label->GetString();
+    else if (auto* button = dynamic_cast<const engine::Button*>(&node))
+        text = button->GetTitleText();
+    else
+        return false;
+    return true;
+}
+
+const char* KindOf(const engine::Node& node) {
+    if (dynamic_cast<const engine::Scene*>(&node)) return "scene";
+    if (dynamic_cast<const engine::Layer*>(&node)) return "layer";
+    if (dynamic_cast<const engine::Panel*>(&node)) return "panel";
+    if (dynamic_cast<const engine::Button*>(&node)) return "button";
+    if (dynamic_cast<const engine::CheckBox*>(&node)) return "checkbox";
+    if (dynamic_cast<const engine::TextField*>(&node)) return "textfield";
+    if (dynamic_cast<const engine::Text*>(&node)) return "text";
+    if (dynamic_cast<const engine::ImageView*>(&node)) return "image";
+    if (dynamic_cast<const engine::ListView*>(&node)) return "listview";
+    if (dynamic_cast<const engine::Widget*>(&node)) return "widget";
+    return "node";
+}
+
+nlohmann::json DumpTree(const engine::Node& node, engine::Size screen) {
+    const engine::Rect box = node.GetWorldBoundingBox();
+    nlohmann::json out = {
+        {"name", node.GetName()},
+        {"tag", node.GetTag()},
+        {"kind", KindOf(node)},
+        {"visible", node.IsVisible()},
+        {"shown", IsShown(node, screen)},
+        {"position", {box.origin.x, box.origin.y}},
+        {"size", {box.size.width, box.size.height}},
+    };
+    if (auto* widget = dynamic_cast<const engine::Widget*>(&node)) {
+        out["bright"] = widget->IsBright();
+        out["touchEnabled"] = widget->IsTouchEnabled();
+    }
+    if (auto* box = dynamic_cast<const engine::CheckBox*>(&node))
+        out["selected"] = box->IsSelected();
+    if (std::string text; ShownText(node, text)) out["text"] = text;
+    nlohmann::json children = nlohmann::json::array();
+    for (const auto& child : node.GetChildren()) children.push_back(DumpTree(*child, screen));
+    out["children"] = std::move(children);
+    return out;
+}
+
+}  // namespace desktop

@@ -1,0 +1,35 @@
+#pragma once
+// NodeProbe: what a tester asks of a node: is it shown, what text does it show, what
+// kind is it; and the whole tree as JSON. A password field gives its mask, never its
+// text. UI thread only.
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/engine/geometry/Size.h"
+
+namespace engine {
+class Node;
+}
+
+namespace desktop {
+
+// An action runs on it or on one of its ancestors: it has not arrived, nor left.
+bool IsMoving(const engine::Node& node);
+
+// Shown: the node and its ancestors visible and not transparent, its box inside the
+// screen (the design area), and no action running on it or them (it has arrived).
+bool IsShown(const engine::Node& node, engine::Size screen);
+
+// The text a text, a text field (masked in password mode) or a button shows; false for
+// nodes without one.
+bool ShownText(const engine::Node& node, std::string& text);
+
+// "scene", "layer", "panel", "button", "checkbox", "text", "textfield", "image",
+// "listview", "widget" or "node".
+const char* KindOf(const engine::Node& node);
+
+// name, tag, kind, visible, bright, touch enabled, text, position and size (the box in
+// design points, from the bottom-left), shown, children.
+nlohmann::json DumpTree(const engine::Node& root, engine::Size screen);
+
+}  // namespace desktop

@@ -1,0 +1,33 @@
+#pragma once
+// ScriptHost: what the script runner needs of the desktop loop that runs it.
+#include <string>
+
+#include "platform/engine/geometry/Size.h"
+
+namespace engine {
+class UiEngine;
+}
+
+namespace desktop {
+
+class ScriptHost {
+public:
+    virtual ~ScriptHost() = default;
+
+    virtual engine::UiEngine& Engine() = 0;
+    // The design area, where a shown node lies.
+    virtual engine::Size Screen() = 0;
+    // The application's hooks, as the window's minimise and restore call them.
+    virtual void EnterBackground() = 0;
+    virtual void EnterForeground() = 0;
+    // Steps the engine's clock by `seconds` at once, in frame steps.
+    virtual void Advance(double seconds) = 0;
+    // Keyboard text into the focused field.
+    virtual void Type(const std::string& text) = 0;
+    // The screen as shown now, overlay included; false with the reason in `error`.
+    virtual bool Screenshot(const std::string& file, std::string& error) = 0;
+    // The application ended by its own path.
+    virtual bool HasApplicationEnded() = 0;
+};
+
+}  // namespace desktop

@@ -1,0 +1,70 @@
+#pragma once
+// ScriptRunner: runs a parsed script against the live application, a command at a time.
+// Waits and expectations are polled once per loop round until they hold or their time is
+// up, so a script needs no sleeps; host events are matched in order, each kind on its
+// own. A failure (exit 1) or a script error found while running (exit 2) prints the
+// line, the command and what was found instead. UI thread only.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/script/HostEvents.h"
+#include "platform/desktop/script/Script.h"
+#include "platform/desktop/script/ScriptHost.h"
+
+namespace desktop {
+
+class ScriptRunner {
+public:
+    static constexpr double kDefaultTimeout = 10;
+
+    ScriptRunner(Script script, ScriptHost& host);
+
+    // Errors to be found before anything runs: a layout name (every one has an "_") that
+    // names no node of the scene as loaded, or a path that is ambiguous there. Empty when
+    // there is none; otherwise "line N: ...". Other names wait for their line: the screen
+    // names the rows it adds after request keys and numbers.
+    std::string CheckAhead(engine::Node& root) const;
+
+    // Records what the application asked of the host.
+    void OnHostEvent(const HostEvent& event);
+    // Runs every command that can run now; `now` is the wall clock in seconds.
+    void Poll(double now);
+
+    // The host ended the application (its window closed) before the script did: a failure
+    // at the line it had reached.
+    void Abandon(const std::string& why);
+
+    bool IsFinished() const { return m_bFinished; }
+    // 0 when the script ended or reached quit, 1 on a failure, 2 on a script error.
+    int ExitStatus() const { return m_nStatus; }
+
+private:
+    enum class Step { kDone, kWait, kStop };
+
+    Step Run(const ScriptCommand& command, double now);
+    Step WaitShown(const ScriptCommand& command, bool shown, double now);
+    Step TapWhenShown(const ScriptCommand& command, double now, bool type);
+    Step ExpectNode(const ScriptCommand& command, double now);
+    Step ExpectEvent(const ScriptCommand& command, double now);
+    Step ExpectExit(const ScriptCommand& command, double now);
+    Step Write(const ScriptCommand& command);
+    // Ends the script: prints "line N: SOURCE: what" for a non-zero status.
+    Step Stop(const ScriptCommand& command, int status, const std::string& what);
+    // Polled commands fail when their time is up.
+    bool TimedOut(const ScriptCommand& command, double now) const;
+    // Why the node is not shown, or what it is when it is.
+    std::string Describe(const ScriptCommand& command);
+
+    Script m_script;
+    ScriptHost& m_host;
+    size_t m_nNext = 0;
+    double m_fStarted = -1;  // when the current command began polling
+    double m_fTimeout = kDefaultTimeout;
+    std::vector<HostEvent> m_vtEvents[3];  // toasts, notifications, calls, oldest first
+    size_t m_nMatched[3] = {0, 0, 0};
+    bool m_bFinished = false;
+    int m_nStatus = 0;
+};
+
+}  // namespace desktop

@@ -1,0 +1,302 @@
+#include "platform/desktop/window/DesktopLoop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/desktop/window/SceneSignature.h"
+#include "platform/engine/loop/UiEngine.h"
+#include "platform/engine/loop/View.h"
+#include "platform/engine/scene/Scene.h"
+#include "platform/engine/scene/TextField.h"
+
+namespace desktop {
+
+namespace {
+
+// While nothing moves the loop still looks in this often: schedules (the refresh
+// countdown ticks every tenth of a second) and sounds run on the engine's clock.
+constexpr double kIdleWake = 0.1;
+// Input keeps frames at full rate this long: a release schedules its action 0.15 s later.
+constexpr double kAfterInput = 1.0;
+constexpr int kMouseTouch = 0;
+
+double Now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+DesktopLoop::DesktopLoop(engine::UiEngine& engine, HostEvents& events,
+                         const DesktopOptions& options, std::optional<Script> script)
+    : m_engine(engine), m_events(events), m_options(options), m_renderer(engine.GetTextureCache()) {
+    if (script)
+        m_pScript =
+            std::make_unique<ScriptRunner>(std::move(*script), static_cast<ScriptHost&>(*this));
+}
+
+DesktopLoop::~DesktopLoop() {
+    m_engine.SetWakeHook({});
+    m_events.SetWakeHook({});
+}
+
+bool DesktopLoop::Open() {
+    engine::View* view = m_engine.GetView();
+    if (!view) {
+        std::fprintf(stderr, "tolvex: the application made no view\n");
+        return false;
+    }
+    int width = m_options.nWidth, height = m_options.nHeight;
+    if (!m_options.bHeadless) {
+        std::string error;
+        m_pWindow = DesktopWindow::Open(view->GetTitle(), width, height, error);
+        if (!m_pWindow) {
+            std::fprintf(stderr, "tolvex: %s (try --headless)\n", error.c_str());
+            return false;
+        }
+        width = m_pWindow->Width();
+        height = m_pWindow->Height();
+    }
+    view->SetFrameSize({float(width), float(height)});
+    auto wake = [this] {
+        if (m_pWindow) return m_pWindow->Wake();
+        std::lock_guard lock(m_wakeMutex);
+        m_bWoken = true;
+        m_wakeCondition.notify_one();
+    };
+    m_engine.SetWakeHook(wake);
+    m_events.SetWakeHook(wake);
+    return true;
+}
+
+int DesktopLoop::Run() {
+    if (!Open()) return 2;
+    if (m_pScript) {
+        engine::Scene* scene = m_engine.GetRunningScene();
+        const std::string error = scene ? m_pScript->CheckAhead(*scene) : "no scene is running";
+        if (!error.empty()) {
+            std::fprintf(stderr, "tolvex: script %s\n", error.c_str());
+            return 2;
+        }
+    }
+    m_fLast = Now();
+    while (!m_engine.IsEndRequested()) Round();
+    // The application may have ended by its own path while the script waited for that.
+    if (m_pScript && !m_pScript->IsFinished()) m_pScript->Poll(Now());
+    if (m_pScript) m_pScript->Abandon("the window was closed");
+    m_engine.SetWakeHook({});
+    m_events.SetWakeHook({});
+    return m_pScript ? m_pScript->ExitStatus() : 0;
+}
+
+void DesktopLoop::Round() {
+    const double interval = m_engine.GetAnimationInterval();
+    double wait = IsMoving() ? m_fLast + interval - Now() : kIdleWake;
+    if (m_fCallEnds >= 0) wait = std::min(wait, m_fCallEnds - Now());
+    Sleep(std::max(wait, 0.0));
+
+    const double now = Now();
+    StepFrame(now - m_fLast);
+    m_fLast = now;
+    if (m_fCallEnds >= 0 && now >= m_fCallEnds) {
+        m_fCallEnds = -1;
+        m_overlay.EndCall();
+        EnterForeground();
+    }
+    if (m_pScript && !m_pScript->IsFinished()) {
+        m_pScript->Poll(now);
+        if (m_pScript->IsFinished() && !m_engine.IsEndRequested()) {
+            m_bHostEnded = true;
+            m_engine.RequestEnd();
+        }
+    }
+    Draw();
+}
+
+void DesktopLoop::Sleep(double seconds) {
+    const int ms = static_cast<int>(std::ceil(seconds * 1000));
+    if (m_pWindow) {
+        for (const WindowEvent& event : m_pWindow->Wait(ms)) HandleWindowEvent(event);
+        return;
+    }
+    std::unique_lock lock(m_wakeMutex);
+    m_wakeCondition.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_bWoken; });
+    m_bWoken = false;
+}
+
+bool DesktopLoop::IsMoving() const {
+    return m_engine.GetActionManager().Size() > 0 || Now() < m_fMovingUntil ||
+           m_overlay.IsTimed() || (m_pScript && !m_pScript->IsFinished());
+}
+
+void DesktopLoop::StepFrame(double dt) {
+    m_engine.Step(static_cast<float>(dt));
+    // Toasts and notifications come from the frame's callbacks, or from other threads.
+    HandleHostEvents();
+    m_overlay.Advance(dt, !m_bBackground);
+}
+
+void DesktopLoop::HandleWindowEvent(const WindowEvent& event) {
+    using Kind = WindowEvent::Kind;
+    engine::TouchDispatcher& touches = m_engine.GetTouchDispatcher();
+    engine::View* view = m_engine.GetView();
+    const engine::Vec2 point = view->FrameToDesign({float(event.x), float(event.y)});
+    if (event.kind != Kind::kWake && event.kind != Kind::kExposed)
+        m_fMovingUntil = Now() + kAfterInput;
+    switch (event.kind) {
+        case Kind::kClose:
+            m_bHostEnded = true;
+            m_engine.RequestEnd();
+            break;
+        case Kind::kResized:
+            view->SetFrameSize({float(m_pWindow->Width()), float(m_pWindow->Height())});
+            m_bForceDraw = true;
+            break;
+        case Kind::kExposed:
+            m_bForceDraw = true;
+            break;
+        case Kind::kMinimized:
+            if (m_fCallEnds < 0) EnterBackground();
+            break;
+        case Kind::kRestored:
+            if (m_fCallEnds < 0) EnterForeground();
+            m_bForceDraw = true;
+            break;
+        case Kind::kPress:
+            if (m_overlay.BannerContains(event.x, event.y, m_pWindow->Width(),
+                                         m_pWindow->Height())) {
+                m_overlay.DismissBanner();
+                break;
+            }
+            if (m_engine.IsLoopStopped() || m_overlay.GetCall()) break;
+            m_bTouching = true;
+            touches.TouchBegan(kMouseTouch, point);
+            break;
+        case Kind::kDrag:
+            if (m_bTouching) touches.TouchMoved(kMouseTouch, point);
+            break;
+        case Kind::kRelease:
+            if (!m_bTouching) break;
+            m_bTouching = false;
+            if (event.bInside)
+                touches.TouchEnded(kMouseTouch, point);
+            else
+                touches.TouchCanceled(kMouseTouch);
+            break;
+        case Kind::kText:
+            Type(event.strText);
+            break;
+        case Kind::kBackspace:
+            if (engine::TextField* field = touches.GetFocusedField()) field->DeleteBackward();
+            break;
+        case Kind::kEnter:
+            touches.ClearFocus();
+            break;
+        case Kind::kWake:
+            break;
+    }
+}
+
+void DesktopLoop::HandleHostEvents() {
+    for (HostEvent& event : m_events.Take()) {
+        const auto& texts = event.vtTexts;
+        switch (event.kind) {
+            case HostEvent::Kind::kToast:
+                m_overlay.ShowToast(texts.at(0));
+                break;
+            case HostEvent::Kind::kNotification:
+                m_overlay.ShowNotification(texts.at(0), texts.at(1), texts.at(2));
+                break;
+            case HostEvent::Kind::kCall:
+                // The dialer takes the screen and sends the application to the background.
+                m_overlay.ShowCall(texts.at(0));
+                EnterBackground();
+                m_fCallEnds = Now() + m_options.fCallSeconds;
+                break;
+            case HostEvent::Kind::kKeepScreen:
+                if (m_pWindow) m_pWindow->KeepScreen(texts.at(0) == "true");
+                break;
+        }
+        if (m_pScript) m_pScript->OnHostEvent(event);
+    }
+}
+
+void DesktopLoop::RenderInto(render::Frame& frame) {
+    engine::Scene* scene = m_engine.GetRunningScene();
+    engine::View* view = m_engine.GetView();
+    if (scene && view) {
+        m_renderer.Draw(*scene, view->GetDesignResolutionSize(), frame);
+    } else {
+        cairo_t* cr = cairo_create(frame.Surface());
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+    m_overlay.Draw(frame.Surface());
+}
+
+void DesktopLoop::Draw() {
+    if (!m_pWindow || (m_bBackground && !m_overlay.GetCall())) return;
+    engine::Scene* scene = m_engine.GetRunningScene();
+    const int width = m_pWindow->Width(), height = m_pWindow->Height();
+    uint64_t signature = scene ? SceneSignature(*scene) : 0;
+    signature = signature * 31 + m_overlay.GetVersion();
+    signature = signature * 31 + static_cast<uint64_t>(width) * 65536 + height;
+    if (signature == m_nDrawn && !m_bForceDraw) return;
+    if (!m_pFrame || m_pFrame->Width() != width || m_pFrame->Height() != height)
+        m_pFrame = std::make_unique<render::Frame>(width, height);
+    RenderInto(*m_pFrame);
+    m_pWindow->Present(*m_pFrame);
+    ++m_nFramesShown;
+    m_nDrawn = signature;
+    m_bForceDraw = false;
+}
+
+engine::Size DesktopLoop::Screen() {
+    engine::View* view = m_engine.GetView();
+    return view ? view->GetDesignResolutionSize() : engine::Size{};
+}
+
+void DesktopLoop::EnterBackground() {
+    if (m_bBackground) return;
+    m_bBackground = true;
+    if (m_bTouching) m_engine.GetTouchDispatcher().TouchCanceled(kMouseTouch);
+    m_bTouching = false;
+    m_engine.EnterBackground();
+    HandleHostEvents();
+}
+
+void DesktopLoop::EnterForeground() {
+    if (!m_bBackground) return;
+    m_bBackground = false;
+    m_bForceDraw = true;
+    m_engine.EnterForeground();
+    HandleHostEvents();
+}
+
+void DesktopLoop::Advance(double seconds) {
+    const double interval = m_engine.GetAnimationInterval();
+    const int steps = std::max(1, static_cast<int>(std::ceil(seconds / interval)));
+    for (int i = 0; i < steps && !m_engine.IsEndRequested(); ++i) StepFrame(seconds / steps);
+}
+
+void DesktopLoop::Type(const std::string& text) {
+    if (engine::TextField* field = m_engine.GetTouchDispatcher().GetFocusedField())
+        field->InsertText(text);
+}
+
+bool DesktopLoop::Screenshot(const std::string& file, std::string& error) {
+    const engine::View* view = m_engine.GetView();
+    const engine::Size size = view ? view->GetFrameSize() : engine::Size{};
+    render::Frame frame(static_cast<int>(size.width), static_cast<int>(size.height));
+    RenderInto(frame);
+    return frame.WritePng(file, error);
+}
+
+bool DesktopLoop::HasApplicationEnded() {
+    return m_engine.IsEndRequested() && !m_bHostEnded;
+}
+
+}  // namespace desktop

@@ -1,0 +1,89 @@
+#pragma once
+// DesktopLoop: drives the application's engine on the desktop, in a window or headless.
+// Each round: window input as touches and typing, the host's requests into the overlay
+// (and the dialer's trip to the background and back), one engine frame at real time,
+// the script, and a drawing when the picture changed. Frames follow at 60 Hz while
+// something moves; otherwise the loop sleeps until input, a posted callable or the next
+// tenth of a second, so an idle window costs next to nothing. UI thread only, except
+// what the engine and the host events wake it with.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/desktop/script/HostEvents.h"
+#include "platform/desktop/script/ScriptHost.h"
+#include "platform/desktop/script/ScriptRunner.h"
+#include "platform/desktop/window/DesktopOptions.h"
+#include "platform/desktop/window/DesktopWindow.h"
+#include "platform/desktop/window/Overlay.h"
+#include "platform/render/Frame.h"
+#include "platform/render/SceneRenderer.h"
+
+namespace engine {
+class UiEngine;
+}
+
+namespace desktop {
+
+class DesktopLoop : private ScriptHost {
+public:
+    DesktopLoop(engine::UiEngine& engine, HostEvents& events, const DesktopOptions& options,
+                std::optional<Script> script);
+    ~DesktopLoop() override;
+
+    // Runs until the application ends, the window closes or the script is over; the
+    // exit status: 0, 1 for a failed script, 2 for a script error or no display.
+    int Run();
+    // Any thread: how many frames the window has shown so far.
+    uint64_t GetFramesShown() const { return m_nFramesShown.load(); }
+
+private:
+    bool Open();
+    void Round();
+    void HandleWindowEvent(const WindowEvent& event);
+    void HandleHostEvents();
+    void StepFrame(double dt);
+    void Draw();
+    void RenderInto(render::Frame& frame);
+    bool IsMoving() const;
+    void Sleep(double seconds);
+
+    // ScriptHost
+    engine::UiEngine& Engine() override { return m_engine; }
+    engine::Size Screen() override;
+    void EnterBackground() override;
+    void EnterForeground() override;
+    void Advance(double seconds) override;
+    void Type(const std::string& text) override;
+    bool Screenshot(const std::string& file, std::string& error) override;
+    bool HasApplicationEnded() override;
+
+    engine::UiEngine& m_engine;
+    HostEvents& m_events;
+    DesktopOptions m_options;
+    std::unique_ptr<ScriptRunner> m_pScript;
+    std::unique_ptr<DesktopWindow> m_pWindow;
+    std::unique_ptr<render::Frame> m_pFrame;
+    render::SceneRenderer m_renderer;
+    Overlay m_overlay;
+
+    double m_fLast = 0;          // wall clock of the last round, seconds
+    bool m_bBackground = false;  // the application's background hook ran last
+    bool m_bTouching = false;    // the mouse button is down on the scene
+    bool m_bHostEnded = false;   // the window closed or the script ended the application
+    double m_fCallEnds = -1;     // wall clock at which the dialer gives the application back
+    double m_fMovingUntil = 0;   // frames at full rate until then (after input)
+    uint64_t m_nDrawn = 0;       // signature of the picture last presented
+    bool m_bForceDraw = true;
+    std::atomic<uint64_t> m_nFramesShown{0};
+
+    // Headless waking.
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wakeCondition;
+    bool m_bWoken = false;
+};
+
+}  // namespace desktop

@@ -1,0 +1,72 @@
+#include "platform/desktop/window/DesktopOptions.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace desktop {
+
+const char* const kDesktopUsage =
+    "usage: tolvex [--headless] [--script FILE] [--size WxH] [--call-seconds N]\n"
+    "  --headless        no window; frames run in real time without drawing\n"
+    "  --script FILE     run an automation script (see README, \"Automation scripts\")\n"
+    "  --size WxH        the window's first size, or the headless screen (default 540x960)\n"
+    "  --call-seconds N  how long a call keeps the application in the background (default 3)\n"
+    "The server comes from TOLVEX_SERVER_IP and TOLVEX_SERVER_PORT, the data folder from\n"
+    "TOLVEX_DATA_DIR, the assets from TOLVEX_ASSETS_DIR (default: this build's).\n";
+
+namespace {
+
+constexpr int kMaxSide = 8192;
+
+bool ParseSize(const std::string& text, int& width, int& height) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    const char* end = text.data() + text.size();
+    auto w = std::from_chars(text.data(), text.data() + x, width);
+    auto h = std::from_chars(text.data() + x + 1, end, height);
+    return w.ec == std::errc() && w.ptr == text.data() + x && h.ec == std::errc() && h.ptr == end &&
+           width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide;
+}
+
+}  // namespace
+
+OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& options,
+                                   std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") return OptionsOutcome::kHelp;
+        if (a == "--headless") {
+            options.bHeadless = true;
+            continue;
+        }
+        if (a != "--script" && a != "--size" && a != "--call-seconds") {
+            error = "unknown option " + a;
+            return OptionsOutcome::kError;
+        }
+        if (i + 1 >= args.size()) {
+            error = a + " needs a value";
+            return OptionsOutcome::kError;
+        }
+        const std::string& value = args[++i];
+        if (a == "--script") {
+            options.strScriptFile = value;
+        } else if (a == "--size") {
+            if (!ParseSize(value, options.nWidth, options.nHeight)) {
+                error = "--size expects WxH, each 1 to 8192, not " + value;
+                return OptionsOutcome::kError;
+            }
+        } else {
+            const char* end = value.data() + value.size();
+            auto [ptr, problem] = std::from_chars(value.data(), end, options.fCallSeconds);
+            if (problem != std::errc() || ptr != end || !std::isfinite(options.fCallSeconds) ||
+                options.fCallSeconds < 0 || options.fCallSeconds > 3600) {
+                error = "--call-seconds expects a number of seconds from 0 to 3600, not " + value;
+                return OptionsOutcome::kError;
+            }
+        }
+    }
+    return OptionsOutcome::kRun;
+}
+
+}  // namespace desktop

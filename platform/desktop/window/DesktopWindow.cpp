@@ -1,0 +1,143 @@
+#include "platform/desktop/window/DesktopWindow.h"
+
+#include <SDL.h>
+
+#include "platform/render/Frame.h"
+
+namespace desktop {
+
+std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int width, int height,
+                                                   std::string& error) {
+    // The application inhibits the screen saver itself, when it asks to keep the screen on.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("no display: ") + SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<DesktopWindow> window(new DesktopWindow);
+    window->m_pWindow =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                         height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    if (!window->m_pWindow) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    window->m_nWakeEvent = SDL_RegisterEvents(1);
+    SDL_GetWindowSize(window->m_pWindow, &window->m_nWidth, &window->m_nHeight);
+    SDL_StartTextInput();
+    return window;
+}
+
+DesktopWindow::~DesktopWindow() {
+    SDL_StopTextInput();
+    SDL_DestroyWindow(m_pWindow);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::vector<WindowEvent> DesktopWindow::Wait(int timeoutMs) {
+    std::vector<WindowEvent> out;
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, timeoutMs > 0 ? timeoutMs : 1)) return out;
+    do {
+        Translate(&event, out);
+    } while (SDL_PollEvent(&event));
+    // Away (minimised, or unmapped as minimising does) by the window's state after the
+    // batch: the single events come in different orders with and without a window manager.
+    const bool away = SDL_GetWindowFlags(m_pWindow) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN);
+    if (away != m_bAway) {
+        m_bAway = away;
+        WindowEvent change;
+        change.kind = away ? WindowEvent::Kind::kMinimized : WindowEvent::Kind::kRestored;
+        out.push_back(change);
+    }
+    return out;
+}
+
+void DesktopWindow::Wake() {
+    SDL_Event event{};
+    event.type = m_nWakeEvent;
+    SDL_PushEvent(&event);
+}
+
+void DesktopWindow::Translate(const void* sdlEvent, std::vector<WindowEvent>& out) {
+    const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
+    using Kind = WindowEvent::Kind;
+    WindowEvent w;
+    if (e.type == m_nWakeEvent) {
+        w.kind = Kind::kWake;
+    } else if (e.type == SDL_QUIT) {
+        w.kind = Kind::kClose;
+    } else if (e.type == SDL_WINDOWEVENT) {
+        switch (e.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                SDL_GetWindowSize(m_pWindow, &m_nWidth, &m_nHeight);
+                w.kind = Kind::kResized;
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                w.kind = Kind::kExposed;
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                w.kind = Kind::kClose;
+                break;
+            default:
+                return;
+        }
+    } else if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) &&
+               e.button.button == SDL_BUTTON_LEFT) {
+        w.kind = e.type == SDL_MOUSEBUTTONDOWN ? Kind::kPress : Kind::kRelease;
+        w.x = e.button.x;
+        w.y = e.button.y;
+        w.bInside =
+            e.button.x >= 0 && e.button.y >= 0 && e.button.x < m_nWidth && e.button.y < m_nHeight;
+    } else if (e.type == SDL_MOUSEMOTION && (e.motion.state & SDL_BUTTON_LMASK)) {
+        w.kind = Kind::kDrag;
+        w.x = e.motion.x;
+        w.y = e.motion.y;
+    } else if (e.type == SDL_TEXTINPUT) {
+        w.kind = Kind::kText;
+        w.strText = e.text.text;
+    } else if (e.type == SDL_KEYDOWN) {
+        const SDL_Keycode key = e.key.keysym.sym;
+        if (key == SDLK_BACKSPACE) {
+            w.kind = Kind::kBackspace;
+        } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+            w.kind = Kind::kEnter;
+        } else if (key == SDLK_v && (e.key.keysym.mod & KMOD_CTRL)) {
+            char* clip = SDL_GetClipboardText();
+            w.kind = Kind::kText;
+            // One line: a field takes no line breaks.
+            for (const char* c = clip; c && *c; ++c)
+                if (*c != '\n' && *c != '\r') w.strText += *c;
+            SDL_free(clip);
+        } else {
+            return;
+        }
+    } else {
+        return;
+    }
+    out.push_back(std::move(w));
+}
+
+void DesktopWindow::Present(const render::Frame& frame) {
+    SDL_Surface* target = SDL_GetWindowSurface(m_pWindow);
+    if (!target) return;
+    cairo_surface_t* surface = frame.Surface();
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        cairo_image_surface_get_data(surface), frame.Width(), frame.Height(), 32,
+        cairo_image_surface_get_stride(surface), SDL_PIXELFORMAT_ARGB8888);
+    if (!source) return;
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(source, nullptr, target, nullptr);
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurface(m_pWindow);
+}
+
+void DesktopWindow::KeepScreen(bool on) {
+    if (on)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
+}
+
+}  // namespace desktop

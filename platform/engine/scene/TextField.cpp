@@ -1,0 +1,52 @@
+#include "platform/engine/scene/TextField.h"
+
+namespace engine {
+
+namespace {
+
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+size_t CountCharacters(const std::string& text) {
+    size_t count = 0;
+    for (unsigned char c : text) count += !IsContinuation(c);
+    return count;
+}
+
+// Byte length of the first `characters` characters.
+size_t PrefixBytes(const std::string& text, size_t characters) {
+    size_t seen = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!IsContinuation(static_cast<unsigned char>(text[i])) && seen++ == characters) return i;
+    }
+    return text.size();
+}
+
+}  // namespace
+
+void TextField::SetString(const std::string& text) {
+    m_strText = text;
+    if (m_bMaxLength) m_strText.resize(PrefixBytes(m_strText, static_cast<size_t>(m_nMaxLength)));
+}
+
+void TextField::InsertText(const std::string& text) {
+    SetString(m_strText + text);
+}
+
+void TextField::DeleteBackward() {
+    while (!m_strText.empty()) {
+        const auto c = static_cast<unsigned char>(m_strText.back());
+        m_strText.pop_back();
+        if (!IsContinuation(c)) break;
+    }
+}
+
+std::string TextField::GetDisplayText() const {
+    if (!m_bPassword) return m_strText;
+    std::string shown;
+    for (size_t i = CountCharacters(m_strText); i > 0; --i) shown += m_strMask;
+    return shown;
+}
+
+}  // namespace engine
