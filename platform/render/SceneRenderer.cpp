@@ -10,6 +10,7 @@
 #include "platform/engine/scene/Panel.h"
 #include "platform/engine/scene/Text.h"
 #include "platform/engine/scene/TextField.h"
+#include "platform/log/PlatformLog.h"
 
 namespace render {
 
@@ -43,6 +44,18 @@ TextStyle StyleOf(const engine::TextLook& look) {
 
 void SceneRenderer::Draw(engine::Node& root, engine::Size design, Frame& frame) {
     root.RefreshLayout();
+    m_vtLeftOut.clear();
+    // A context in error stays so and draws nothing more; each attempt that fails at a node
+    // leaves out one more, so this ends within as many attempts as there are nodes.
+    while (DrawFrame(root, design, frame) != CAIRO_STATUS_SUCCESS && m_pFailed)
+        m_vtLeftOut.push_back(m_pFailed);
+    m_vtLeftOut.clear();
+    m_pFailed = nullptr;
+    cairo_surface_flush(frame.Surface());
+}
+
+cairo_status_t SceneRenderer::DrawFrame(engine::Node& root, engine::Size design, Frame& frame) {
+    m_pFailed = nullptr;
     cairo_t* cr = cairo_create(frame.Surface());
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
@@ -57,12 +70,28 @@ void SceneRenderer::Draw(engine::Node& root, engine::Size design, Frame& frame) 
         cairo_clip(cr);
         DrawNode(cr, root);
     }
+    const cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
-    cairo_surface_flush(frame.Surface());
+    if (m_pFailed) {
+        const std::string& name = m_pFailed->GetName();
+        const std::string failure =
+            (name.empty() ? "a node without a name" : name) + ": " + cairo_status_to_string(status);
+        if (failure != m_strLastFailure)
+            PlatformLog("render: left out of the frame: %s", failure.c_str());
+        m_strLastFailure = failure;
+    }
+    return status;
+}
+
+void SceneRenderer::NoteFailure(cairo_t* cr, const engine::Node& node) {
+    if (!m_pFailed && cairo_status(cr) != CAIRO_STATUS_SUCCESS) m_pFailed = &node;
 }
 
 void SceneRenderer::DrawNode(cairo_t* cr, const engine::Node& node) {
     if (!node.IsVisible() || node.GetOpacity() == 0) return;
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS ||
+        std::find(m_vtLeftOut.begin(), m_vtLeftOut.end(), &node) != m_vtLeftOut.end())
+        return;
     const engine::Size size = node.GetContentSize();
     const engine::Vec2 pos = node.GetPosition();
     const engine::Vec2 anchor = node.GetAnchorPoint();
@@ -87,6 +116,7 @@ void SceneRenderer::DrawNode(cairo_t* cr, const engine::Node& node) {
         cairo_rectangle(cr, 0, 0, size.width, size.height);
         cairo_clip(cr);
     }
+    NoteFailure(cr, node);
     const auto children = node.GetChildrenInDrawOrder();
     auto child = children.begin();
     for (; child != children.end() && (*child)->GetLocalZOrder() < 0; ++child)
@@ -96,6 +126,7 @@ void SceneRenderer::DrawNode(cairo_t* cr, const engine::Node& node) {
     cairo_scale(cr, 1, -1);
     DrawLook(cr, node, size.width, size.height);
     cairo_restore(cr);
+    NoteFailure(cr, node);
     for (; child != children.end(); ++child)
         if (!IsListItemOutsideClip(cr, node, **child)) DrawNode(cr, **child);
     if (auto* list = dynamic_cast<const engine::ListView*>(&node)) DrawScrollBar(cr, *list);
@@ -104,6 +135,7 @@ void SceneRenderer::DrawNode(cairo_t* cr, const engine::Node& node) {
         cairo_paint_with_alpha(cr, node.GetOpacity() / 255.0);
     }
     cairo_restore(cr);
+    NoteFailure(cr, node);
 }
 
 void SceneRenderer::DrawLook(cairo_t* cr, const engine::Node& node, double width, double height) {

@@ -5,6 +5,9 @@
 // with opacity, scale and rotation. UI thread only, like the nodes it reads.
 #include <cairo.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/engine/geometry/Size.h"
 #include "platform/engine/scene/Look.h"
 #include "platform/engine/scene/Node.h"
@@ -27,11 +30,16 @@ public:
 
     // Lays out and draws `root`, whose space is the design area, into the whole frame:
     // scaled uniformly so all of the design area shows ("show all"), centred, black on
-    // the spare sides.
+    // the spare sides. A node whose drawing puts the cairo context in error is left out and
+    // the frame drawn again on a fresh context, so the error costs that node alone.
     void Draw(engine::Node& root, engine::Size design, Frame& frame);
 
 private:
+    // One attempt at the frame on a fresh context; its final status.
+    cairo_status_t DrawFrame(engine::Node& root, engine::Size design, Frame& frame);
     void DrawNode(cairo_t* cr, const engine::Node& node);
+    // After a step of the node's own drawing: the first node to leave the context in error.
+    void NoteFailure(cairo_t* cr, const engine::Node& node);
     // The node's own look in its content box, y pointing down from its top-left corner.
     void DrawLook(cairo_t* cr, const engine::Node& node, double width, double height);
     void DrawScrollBar(cairo_t* cr, const engine::ListView& list);
@@ -43,6 +51,10 @@ private:
     FontCache m_fonts;
     PictureCache m_pictures;
     TextPainter m_text;
+    // Within one Draw: the nodes left out so far, and the one the current attempt failed at.
+    std::vector<const engine::Node*> m_vtLeftOut;
+    const engine::Node* m_pFailed = nullptr;
+    std::string m_strLastFailure;  // logged once until another failure comes
 };
 
 }  // namespace render

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "util/Utf8.h"
+
 namespace render {
 
 namespace {
@@ -29,8 +31,11 @@ void TextPainter::Select(cairo_t* cr, const TextStyle& style) {
 }
 
 std::vector<std::string> TextPainter::Lines(cairo_t* cr, const TextStyle& style,
-                                            std::string_view text, double width) {
+                                            std::string_view bytes, double width) {
     Select(cr, style);
+    // cairo refuses a text that is not UTF-8 and draws nothing more on that context.
+    const std::string valid = ToValidUtf8(bytes);
+    const std::string_view text = valid;
     std::vector<std::string> lines;
     size_t start = 0;
     while (true) {

@@ -27,8 +27,8 @@ public:
     explicit TextPainter(FontCache& fonts) : m_fonts(fonts) {}
 
     // The lines the text occupies at the style's font, wrapped to width (no wrap when width
-    // is not positive).
-    std::vector<std::string> Lines(cairo_t* cr, const TextStyle& style, std::string_view text,
+    // is not positive); bytes that are not UTF-8 become U+FFFD, so the lines are UTF-8.
+    std::vector<std::string> Lines(cairo_t* cr, const TextStyle& style, std::string_view bytes,
                                    double width);
 
     // Draws into the box (0, 0, width, height) of cr's user space, y pointing down;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/engine/actions/MoveTo.h"
@@ -121,6 +122,40 @@ TEST(ScriptRunnerTest, FailuresAndScriptErrorsNameTheLine) {
             EXPECT_EQ(stage.nLoginTaps, 0);
         }
     }
+}
+
+// A damaged reply's field, or a row named after a damaged key, is not UTF-8: the dump
+// writes the replacement character and the script goes on.
+TEST(ScriptRunnerTest, DumpsBytesThatAreNotUtf8AsTheReplacementCharacter) {
+    TempFolder dir;
+    const std::string tree = (dir.Path() / "tree.json").string();
+    LayoutStage stage;
+    dynamic_cast<engine::Text*>(stage.Root().FindNodeByName("txt_money"))
+        ->SetString(
+            "12\xFF"
+            "50000");
+    stage.Root().FindNodeByName("txt_refresh_time")->SetName("K10\xC3");
+    const Outcome run = RunCaptured(stage, "dump " + tree + "\nexpect-bright bt_login yes\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::ifstream in(tree);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string dumped = nlohmann::json::parse(text.str()).dump();
+    EXPECT_NE(dumped.find(R"("text":"12�50000")"), std::string::npos) << dumped;
+    EXPECT_NE(dumped.find(R"("name":"K10�")"), std::string::npos) << dumped;
+}
+
+// Whatever a command throws (here the application's own code run by an advance) ends the
+// script as a failure at that command's line, never as a crash of the run.
+TEST(ScriptRunnerTest, AnExceptionInACommandFailsAtItsLine) {
+    LayoutStage stage;
+    stage.Root().ScheduleOnce(
+        "throws", [](float) { throw std::runtime_error("the clock broke"); }, 1);
+    const Outcome run = RunCaptured(stage, "expect-bright bt_login yes\nadvance 2\ntap bt_login\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("script line 2: advance 2: the clock broke\n"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(stage.nLoginTaps, 0);
 }
 
 TEST(ScriptRunnerTest, TapsGoToWhatLiesAboveTheNode) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <set>
 
 #include "platform/engine/layout/LayoutLoader.h"
@@ -231,6 +233,65 @@ TEST_F(SceneRendererTest, TextFieldPlaceholderAndMask) {
     for (int x = 0; x < 200; ++x) masked_xyz.push_back(At(x, 30));
     EXPECT_EQ(masked_abc, masked_xyz);
     EXPECT_NE(masked_abc, plain);
+}
+
+// A node that puts the drawing context in error costs that node alone: the nodes after it
+// in the frame (a sibling, a button inside a later panel) and the next frame still draw.
+// Invalid bytes in a text draw as the replacement character.
+TEST_F(SceneRendererTest, ADrawingErrorStaysWithItsNode) {
+    const char* layout = R"({"kind": "panel", "size": [200, 200], "color": "#FFFFFF", "children": [
+        {"kind": "text", "name": "money", "size": [200, 60], "fontSize": 30, "color": "#000000",
+         "text": "12,500,000"},
+        {"kind": "panel", "position": [0, 100], "size": [100, 100], "color": "#0000FF",
+         "children": [{"kind": "button", "position": [50, 0], "size": [50, 50], "normal": "#FF0000"}]},
+        {"kind": "panel", "position": [100, 100], "size": [100, 100], "color": "#00FF00"}]})";
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::function<void(engine::Node&)> spoil;
+    } cases[] = {
+        {"a money field with an invalid byte",
+         [](engine::Node& n) {
+             dynamic_cast<engine::Text&>(n).SetString(
+                 "12\xFF"
+                 "50000");
+         }},
+        {"a truncated sequence at the end",
+         [](engine::Node& n) { dynamic_cast<engine::Text&>(n).SetString("12,500\xEC\x9B"); }},
+        {"a rotation that is no number", [nan](engine::Node& n) { n.SetRotation(nan); }},
+        {"a scale that is no number", [nan](engine::Node& n) { n.SetScale(nan); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto root = Scene(layout);
+        c.spoil(*root->GetChildByName("money"));
+        for (int frame = 0; frame < 2; ++frame) {
+            Draw(*root);
+            EXPECT_TRUE(Near(At(25, 150), kBlue)) << "frame " << frame;
+            EXPECT_TRUE(Near(At(75, 125), kRed)) << "frame " << frame;
+            EXPECT_TRUE(Near(At(150, 150), kGreen)) << "frame " << frame;
+        }
+    }
+
+    // The invalid byte shows as U+FFFD would, pixel for pixel.
+    auto frameOf = [this, layout](const char* money) {
+        auto root = Scene(layout);
+        dynamic_cast<engine::Text*>(root->GetChildByName("money"))->SetString(money);
+        Draw(*root);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) pixels.push_back(At(x, y));
+        return pixels;
+    };
+    const auto replaced = frameOf(
+        "12\xEF\xBF\xBD"
+        "50000");
+    EXPECT_EQ(frameOf("12\xFF"
+                      "50000"),
+              replaced);
+    EXPECT_NE(frameOf("12"
+                      "50000"),
+              replaced);
 }
 
 // Every text, field and title of the tree, emptied.

@@ -9,6 +9,7 @@
 #include "platform/engine/scene/Scene.h"
 #include "platform/engine/scene/Text.h"
 #include "platform/engine/scene/TextField.h"
+#include "util/Utf8.h"
 
 namespace desktop {
 
@@ -68,7 +69,9 @@ const char* KindOf(const engine::Node& node) {
 nlohmann::json DumpTree(const engine::Node& node, engine::Size screen) {
     const engine::Rect box = node.GetWorldBoundingBox();
     nlohmann::json out = {
-        {"name", node.GetName()},
+        // The JSON writer refuses bytes that are not UTF-8: a name or text taken from a
+        // damaged reply shows U+FFFD instead.
+        {"name", ToValidUtf8(node.GetName())},
         {"tag", node.GetTag()},
         {"kind", KindOf(node)},
         {"visible", node.IsVisible()},
@@ -82,7 +85,7 @@ nlohmann::json DumpTree(const engine::Node& node, engine::Size screen) {
     }
     if (auto* box = dynamic_cast<const engine::CheckBox*>(&node))
         out["selected"] = box->IsSelected();
-    if (std::string text; ShownText(node, text)) out["text"] = text;
+    if (std::string text; ShownText(node, text)) out["text"] = ToValidUtf8(text);
     nlohmann::json children = nlohmann::json::array();
     for (const auto& child : node.GetChildren()) children.push_back(DumpTree(*child, screen));
     out["children"] = std::move(children);

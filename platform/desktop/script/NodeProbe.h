@@ -29,7 +29,8 @@ bool ShownText(const engine::Node& node, std::string& text);
 const char* KindOf(const engine::Node& node);
 
 // name, tag, kind, visible, bright, touch enabled, text, position and size (the box in
-// design points, from the bottom-left), shown, children.
+// design points, from the bottom-left), shown, children. Names and texts that are not
+// UTF-8 carry U+FFFD in place of their bad bytes.
 nlohmann::json DumpTree(const engine::Node& root, engine::Size screen);
 
 }  // namespace desktop

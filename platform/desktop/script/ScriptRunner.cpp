@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -144,7 +145,7 @@ void ScriptRunner::Poll(double now) {
             Stop(command, kFailure, "not reached: the application ended");
             return;
         }
-        const Step step = Run(command, now);
+        const Step step = RunCaught(command, now);
         if (step == Step::kWait) return;
         if (step == Step::kStop) return;
         ++m_nNext;
@@ -155,6 +156,16 @@ void ScriptRunner::Poll(double now) {
 void ScriptRunner::Abandon(const std::string& why) {
     if (!m_bFinished && m_nNext < m_script.vtCommands.size())
         Stop(m_script.vtCommands[m_nNext], kFailure, "not reached: " + why);
+}
+
+ScriptRunner::Step ScriptRunner::RunCaught(const ScriptCommand& command, double now) {
+    try {
+        return Run(command, now);
+    } catch (const std::exception& e) {
+        return Stop(command, kFailure, e.what());
+    } catch (...) {
+        return Stop(command, kFailure, "an exception that is no std::exception");
+    }
 }
 
 ScriptRunner::Step ScriptRunner::Run(const ScriptCommand& command, double now) {

@@ -42,6 +42,9 @@ public:
 private:
     enum class Step { kDone, kWait, kStop };
 
+    // Run, with whatever the command throws (the application's own code runs inside an
+    // advance or a tap) turned into a failure at its line.
+    Step RunCaught(const ScriptCommand& command, double now);
     Step Run(const ScriptCommand& command, double now);
     Step WaitShown(const ScriptCommand& command, bool shown, double now);
     Step TapWhenShown(const ScriptCommand& command, double now, bool type);
