@@ -1,0 +1,43 @@
+#pragma once
+// ChildProcess: a program started in a process group of its own, its output appended to a
+// file, stopped with its whole group when its owner lets go of it. Safe to use from several
+// threads at once (posix_spawn; every descriptor of ours is close-on-exec).
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+class ChildProcess {
+public:
+    struct Spec {
+        std::vector<std::string> vtArgs;  // the program first
+        std::vector<std::string> vtEnv;   // NAME=VALUE, over this process's environment
+        std::string strFolder;            // the working folder; empty: this one
+        std::string strOutput;            // standard output and error; empty: /dev/null
+    };
+
+    ChildProcess() = default;
+    ~ChildProcess() { Stop(); }
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // False with `error` set when the program cannot be started.
+    bool Start(const Spec& spec, std::string& error);
+    bool IsRunning();
+    // The exit status (128 + the signal for a killed one), or none when it still runs after
+    // `seconds`.
+    std::optional<int> Wait(double seconds);
+    // SIGTERM to the group, SIGKILL after a grace period; waits for it. Nothing when done.
+    void Stop();
+
+private:
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+};
+
+}  // namespace desktop

@@ -1,0 +1,190 @@
+#include "platform/desktop/runner/FlowRun.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "platform/desktop/runner/ChildProcess.h"
+
+namespace desktop {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kServerStartSeconds = 10;
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string ReadWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A private temporary folder (mode 0700), removed with its contents by the destructor.
+class TempFolder {
+public:
+    TempFolder() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/tolvex-flow-XXXXXX";
+        if (mkdtemp(pattern.data())) m_path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        if (!m_path.empty()) fs::remove_all(m_path, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    bool Ok() const { return !m_path.empty(); }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// Starts the development server on a free loopback port; its port, or 0 with `error`.
+int StartServer(const FlowSetting& setting, const std::string& control, const fs::path& log,
+                ChildProcess& server, std::string& error) {
+    ChildProcess::Spec spec;
+    spec.vtArgs = {setting.strServerProgram, "--listen",  "127.0.0.1:0", "--data",
+                   setting.strDataFile,      "--control", control};
+    spec.strOutput = log.string();
+    if (!server.Start(spec, error)) return 0;
+    static const std::regex listening(R"(tolvex-devserver: listening on 127\.0\.0\.1:(\d+))");
+    const auto start = Clock::now();
+    while (SecondsSince(start) < kServerStartSeconds) {
+        const std::string text = ReadWhole(log);
+        std::smatch match;
+        if (std::regex_search(text, match, listening)) return std::stoi(match[1]);
+        if (!server.IsRunning()) {
+            error = "the development server did not start: " + text;
+            return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    error = "the development server did not start within 10 s";
+    return 0;
+}
+
+std::vector<FlowStep> ReadSteps(const fs::path& file) {
+    std::vector<FlowStep> steps;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        const auto step = nlohmann::json::parse(line, nullptr, false);
+        if (!step.is_object()) continue;
+        FlowStep out;
+        out.strFile = step.value("file", "");
+        out.nLine = step.value("line", 0);
+        out.strCommand = step.value("command", "");
+        out.fStart = step.value("start", 0.0);
+        out.fSeconds = step.value("seconds", 0.0);
+        out.bPassed = step.value("status", "passed") == "passed";
+        out.strScreenshot = step.value("screenshot", "");
+        steps.push_back(std::move(out));
+    }
+    return steps;
+}
+
+// The application's own lines about the script ("tolvex: ..."), which say what failed.
+std::string FailureLines(const std::string& log) {
+    std::string lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("tolvex: ")) lines += line + "\n";
+    if (!lines.empty()) lines.pop_back();
+    return lines;
+}
+
+}  // namespace
+
+FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
+    const auto start = Clock::now();
+    FlowResult result;
+    const fs::path folder = fs::absolute(fs::path(setting.strOutFolder) / flow.strId);
+    result.strArtefacts = folder.string();
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    fs::create_directories(folder, ec);
+    const auto fail = [&](FlowResult::Status status, std::string message) {
+        result.eStatus = status;
+        result.strMessage = std::move(message);
+        result.fSeconds = SecondsSince(start);
+        return result;
+    };
+    if (ec) return fail(FlowResult::Status::kError, folder.string() + ": " + ec.message());
+
+    TempFolder temp;
+    if (!temp.Ok()) return fail(FlowResult::Status::kError, "no temporary folder for the flow");
+    std::vector<std::string> env = setting.vtEnv;
+    env.push_back("TOLVEX_DATA_DIR=" + temp.Path() + "/data");
+    env.push_back("TOLVEX_AUDIO=silent");
+
+    ChildProcess server;
+    if (setting.strServer.empty()) {
+        const std::string control = temp.Path() + "/control/socket";
+        std::string error;
+        const int port = StartServer(setting, control, folder / "server.log", server, error);
+        if (port == 0) return fail(FlowResult::Status::kError, error);
+        env.push_back("TOLVEX_SERVER_IP=127.0.0.1");
+        env.push_back("TOLVEX_SERVER_PORT=" + std::to_string(port));
+        env.push_back("TOLVEX_DEVSERVER_CONTROL=" + control);
+    } else {
+        const size_t colon = setting.strServer.rfind(':');
+        env.push_back("TOLVEX_SERVER_IP=" + setting.strServer.substr(0, colon));
+        env.push_back("TOLVEX_SERVER_PORT=" + setting.strServer.substr(colon + 1));
+    }
+
+    ChildProcess app;
+    ChildProcess::Spec spec;
+    spec.vtArgs = {setting.strApp, "--headless",   "--script", fs::absolute(flow.strPath).string(),
+                   "--report",     folder.string()};
+    spec.vtEnv = env;
+    spec.strFolder = folder.string();
+    spec.strOutput = (folder / "tolvex.log").string();
+    std::string error;
+    if (!app.Start(spec, error)) return fail(FlowResult::Status::kError, error);
+    const auto status = app.Wait(setting.fTimeout);
+    app.Stop();
+    server.Stop();
+
+    result.strLog = ReadWhole(folder / "tolvex.log");
+    result.vtSteps = ReadSteps(folder / "steps.jsonl");
+    if (fs::exists(folder / "failure.png", ec))
+        result.strFailureShot = (folder / "failure.png").string();
+    if (fs::exists(folder / "failure.json", ec))
+        result.strFailureDump = (folder / "failure.json").string();
+    const std::string said = FailureLines(result.strLog);
+    if (!status) {
+        return fail(FlowResult::Status::kFailed,
+                    "the flow did not end within " +
+                        std::to_string(static_cast<int>(setting.fTimeout)) + " s and was stopped" +
+                        (said.empty() ? "" : "\n" + said));
+    }
+    switch (*status) {
+        case 0:
+            result.eStatus = FlowResult::Status::kPassed;
+            result.fSeconds = SecondsSince(start);
+            return result;
+        case 1:
+            return fail(FlowResult::Status::kFailed, said.empty() ? "failed" : said);
+        case 2:
+            return fail(FlowResult::Status::kError, said.empty() ? "script error" : said);
+        default:
+            return fail(FlowResult::Status::kFailed, "the application ended with status " +
+                                                         std::to_string(*status) +
+                                                         (said.empty() ? "" : "\n" + said));
+    }
+}
+
+}  // namespace desktop

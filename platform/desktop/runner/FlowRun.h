@@ -1,0 +1,48 @@
+#pragma once
+// FlowRun: one flow in a fresh application process with a fresh data folder, against a
+// development server of its own (started from the data file on a free loopback port, its
+// control channel in a private folder, stopped after the flow) or the one the run names.
+#include <string>
+#include <vector>
+
+#include "platform/desktop/runner/FlowSuite.h"
+
+namespace desktop {
+
+// What every flow of a run shares.
+struct FlowSetting {
+    std::string strApp;              // the application's launcher
+    std::string strServerProgram;    // the development server
+    std::string strDataFile;         // its data
+    std::string strServer;           // IP:PORT of a running server instead; empty: one per flow
+    std::vector<std::string> vtEnv;  // NAME=VALUE for the application (development settings)
+    std::string strOutFolder;        // each flow's artefacts in a folder of its id below it
+    double fTimeout = 600;
+};
+
+// One command as the application reported it ("steps.jsonl" of the flow's folder).
+struct FlowStep {
+    std::string strFile;
+    int nLine = 0;
+    std::string strCommand;
+    double fStart = 0;
+    double fSeconds = 0;
+    bool bPassed = true;
+    std::string strScreenshot;  // a file of the flow's folder, or empty
+};
+
+struct FlowResult {
+    enum class Status { kPassed, kFailed, kError };
+    Status eStatus = Status::kError;
+    double fSeconds = 0;
+    std::string strMessage;    // for a failure: what the application said about it
+    std::string strLog;        // the application's output
+    std::string strArtefacts;  // the flow's folder
+    std::vector<FlowStep> vtSteps;
+    std::string strFailureShot;  // the screenshot and dump taken at the failure, if any
+    std::string strFailureDump;
+};
+
+FlowResult RunFlow(const Flow& flow, const FlowSetting& setting);
+
+}  // namespace desktop

@@ -1,0 +1,131 @@
+#include "platform/desktop/runner/FlowSuite.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/desktop/script/Script.h"
+
+namespace desktop {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTagsPrefix = "# tags:";
+
+bool IsFlowFile(const fs::path& path) {
+    return path.extension() == ".tvs";
+}
+
+bool IsSubFlow(const fs::path& path) {
+    return path.filename().string().starts_with('_');
+}
+
+bool ReadFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream content;
+    content << in.rdbuf();
+    text = content.str();
+    return !in.bad();
+}
+
+Flow MakeFlow(const fs::path& path) {
+    Flow flow;
+    flow.strPath = path.string();
+    flow.strName = path.stem().string();
+    flow.strFolder = path.has_parent_path() ? path.parent_path().string() : ".";
+    std::string text;
+    if (ReadFile(flow.strPath, text)) flow.vtTags = ReadTags(text);
+    return flow;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadTags(const std::string& text) {
+    const std::string first = text.substr(0, text.find('\n'));
+    const size_t start = first.find_first_not_of(" \t");
+    if (start == std::string::npos || first.compare(start, kTagsPrefix.size(), kTagsPrefix) != 0)
+        return {};
+    std::vector<std::string> tags;
+    std::istringstream list(first.substr(start + kTagsPrefix.size()));
+    for (std::string tag; std::getline(list, tag, ',');) {
+        const size_t a = tag.find_first_not_of(" \t\r");
+        const size_t b = tag.find_last_not_of(" \t\r");
+        if (a != std::string::npos) tags.push_back(tag.substr(a, b - a + 1));
+    }
+    return tags;
+}
+
+std::vector<Flow> CollectFlows(const std::vector<std::string>& paths, std::string& error) {
+    std::vector<Flow> flows;
+    for (const std::string& given : paths) {
+        std::error_code ec;
+        const fs::path path(given);
+        const auto status = fs::status(path, ec);
+        if (ec || !fs::exists(status)) {
+            error = given + ": no such file or folder";
+            return {};
+        }
+        if (fs::is_directory(status)) {
+            std::vector<fs::path> found;
+            for (const auto& entry : fs::directory_iterator(path, ec))
+                if (entry.is_regular_file() && IsFlowFile(entry.path()) && !IsSubFlow(entry.path()))
+                    found.push_back(entry.path());
+            if (ec) {
+                error = given + ": " + ec.message();
+                return {};
+            }
+            std::sort(found.begin(), found.end());
+            for (const auto& file : found) flows.push_back(MakeFlow(file));
+        } else if (!fs::is_regular_file(status) || !IsFlowFile(path)) {
+            error = given + ": not a flow (a .tvs file or a folder of them)";
+            return {};
+        } else if (IsSubFlow(path)) {
+            error = given + ": a sub-flow, run only through `run` from another flow";
+            return {};
+        } else {
+            flows.push_back(MakeFlow(path));
+        }
+    }
+    std::map<std::string, int> seen;
+    for (Flow& flow : flows) {
+        const int n = ++seen[flow.strName];
+        flow.strId = n == 1 ? flow.strName : flow.strName + "-" + std::to_string(n);
+    }
+    return flows;
+}
+
+std::vector<Flow> FilterByTags(std::vector<Flow> flows, const std::vector<std::string>& include,
+                               const std::vector<std::string>& exclude) {
+    const auto hasAny = [](const Flow& flow, const std::vector<std::string>& tags) {
+        return std::any_of(flow.vtTags.begin(), flow.vtTags.end(), [&](const std::string& tag) {
+            return std::find(tags.begin(), tags.end(), tag) != tags.end();
+        });
+    };
+    std::erase_if(flows, [&](const Flow& flow) {
+        return (!include.empty() && !hasAny(flow, include)) || hasAny(flow, exclude);
+    });
+    return flows;
+}
+
+std::vector<std::string> CheckFlows(const std::vector<Flow>& flows) {
+    std::vector<std::string> errors;
+    for (const Flow& flow : flows) {
+        std::string text;
+        if (!ReadFile(flow.strPath, text)) {
+            errors.push_back(flow.strPath + ": cannot be read");
+            continue;
+        }
+        const Script script = ParseScript(text);
+        if (!script.Ok())
+            errors.push_back(flow.strPath + " line " + std::to_string(script.nErrorLine) + ": " +
+                             script.strError);
+    }
+    return errors;
+}
+
+}  // namespace desktop

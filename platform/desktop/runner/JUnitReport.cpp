@@ -1,0 +1,52 @@
+#include <cstdio>
+#include <sstream>
+
+#include "platform/desktop/runner/Markup.h"
+#include "platform/desktop/runner/ReportFile.h"
+#include "platform/desktop/runner/SuiteResult.h"
+
+namespace desktop {
+
+namespace {
+
+std::string Seconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    return text;
+}
+
+}  // namespace
+
+int SuiteResult::Count(FlowResult::Status status) const {
+    int n = 0;
+    for (const auto& outcome : vtFlows) n += outcome.result.eStatus == status;
+    return n;
+}
+
+bool WriteJUnitReport(const SuiteResult& suite, const std::string& file, std::string& error) {
+    std::ostringstream xml;
+    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<testsuite name=\"tolvex flows\" tests=\"" << suite.vtFlows.size() << "\" failures=\""
+        << suite.Count(FlowResult::Status::kFailed) << "\" errors=\""
+        << suite.Count(FlowResult::Status::kError) << "\" skipped=\"0\" time=\""
+        << Seconds(suite.fSeconds) << "\" timestamp=\"" << EscapeMarkup(suite.strStarted)
+        << "\">\n";
+    for (const auto& [flow, result] : suite.vtFlows) {
+        xml << "  <testcase classname=\"" << EscapeMarkup(flow.strFolder) << "\" name=\""
+            << EscapeMarkup(flow.strName) << "\" file=\"" << EscapeMarkup(flow.strPath)
+            << "\" time=\"" << Seconds(result.fSeconds) << "\">\n";
+        if (result.eStatus != FlowResult::Status::kPassed) {
+            const char* kind = result.eStatus == FlowResult::Status::kFailed ? "failure" : "error";
+            const std::string first = result.strMessage.substr(0, result.strMessage.find('\n'));
+            xml << "    <" << kind << " message=\"" << EscapeMarkup(first) << "\" type=\""
+                << (result.eStatus == FlowResult::Status::kFailed ? "expectation" : "script")
+                << "\">" << EscapeMarkup(result.strMessage) << "</" << kind << ">\n";
+        }
+        xml << "    <system-out>" << EscapeMarkup(result.strLog) << "</system-out>\n"
+            << "  </testcase>\n";
+    }
+    xml << "</testsuite>\n";
+    return WriteReportFile(file, xml.str(), error);
+}
+
+}  // namespace desktop

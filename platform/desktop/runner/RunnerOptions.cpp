@@ -1,0 +1,107 @@
+#include "platform/desktop/runner/RunnerOptions.h"
+
+#include <charconv>
+
+namespace desktop {
+
+const char* const kRunnerUsage =
+    "usage: tolvex test [OPTIONS] PATH...\n"
+    "Runs flows (.tvs files; a folder's in name order, leaving out sub-flows named _*.tvs),\n"
+    "each in a fresh application with a fresh data folder against its own development server.\n"
+    "  -j N                  flows at once (default: the number of cores)\n"
+    "  --tags A,B            only flows tagged with one of these (\"# tags: a, b\" first line)\n"
+    "  --exclude-tags A,B    leave out flows tagged with one of these\n"
+    "  --junit FILE          a JUnit XML report\n"
+    "  --html DIR            a self-contained HTML report, DIR/index.html\n"
+    "  --out DIR             screenshots, dumps and logs of each flow (default: the HTML\n"
+    "                        folder, or out/flows)\n"
+    "  --data FILE           the development server's data file (default: the demo data)\n"
+    "  --server IP:PORT      use this server instead of starting one per flow\n"
+    "  --flow-timeout S      stop a flow still running after S seconds (default 600)\n"
+    "Exit status: 0 when every flow passed, 1 when one failed, 2 for a usage or script error\n"
+    "(every flow is parsed before any runs).\n";
+
+namespace {
+
+std::vector<std::string> SplitTags(const std::string& text) {
+    std::vector<std::string> tags;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        std::string tag = text.substr(start, end - start);
+        const size_t first = tag.find_first_not_of(" \t");
+        const size_t last = tag.find_last_not_of(" \t");
+        if (first != std::string::npos) tags.push_back(tag.substr(first, last - first + 1));
+        start = end + 1;
+    }
+    return tags;
+}
+
+bool ParseNumber(const std::string& text, double& value) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+RunnerOptionsOutcome ParseRunnerOptions(const std::vector<std::string>& args,
+                                        RunnerOptions& options, std::string& error) {
+    const auto fail = [&](std::string why) {
+        error = std::move(why);
+        return RunnerOptionsOutcome::kError;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") return RunnerOptionsOutcome::kHelp;
+        if (a.empty() || a[0] != '-') {
+            options.vtPaths.push_back(a);
+            continue;
+        }
+        const bool takesValue = a == "-j" || a == "--tags" || a == "--exclude-tags" ||
+                                a == "--junit" || a == "--html" || a == "--out" || a == "--data" ||
+                                a == "--server" || a == "--flow-timeout";
+        if (!takesValue) return fail("unknown option " + a);
+        if (i + 1 >= args.size()) return fail(a + " needs a value");
+        const std::string& value = args[++i];
+        if (a == "-j") {
+            double jobs = 0;
+            if (!ParseNumber(value, jobs) || jobs < 1 || jobs > 256 ||
+                jobs != static_cast<int>(jobs))
+                return fail("-j expects a number of flows from 1 to 256, not " + value);
+            options.nJobs = static_cast<int>(jobs);
+        } else if (a == "--tags" || a == "--exclude-tags") {
+            auto tags = SplitTags(value);
+            if (tags.empty())
+                return fail(a + " expects tags separated by commas, not \"" + value + "\"");
+            auto& into = a == "--tags" ? options.vtTags : options.vtExcludeTags;
+            into.insert(into.end(), tags.begin(), tags.end());
+        } else if (a == "--junit") {
+            options.strJUnitFile = value;
+        } else if (a == "--html") {
+            options.strHtmlFolder = value;
+        } else if (a == "--out") {
+            options.strOutFolder = value;
+        } else if (a == "--data") {
+            options.strDataFile = value;
+        } else if (a == "--server") {
+            options.strServer = value;
+        } else {
+            if (!ParseNumber(value, options.fFlowTimeout) || options.fFlowTimeout <= 0 ||
+                options.fFlowTimeout > 86400)
+                return fail("--flow-timeout expects seconds from 1 to 86400, not " + value);
+        }
+    }
+    if (options.vtPaths.empty()) return fail("no flow given (a .tvs file or a folder of them)");
+    if (!options.strServer.empty()) {
+        const size_t colon = options.strServer.rfind(':');
+        double port = 0;
+        if (colon == std::string::npos || colon == 0 ||
+            !ParseNumber(options.strServer.substr(colon + 1), port) || port < 1 || port > 65535)
+            return fail("--server expects IP:PORT, not " + options.strServer);
+    }
+    return RunnerOptionsOutcome::kRun;
+}
+
+}  // namespace desktop

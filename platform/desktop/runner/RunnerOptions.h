@@ -1,0 +1,28 @@
+#pragma once
+// RunnerOptions: the command line of `tolvex test`, the suite runner.
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+struct RunnerOptions {
+    std::vector<std::string> vtPaths;        // flow files and folders, as given
+    int nJobs = 0;                           // flows at once; 0: the number of cores
+    std::vector<std::string> vtTags;         // run only flows with one of these
+    std::vector<std::string> vtExcludeTags;  // and none of these
+    std::string strJUnitFile;
+    std::string strHtmlFolder;
+    std::string strOutFolder;   // the flows' artefacts; default: the HTML folder, or "out/flows"
+    std::string strDataFile;    // the development server's data; default: the demo data
+    std::string strServer;      // IP:PORT of a server to use instead of starting one per flow
+    double fFlowTimeout = 600;  // a flow still running then is stopped and fails
+};
+
+enum class RunnerOptionsOutcome { kRun, kHelp, kError };
+
+extern const char* const kRunnerUsage;
+
+RunnerOptionsOutcome ParseRunnerOptions(const std::vector<std::string>& args,
+                                        RunnerOptions& options, std::string& error);
+
+}  // namespace desktop

@@ -1,0 +1,75 @@
+#include "platform/desktop/runner/SuiteRunner.h"
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace desktop {
+
+namespace {
+
+std::string LocalTimestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+
+const char* Word(FlowResult::Status status) {
+    switch (status) {
+        case FlowResult::Status::kPassed:
+            return "PASS ";
+        case FlowResult::Status::kFailed:
+            return "FAIL ";
+        case FlowResult::Status::kError:
+            return "ERROR";
+    }
+    return "ERROR";
+}
+
+void PrintFinished(std::FILE* out, const FlowOutcome& outcome) {
+    const FlowResult& result = outcome.result;
+    std::fprintf(out, "%s %s (%.1f s)\n", Word(result.eStatus), outcome.flow.strPath.c_str(),
+                 result.fSeconds);
+    if (result.eStatus != FlowResult::Status::kPassed) {
+        std::istringstream lines(result.strMessage);
+        for (std::string line; std::getline(lines, line);)
+            std::fprintf(out, "    %s\n", line.c_str());
+        std::fprintf(out, "    artefacts: %s\n", result.strArtefacts.c_str());
+    }
+    std::fflush(out);
+}
+
+}  // namespace
+
+SuiteResult RunSuite(const std::vector<Flow>& flows, const FlowSetting& setting, int jobs,
+                     std::FILE* out) {
+    SuiteResult suite;
+    suite.strStarted = LocalTimestamp();
+    suite.vtFlows.resize(flows.size());
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<size_t> next{0};
+    std::mutex printing;
+    const auto work = [&] {
+        for (size_t i; (i = next++) < flows.size();) {
+            FlowOutcome outcome{flows[i], RunFlow(flows[i], setting)};
+            std::lock_guard lock(printing);
+            PrintFinished(out, outcome);
+            suite.vtFlows[i] = std::move(outcome);
+        }
+    };
+    std::vector<std::jthread> workers;
+    const size_t count = std::min<size_t>(std::max(jobs, 1), flows.size());
+    for (size_t k = 0; k < count; ++k) workers.emplace_back(work);
+    workers.clear();
+    suite.fSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return suite;
+}
+
+}  // namespace desktop

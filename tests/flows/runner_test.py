@@ -1,0 +1,102 @@
+"""bin/tolvex test, the suite runner, on small suites of its own against the real
+application and development server: results, reports parsed back, failure artefacts, tags,
+sub-flows, script errors found before anything runs, and a refused control command."""
+import os
+import pathlib
+import subprocess
+import tempfile
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+APP = pathlib.Path(os.environ["TOLVEX_BINARY_DIR"]) / "bin" / "tolvex"
+
+
+class RunnerTest(unittest.TestCase):
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        self.root = pathlib.Path(folder.name)
+        self.suite = self.root / "suite"
+        self.suite.mkdir()
+
+    def flows(self, files):
+        for name, text in files.items():
+            (self.suite / name).write_text(text)
+
+    def run_tests(self, *args):
+        return subprocess.run([str(APP), "test", *args], cwd=self.root, capture_output=True,
+                              text=True, timeout=300)
+
+    def test_a_suite_reports_each_flow_with_its_artefacts(self):
+        self.flows({"a_pass.tvs": "wait-visible bt_login\nscreenshot login.png\n",
+                   "b_fail.tvs": "timeout 2\nrun _sub.tvs WHAT=nothing\n",
+                   "_sub.tvs": "wait-visible bt_login\nexpect-text bt_login ${WHAT}\n",
+                   "c_slow.tvs": "# tags: slow, login\nwait-visible bt_login\n"})
+        junit, html = self.root / "report.xml", self.root / "html"
+        run = self.run_tests("-j", "2", "--exclude-tags", "slow", "--junit", str(junit),
+                             "--html", str(html), "suite")
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        self.assertRegex(run.stdout, r"PASS  suite/a_pass\.tvs \(\d+\.\d s\)")
+        self.assertRegex(run.stdout, r"FAIL  suite/b_fail\.tvs")
+        self.assertNotIn("c_slow", run.stdout)
+        self.assertIn("flows: 1 passed, 1 failed", run.stdout)
+
+        suite = ElementTree.parse(junit).getroot()
+        self.assertEqual(suite.tag, "testsuite")
+        self.assertEqual((suite.get("tests"), suite.get("failures"), suite.get("errors")), ("2", "1", "0"))
+        cases = {case.get("name"): case for case in suite.iter("testcase")}
+        self.assertEqual(sorted(cases), ["a_pass", "b_fail"])
+        self.assertEqual(cases["a_pass"].get("classname"), "suite")
+        self.assertGreater(float(cases["a_pass"].get("time")), 0)
+        self.assertIsNone(cases["a_pass"].find("failure"))
+        failure = cases["b_fail"].find("failure")
+        # The failure names the flow's line and the sub-flow's, the command and what it found.
+        for part in ("b_fail.tvs line 2", "_sub.tvs line 2", "expect-text bt_login nothing", "found"):
+            self.assertIn(part, failure.get("message") + failure.text)
+        self.assertTrue(cases["b_fail"].find("system-out").text.strip())
+
+        # The artefacts: the flow's own screenshot, and what the failing line saw.
+        self.assertTrue((html / "a_pass" / "login.png").is_file())
+        self.assertTrue((html / "b_fail" / "failure.png").is_file())
+        self.assertTrue((html / "b_fail" / "failure.json").is_file())
+        self.assertIn(str(html / "b_fail" / "failure.png"), failure.text)
+        page = (html / "index.html").read_text()
+        self.assertGreaterEqual(page.count("data:image/png;base64,"), 2)
+        self.assertIn("1 passed, 1 failed", page)
+
+    def test_tags_choose_the_flows(self):
+        self.flows({"a.tvs": "# tags: login\nwait-visible bt_login\n", "b.tvs": "wait-visible bt_login\n"})
+        run = self.run_tests("--tags", "login", "suite")
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertIn("suite/a.tvs", run.stdout)
+        self.assertNotIn("suite/b.tvs", run.stdout)
+
+    def test_a_script_error_in_any_flow_runs_none(self):
+        self.flows({"a.tvs": "wait-visible bt_login\nscreenshot a.png\n", "b.tvs": "tap bt_login\nwiat-visible bt_login\n",
+                   "c.tvs": "run _missing.tvs\n"})
+        run = self.run_tests("--out", "out", "suite")
+        self.assertEqual(run.returncode, 2, run.stdout + run.stderr)
+        self.assertIn("suite/b.tvs line 2: unknown command \"wiat-visible\"", run.stderr)
+        self.assertIn("suite/c.tvs line 1", run.stderr)
+        self.assertFalse((self.root / "out").exists(), "a flow ran")
+
+    def test_a_refused_control_command_fails_its_line(self):
+        self.flows({"a.tvs": "wait-visible bt_login\nserver set monye 5\n"})
+        run = self.run_tests("suite")
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        self.assertIn("line 2: server set monye 5", run.stdout)
+        self.assertIn("monye", run.stdout.split("line 2:", 1)[1])
+
+    def test_usage_errors(self):
+        self.flows({"_sub.tvs": "wait-visible bt_login\n"})
+        for args, message in ((["suite/nothing.tvs"], "no such file"), (["suite/_sub.tvs"], "sub-flow"),
+                              ([], "no flow given"), (["-j", "0", "suite"], "-j expects"),
+                              (["suite"], "no flow to run")):
+            with self.subTest(args=args):
+                run = self.run_tests(*args)
+                self.assertEqual(run.returncode, 2)
+                self.assertIn(message, run.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
