@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "platform/desktop/NodeProbe.h"
 #include "platform/engine/Scene.h"
@@ -12,6 +12,7 @@
 #include "platform/engine/TouchDispatcher.h"
 #include "platform/engine/UiEngine.h"
 #include "platform/engine/Widget.h"
+#include "platform/render/ReplaceFile.h"
 
 namespace desktop {
 
@@ -348,10 +349,11 @@ ScriptRunner::Step ScriptRunner::Write(const ScriptCommand& command) {
         return Step::kDone;
     }
     engine::Scene* scene = m_host.Engine().GetRunningScene();
-    std::ofstream out(file);
+    std::ostringstream out;
     if (scene) out << DumpTree(*scene, m_host.Screen()).dump(2) << '\n';
-    out.close();
-    if (!scene || !out) return Stop(command, kFailure, "cannot write " + command.strText);
+    if (!scene) return Stop(command, kFailure, "cannot write " + command.strText + ": no scene");
+    if (!render::ReplaceFile(command.strText, out.str(), error))
+        return Stop(command, kFailure, "cannot write " + error);
     return Step::kDone;
 }
 
