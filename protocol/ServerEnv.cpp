@@ -16,7 +16,7 @@
 #include "crypto/AESEncrypt.h"
 #include "platform/log/PlatformLog.h"
 
-CServerEnv g_SrvEnv;
+CServerEnv& g_SrvEnv = *new CServerEnv();
 CServerEnv* const g_pSrvEnv = &g_SrvEnv;
 
 namespace {

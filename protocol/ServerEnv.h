@@ -2,7 +2,8 @@
 // The one record every server exchange consults: the server address and port, the data the
 // host activity delivers about the device and the application, the login token, and the
 // text cipher keyed with the key shared with the server. g_SrvEnv exists from library load
-// to process exit; everything reaches it through g_pSrvEnv.
+// to process exit and is never destroyed, since a detached worker may still use its cipher
+// while the exit handlers run; everything reaches it through g_pSrvEnv.
 #include <cstdint>
 #include <mutex>
 
@@ -42,5 +43,5 @@ public:
     std::mutex m_mutexAES;
 };
 
-extern CServerEnv g_SrvEnv;
+extern CServerEnv& g_SrvEnv;
 extern CServerEnv* const g_pSrvEnv;

@@ -3,6 +3,8 @@
 // background watcher. Everything here except the engine handles and the watcher's enable flag
 // is guarded by g_mutexApp, together with m_szLoginToken of the server environment. The lock
 // is never held during a server exchange or a sleep, and no other lock is taken under it.
+// The state that has a destructor is never destroyed (hence the references): a detached worker
+// may still finish while the process runs its exit handlers.
 #include <atomic>
 #include <functional>
 #include <map>
@@ -34,7 +36,7 @@ struct CALL_DATA {
 using ReqConfMap = std::map<std::string, CALL_DATA>;
 
 // The one application-wide lock.
-extern std::mutex g_mutexApp;
+extern std::mutex& g_mutexApp;
 
 // Engine handles and the main screen: set once on the UI thread before any worker starts.
 extern engine::UiEngine* g_pUiEngine;
@@ -43,25 +45,25 @@ extern Tolvex* g_pTolvex;
 extern bool g_bTolvexActive;
 
 // Continuation slots: the main screen's last action, and the refresh.
-extern Continuation g_pCallFunc;
-extern Continuation g_pCallFuncTimerOnly;
+extern Continuation& g_pCallFunc;
+extern Continuation& g_pCallFuncTimerOnly;
 
 // Outcome of the last worker: 0 failure, 1 success, 2 full load refused with "0001",
 // 10 user id not registered, 11 wrong password.
 extern int g_nResultType;
 
 // Account data.
-extern std::string g_strUserID;
-extern std::string g_strPopupPrefix;
-extern std::string g_strPopupIndex;
+extern std::string& g_strUserID;
+extern std::string& g_strPopupPrefix;
+extern std::string& g_strPopupIndex;
 
 // Service data, texts as the server sent them.
-extern std::string g_strNowStatus;
-extern std::string g_strRemainPay;
-extern std::string g_strTrasferNum;
-extern std::string g_strReqConfCount;
-extern std::string g_strRemainDBCount;
-extern std::string g_strPromoteCount;
+extern std::string& g_strNowStatus;
+extern std::string& g_strRemainPay;
+extern std::string& g_strTrasferNum;
+extern std::string& g_strReqConfCount;
+extern std::string& g_strRemainDBCount;
+extern std::string& g_strPromoteCount;
 
 // Limits of the background watcher, from the state reply.
 extern int g_nPassLimitTime;   // minutes
@@ -69,12 +71,12 @@ extern int g_nNotiLimitCount;  // call requests
 extern int g_nThreadInterval;  // seconds
 
 // Lists.
-extern ReqConfMap g_mapReqConfNo;        // pending call requests
-extern ReqConfMap g_mapReqConfComplete;  // completed call requests
-extern std::vector<std::string> g_vtTransferNum;
+extern ReqConfMap& g_mapReqConfNo;        // pending call requests
+extern ReqConfMap& g_mapReqConfComplete;  // completed call requests
+extern std::vector<std::string>& g_vtTransferNum;
 
 // Background watcher and calls. g_bGlobalThreadEnable is written by the UI thread and read by
 // the watcher without the lock.
 extern std::atomic<bool> g_bGlobalThreadEnable;
-extern CMyTime g_beforeTime;
+extern CMyTime& g_beforeTime;
 extern bool g_bCalled;

@@ -12,9 +12,10 @@ std::mutex& LogMutex() {
     return mutex;
 }
 
+// Never destroyed: a detached worker may log while the process runs its exit handlers.
 PlatformLogSink& LogSink() {
-    static PlatformLogSink sink;
-    return sink;
+    static PlatformLogSink* pSink = new PlatformLogSink();
+    return *pSink;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/render/Frame.h"
 
+#include "util/ReplaceFile.h"
+
 namespace render {
 
 Frame::Frame(int width, int height)
@@ -25,10 +27,20 @@ uint32_t Frame::Pixel(int x, int y) const {
 }
 
 bool Frame::WritePng(const std::string& file, std::string& error) const {
-    cairo_status_t status = cairo_surface_write_to_png(m_surface, file.c_str());
-    if (status == CAIRO_STATUS_SUCCESS) return true;
-    error = file + ": " + cairo_status_to_string(status);
-    return false;
+    // Encoded in memory first, so the file is written in one step or not at all.
+    std::string png;
+    const cairo_status_t status = cairo_surface_write_to_png_stream(
+        m_surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        error = file + ": " + cairo_status_to_string(status);
+        return false;
+    }
+    return ReplaceFile(file, png, error);
 }
 
 }  // namespace render

@@ -22,7 +22,8 @@ public:
     // 0 outside the frame.
     uint32_t Pixel(int x, int y) const;
 
-    // Writes the frame as PNG; on failure returns false and says why in `error`.
+    // Writes the frame as PNG, replacing the file whole (ReplaceFile); on failure returns false
+    // and says why in `error`.
     bool WritePng(const std::string& file, std::string& error) const;
 
 private:

@@ -1,10 +1,14 @@
 // The application end to end, as a tester runs it: bin/tolvex headless with a script,
 // against the development server program. The shipped demo passes; a wrong expectation
-// and a script error exit with their line; a server that is down gives the update
-// message, whose button ends the application.
+// and a script error exit with their line; a script that is not a regular file is a usage
+// error; an exception thrown and caught inside is reported (also under the sanitizer
+// launcher); a server that is down gives the update message, whose button ends the
+// application.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -39,17 +43,17 @@ protected:
     }
 
     // Runs the script headless against the server (or another port).
-    CProgramResult Run(const std::string& script, std::vector<std::string> args = {},
-                       int port = -1) {
+    CProgramResult Run(const std::string& script, std::vector<std::string> args = {}, int port = -1,
+                       std::vector<std::string> env = {}) {
         const std::string file = (m_dir.Path() / "script.tvs").string();
         std::ofstream(file) << script;
         args.insert(args.begin(), {"--headless", "--script", file});
-        return RunProgram(
-            kApp, args,
-            {"TOLVEX_SERVER_IP=127.0.0.1",
-             "TOLVEX_SERVER_PORT=" + std::to_string(port < 0 ? m_server.Port() : port),
-             "TOLVEX_DATA_DIR=" + (m_dir.Path() / "data").string(), "TOLVEX_AUDIO=silent",
-             "TOLVEX_DEMO_PASSWORD=" + DevSetting("TOLVEX_DEMO_PASSWORD")});
+        env.insert(env.end(),
+                   {"TOLVEX_SERVER_IP=127.0.0.1",
+                    "TOLVEX_SERVER_PORT=" + std::to_string(port < 0 ? m_server.Port() : port),
+                    "TOLVEX_DATA_DIR=" + (m_dir.Path() / "data").string(), "TOLVEX_AUDIO=silent",
+                    "TOLVEX_DEMO_PASSWORD=" + DevSetting("TOLVEX_DEMO_PASSWORD")});
+        return RunProgram(kApp, args, env);
     }
 
     static constexpr const char* kLogin =
@@ -126,6 +130,46 @@ TEST_F(AppEndToEndTest, ScriptErrorsExitTwoBeforeAnythingRuns) {
     const CProgramResult usage = RunProgram(kApp, {"--size", "10by10"});
     EXPECT_EQ(usage.nExit, 2);
     EXPECT_NE(usage.strErr.find("--size expects WxH"), std::string::npos) << usage.strErr;
+}
+
+TEST_F(AppEndToEndTest, AScriptThatIsNotARegularFileIsAUsageErrorNamingIt) {
+    const std::filesystem::path folder = m_dir.Path() / "scripts";
+    const std::filesystem::path fifo = m_dir.Path() / "pipe.tvs";
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::filesystem::path script;
+        const char* reason;
+    } cases[] = {
+        {folder, "not a regular file"},
+        {fifo, "not a regular file"},  // refused at once, not waiting for a writer
+        {m_dir.Path() / "missing.tvs", "cannot open: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const CProgramResult run = RunProgram(kApp, {"--headless", "--script", c.script});
+        ASSERT_EQ(run.nExit, 2) << run.strErr;
+        EXPECT_NE(run.strErr.find("tolvex: script " + c.script.string() + ": " + c.reason),
+                  std::string::npos)
+            << run.strErr;
+    }
+}
+
+TEST_F(AppEndToEndTest, AnExceptionThrownAndCaughtInsideTheApplicationIsReported) {
+    // A misspelt field in the layout: the loader throws inside and reports the field, and the
+    // application runs on without its screen.
+    const std::filesystem::path assets = m_dir.Path() / "assets";
+    std::filesystem::create_directory(assets);
+    for (const char* folder : {"MainScene", "Sounds"})
+        std::filesystem::create_directory_symlink(
+            std::filesystem::path(TOLVEX_SOURCE_DIR) / "assets" / folder, assets / folder);
+    std::ofstream(assets / "MainScene.json")
+        << std::regex_replace(ReadFile(TOLVEX_SOURCE_DIR "/assets/MainScene.json"),
+                              std::regex("\"version\": 1,"), "\"version\": 1, \"colour\": 1,");
+    const CProgramResult run = Run("quit\n", {}, -1, {"TOLVEX_ASSETS_DIR=" + assets.string()});
+    EXPECT_EQ(run.nExit, 0) << run.strErr;
+    EXPECT_NE(run.strErr.find("MainScene.json: /colour: unknown field"), std::string::npos)
+        << run.strErr;
 }
 
 TEST_F(AppEndToEndTest, AServerThatIsDownGivesTheUpdateMessage) {

@@ -3,8 +3,10 @@
 // engine's clock advanced at once, and failures and script errors that name their line.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -81,6 +83,74 @@ TEST(ScriptRunnerTest, LogsInByTapsAndTypingAndWritesWhatItSees) {
     EXPECT_NE(dumped.find(R"("name":"bt_login")"), std::string::npos);
     EXPECT_NE(dumped.find(R"("text":"•••••••••••")"), std::string::npos);
     EXPECT_NE(dumped.find(R"("kind":"textfield")"), std::string::npos);
+}
+
+std::string Contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The files a script may write, and how each begins.
+struct WrittenFile {
+    const char* command;
+    const char* name;
+    const char* head;
+};
+constexpr WrittenFile kWrittenFiles[] = {
+    {"screenshot", "out.png", "\x89PNG"},
+    {"dump", "out.json", "{"},
+};
+
+TEST(ScriptRunnerTest, AWrittenFileReplacesALinkAtItsPlaceAndLeavesItsTargetAlone) {
+    for (const WrittenFile& w : kWrittenFiles) {
+        SCOPED_TRACE(w.command);
+        TempFolder dir;
+        const auto victim = dir.Path() / "elsewhere.txt";
+        const auto target = dir.Path() / w.name;
+        std::ofstream(victim) << "keep";
+        std::filesystem::create_symlink(victim, target);
+        LayoutStage stage;
+        const Outcome run = RunCaptured(stage, std::string(w.command) + " " + target.string());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Contents(victim).substr(0, 40), "keep");
+        EXPECT_FALSE(std::filesystem::is_symlink(target));
+        EXPECT_TRUE(Contents(target).starts_with(w.head));
+    }
+}
+
+// A file size limit stands in for a full disk: writes beyond it fail (EFBIG).
+void LimitFileSize(rlim_t bytes) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TEST(ScriptRunnerTest, AWriteThatFailsOnAFullDiskLeavesTheFileAsItWas) {
+    for (const WrittenFile& w : kWrittenFiles) {
+        for (const bool existed : {true, false}) {
+            SCOPED_TRACE(std::string(w.command) + (existed ? " over a file" : " of a new file"));
+            TempFolder dir;
+            const auto target = dir.Path() / w.name;
+            if (existed) std::ofstream(target) << "old";
+            // In a child, so that the limit ends with it.
+            EXPECT_EXIT(
+                {
+                    LimitFileSize(200);
+                    LayoutStage stage;
+                    std::_Exit(stage.RunScript(std::string(w.command) + " " + target.string()));
+                },
+                testing::ExitedWithCode(1), "script line 1: .*: File too large");
+            if (existed) {
+                EXPECT_EQ(Contents(target).substr(0, 40), "old");
+            }
+            // Nothing else stays behind: no partial file, no temporary one.
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                                    std::filesystem::directory_iterator()),
+                      existed ? 1 : 0);
+        }
+    }
 }
 
 TEST(ScriptRunnerTest, FailuresAndScriptErrorsNameTheLine) {

@@ -1,7 +1,8 @@
 // The real window on a virtual display: clicks by a robot at the login button's place on
-// the screen reach the login action after resizes to odd sizes, and unmapping and
-// mapping the window (what minimising and restoring do) reach the background and
-// foreground hooks. The test program runs under xvfb-run.
+// the screen reach the login action after resizes to odd sizes, a resize beyond the largest
+// side is brought back to it, and unmapping and mapping the window (what minimising and
+// restoring do) reach the background and foreground hooks. The test program runs under
+// xvfb-run.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -92,6 +93,31 @@ TEST_F(WindowTest, AClickAtTheLoginButtonReachesItAtAnySize) {
         Robot({"mousemove", "--window", m_strWindow, "2", "2", "click", "1"});
         std::this_thread::sleep_for(100ms);
         EXPECT_EQ(m_stage.nLoginTaps, taps);
+    }
+}
+
+TEST_F(WindowTest, AResizeBeyondTheLargestSideIsBroughtBackToIt) {
+    struct Size {
+        int width, height;
+    } cases[][2] = {
+        {{9000, 300}, {desktop::kMaxScreenSide, 300}},
+        {{300, 30000}, {300, desktop::kMaxScreenSide}},
+    };
+    for (const auto& [asked, kept] : cases) {
+        SCOPED_TRACE(std::to_string(asked.width) + "x" + std::to_string(asked.height));
+        Robot(
+            {"windowsize", m_strWindow, std::to_string(asked.width), std::to_string(asked.height)});
+        EXPECT_TRUE(Eventually([&] {
+            return OnUiThread([&] {
+                return m_stage.Engine().GetView()->GetFrameSize() ==
+                       engine::Size{float(kept.width), float(kept.height)};
+            });
+        }));
+        // The window itself, as the display has it.
+        const std::string geometry = std::to_string(kept.width) + "x" + std::to_string(kept.height);
+        EXPECT_TRUE(Eventually([&] {
+            return Robot({"getwindowgeometry", m_strWindow}).find(geometry) != std::string::npos;
+        }));
     }
 }
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "platform/desktop/script/NodeProbe.h"
 #include "platform/engine/loop/TouchDispatcher.h"
@@ -13,6 +13,7 @@
 #include "platform/engine/scene/Scene.h"
 #include "platform/engine/scene/TextField.h"
 #include "platform/engine/scene/Widget.h"
+#include "util/ReplaceFile.h"
 
 namespace desktop {
 
@@ -359,10 +360,11 @@ ScriptRunner::Step ScriptRunner::Write(const ScriptCommand& command) {
         return Step::kDone;
     }
     engine::Scene* scene = m_host.Engine().GetRunningScene();
-    std::ofstream out(file);
+    std::ostringstream out;
     if (scene) out << DumpTree(*scene, m_host.Screen()).dump(2) << '\n';
-    out.close();
-    if (!scene || !out) return Stop(command, kFailure, "cannot write " + command.strText);
+    if (!scene) return Stop(command, kFailure, "cannot write " + command.strText + ": no scene");
+    if (!ReplaceFile(command.strText, out.str(), error))
+        return Stop(command, kFailure, "cannot write " + error);
     return Step::kDone;
 }
 

@@ -1,13 +1,16 @@
 // The desktop host's JNI entry points: com.tolvex.app.DesktopHost (options, then the loop)
 // and com.tolvex.app.DesktopShell (the host's requests, from any thread, into the
 // overlay). No C++ exception crosses into the VM.
+#include <fcntl.h>
 #include <jni.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "platform/desktop/script/HostEvents.h"
 #include "platform/desktop/script/Script.h"
@@ -29,6 +32,31 @@ desktop::HostEvents g_events;
 constexpr jint kGoOn = -1;
 constexpr jint kUsageError = 2;
 
+// The script's text; false with the reason when it is not a regular file that reads. Opened
+// without blocking, so a FIFO in its place is refused instead of waiting for a writer.
+bool ReadScript(const std::string& file, std::string& text, std::string& error) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::string("cannot open: ") + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!ok) error = "not a regular file";
+    for (char buffer[65536]; ok;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n > 0) {
+            text.append(buffer, static_cast<size_t>(n));
+        } else if (errno != EINTR) {
+            error = std::string("cannot read: ") + std::strerror(errno);
+            ok = false;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
 jint Prepare(JNIEnv* env, jobjectArray args) {
     std::vector<std::string> words;
     const jsize count = args ? env->GetArrayLength(args) : 0;
@@ -49,15 +77,13 @@ jint Prepare(JNIEnv* env, jobjectArray args) {
             break;
     }
     if (!g_options.strScriptFile.empty()) {
-        std::ifstream in(g_options.strScriptFile, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (!in) {
-            std::fprintf(stderr, "tolvex: cannot read script %s\n",
-                         g_options.strScriptFile.c_str());
+        std::string text;
+        if (!ReadScript(g_options.strScriptFile, text, error)) {
+            std::fprintf(stderr, "tolvex: script %s: %s\n", g_options.strScriptFile.c_str(),
+                         error.c_str());
             return kUsageError;
         }
-        g_script = desktop::ParseScript(text.str());
+        g_script = desktop::ParseScript(text);
         if (!g_script->Ok()) {
             std::fprintf(stderr, "tolvex: script %s line %d: %s\n", g_options.strScriptFile.c_str(),
                          g_script->nErrorLine, g_script->strError.c_str());

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace desktop {
 
@@ -17,8 +18,6 @@ const char* const kDesktopUsage =
 
 namespace {
 
-constexpr int kMaxSide = 8192;
-
 bool ParseSize(const std::string& text, int& width, int& height) {
     const size_t x = text.find('x');
     if (x == std::string::npos) return false;
@@ -26,7 +25,7 @@ bool ParseSize(const std::string& text, int& width, int& height) {
     auto w = std::from_chars(text.data(), text.data() + x, width);
     auto h = std::from_chars(text.data() + x + 1, end, height);
     return w.ec == std::errc() && w.ptr == text.data() + x && h.ec == std::errc() && h.ptr == end &&
-           width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide;
+           width > 0 && height > 0 && width <= kMaxScreenSide && height <= kMaxScreenSide;
 }
 
 }  // namespace
@@ -53,7 +52,8 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
             options.strScriptFile = value;
         } else if (a == "--size") {
             if (!ParseSize(value, options.nWidth, options.nHeight)) {
-                error = "--size expects WxH, each 1 to 8192, not " + value;
+                error = "--size expects WxH, each 1 to " + std::to_string(kMaxScreenSide) +
+                        ", not " + value;
                 return OptionsOutcome::kError;
             }
         } else {

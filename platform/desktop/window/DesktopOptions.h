@@ -5,6 +5,10 @@
 
 namespace desktop {
 
+// The largest side, in pixels, of the window and of the headless screen: a frame of that
+// size already takes 256 MB.
+inline constexpr int kMaxScreenSide = 8192;
+
 struct DesktopOptions {
     bool bHeadless = false;
     std::string strScriptFile;  // empty: no script

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
+#include "platform/desktop/window/DesktopOptions.h"
 #include "platform/render/Frame.h"
 
 namespace desktop {
@@ -23,6 +26,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    SDL_SetWindowMaximumSize(window->m_pWindow, kMaxScreenSide, kMaxScreenSide);
     window->m_nWakeEvent = SDL_RegisterEvents(1);
     SDL_GetWindowSize(window->m_pWindow, &window->m_nWidth, &window->m_nHeight);
     SDL_StartTextInput();
@@ -72,6 +76,13 @@ void DesktopWindow::Translate(const void* sdlEvent, std::vector<WindowEvent>& ou
         switch (e.window.event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 SDL_GetWindowSize(m_pWindow, &m_nWidth, &m_nHeight);
+                // Not every window manager keeps to the maximum size, and without one nothing
+                // does: the window is brought back within it.
+                if (m_nWidth > kMaxScreenSide || m_nHeight > kMaxScreenSide) {
+                    m_nWidth = std::min(m_nWidth, kMaxScreenSide);
+                    m_nHeight = std::min(m_nHeight, kMaxScreenSide);
+                    SDL_SetWindowSize(m_pWindow, m_nWidth, m_nHeight);
+                }
                 w.kind = Kind::kResized;
                 break;
             case SDL_WINDOWEVENT_EXPOSED:

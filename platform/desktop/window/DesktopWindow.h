@@ -1,6 +1,7 @@
 #pragma once
-// DesktopWindow: the SDL2 window that shows the application: resizable, drawn from a
-// frame in software, its input turned into events in window pixels. Everything but Wake
+// DesktopWindow: the SDL2 window that shows the application: resizable up to
+// kMaxScreenSide on each side, drawn from a frame in software, its input turned into events
+// in window pixels. Everything but Wake
 // runs on the thread that opened it.
 #include <cstdint>
 #include <memory>
