@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "platform/desktop/runner/Markup.h"
-#include "platform/desktop/runner/ReportFile.h"
 #include "platform/desktop/runner/SuiteResult.h"
+#include "util/ReplaceFile.h"
 
 namespace desktop {
 
@@ -126,7 +126,7 @@ bool WriteHtmlReport(const SuiteResult& suite, const std::string& folder, std::s
          << Seconds(suite.fSeconds) << " (started " << EscapeMarkup(suite.strStarted) << ")</p>\n";
     for (const FlowOutcome& outcome : suite.vtFlows) FlowSection(html, outcome);
     html << "</body></html>\n";
-    return WriteReportFile((fs::path(folder) / "index.html").string(), html.str(), error);
+    return ReplaceFile((fs::path(folder) / "index.html").string(), html.str(), error);
 }
 
 }  // namespace desktop

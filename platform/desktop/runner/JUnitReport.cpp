@@ -2,8 +2,8 @@
 #include <sstream>
 
 #include "platform/desktop/runner/Markup.h"
-#include "platform/desktop/runner/ReportFile.h"
 #include "platform/desktop/runner/SuiteResult.h"
+#include "util/ReplaceFile.h"
 
 namespace desktop {
 
@@ -46,7 +46,7 @@ bool WriteJUnitReport(const SuiteResult& suite, const std::string& file, std::st
             << "  </testcase>\n";
     }
     xml << "</testsuite>\n";
-    return WriteReportFile(file, xml.str(), error);
+    return ReplaceFile(file, xml.str(), error);
 }
 
 }  // namespace desktop

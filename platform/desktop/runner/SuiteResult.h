@@ -21,7 +21,8 @@ struct SuiteResult {
     int Count(FlowResult::Status status) const;
 };
 
-// Reports write through a temporary file and a rename; false with `error` on failure.
+// Reports replace their file whole (a temporary file, then a rename); false with `error`
+// on failure.
 bool WriteJUnitReport(const SuiteResult& suite, const std::string& file, std::string& error);
 bool WriteHtmlReport(const SuiteResult& suite, const std::string& folder, std::string& error);
 

@@ -3,6 +3,7 @@
 // TOLVEX_APP, TOLVEX_DEVSERVER, TOLVEX_DEMO_DATA and TOLVEX_DEV_ENV.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -40,6 +41,12 @@ std::vector<std::string> ReadSettings(const std::string& file, std::string& erro
         settings.push_back(line);
     }
     return settings;
+}
+
+// The folder a report goes into, made when missing.
+void MakeFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
 }
 
 }  // namespace
@@ -95,6 +102,9 @@ int main(int argc, char** argv) {
     const desktop::SuiteResult suite = desktop::RunSuite(flows, setting, jobs, stdout);
 
     int status = 0;
+    if (!options.strJUnitFile.empty())
+        MakeFolder(std::filesystem::path(options.strJUnitFile).parent_path());
+    if (!options.strHtmlFolder.empty()) MakeFolder(options.strHtmlFolder);
     if (!options.strJUnitFile.empty() &&
         !desktop::WriteJUnitReport(suite, options.strJUnitFile, error)) {
         std::fprintf(stderr, "tolvex test: the JUnit report: %s\n", error.c_str());
