@@ -1,17 +1,14 @@
 // The application end to end, as a tester runs it: bin/tolvex headless with a script,
-// against the development server program. The shipped demo passes; a wrong expectation
-// and a script error exit with their line; a script that is not a regular file is a usage
-// error; an exception thrown and caught inside is reported (also under the sanitizer
-// launcher); a server that is down gives the update message, whose button ends the
-// application.
-#include <cairo.h>
+// against the development server program: a wrong expectation and a script error exit
+// with their line; a script that is not a regular file is a usage error; an exception
+// thrown and caught inside is reported (also under the sanitizer launcher). The demo and
+// the scenarios of an operator's day are flows (flows/, label flows).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <set>
 #include <sstream>
 
 #include "tests/devserver/ProgramRunner.h"
@@ -32,13 +29,8 @@ std::string ReadFile(const std::string& file) {
 class AppEndToEndTest : public testing::Test {
 protected:
     void SetUp() override {
-        // The demo data with the watcher polling every few seconds rather than every minute:
-        // the demo's notification comes without a minute's wait.
-        const std::string data = (m_dir.Path() / "demo-data.json").string();
-        std::ofstream(data) << std::regex_replace(
-            ReadFile(TOLVEX_SOURCE_DIR "/devserver/demo-data.json"),
-            std::regex("\"thread_interval\": 60"), "\"thread_interval\": 3");
-        ASSERT_TRUE(m_server.Start({"--listen", "127.0.0.1:0", "--data", data}));
+        ASSERT_TRUE(m_server.Start(
+            {"--listen", "127.0.0.1:0", "--data", TOLVEX_SOURCE_DIR "/devserver/demo-data.json"}));
         ASSERT_NE(m_server.Port(), 0);
     }
 
@@ -64,34 +56,6 @@ protected:
     CDevServerProcess m_server;
     TempFolder m_dir;
 };
-
-TEST_F(AppEndToEndTest, TheDemoScriptPassesAndItsScreenshotsShowTheScreen) {
-    // The shipped demo, its screenshots written here instead of out/.
-    const std::string demo = std::regex_replace(ReadFile(TOLVEX_SOURCE_DIR "/tools/demo.tvs"),
-                                                std::regex("screenshot out/"),
-                                                "screenshot " + m_dir.Path().string() + "/");
-    const CProgramResult run = Run(demo, {"--size", "360x640", "--call-seconds", "1"});
-    ASSERT_EQ(run.nExit, 0) << run.strErr;
-    // The host's requests, one line each, as the application made them.
-    EXPECT_NE(run.strOut.find("call: 0215778899\n"), std::string::npos) << run.strOut;
-    EXPECT_NE(run.strOut.find("toast: 음성홍보시스템이 백그라운드로 동작중입니다.\n"),
-              std::string::npos);
-    EXPECT_NE(run.strOut.find("notification: 음성홍보 통화요청 2건 | 음성홍보 통화요청 2건 | "),
-              std::string::npos);
-    for (const char* name :
-         {"01-login.png", "03-service.png", "06-call.png", "09-background.png"}) {
-        SCOPED_TRACE(name);
-        const std::string file = (m_dir.Path() / name).string();
-        EXPECT_NE(run.strOut.find("screenshot: " + file + "\n"), std::string::npos);
-        cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());
-        ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
-        EXPECT_EQ(cairo_image_surface_get_width(png), 360);
-        EXPECT_EQ(cairo_image_surface_get_height(png), 640);
-        const auto* pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(png));
-        EXPECT_GT(std::set<uint32_t>(pixels, pixels + 360 * 640).size(), 20u) << "blank";
-        cairo_surface_destroy(png);
-    }
-}
 
 TEST_F(AppEndToEndTest, AWrongExpectationFailsWithItsLine) {
     const CProgramResult run = Run(std::string(kLogin) +
@@ -170,20 +134,6 @@ TEST_F(AppEndToEndTest, AnExceptionThrownAndCaughtInsideTheApplicationIsReported
     EXPECT_EQ(run.nExit, 0) << run.strErr;
     EXPECT_NE(run.strErr.find("MainScene.json: /colour: unknown field"), std::string::npos)
         << run.strErr;
-}
-
-TEST_F(AppEndToEndTest, AServerThatIsDownGivesTheUpdateMessage) {
-    // The port of a server that has just stopped: nothing listens there.
-    const int port = m_server.Port();
-    m_server.Stop();
-    const CProgramResult run =
-        Run("timeout 30\n"
-            "expect-text txt_msg 업데이트를 확인해주세요\n"
-            "wait-visible panel_popup_msg/bt_ok\n"
-            "tap panel_popup_msg/bt_ok\n"
-            "expect-exit\n",
-            {}, port);
-    EXPECT_EQ(run.nExit, 0) << run.strErr;
 }
 
 }  // namespace
