@@ -172,6 +172,27 @@ TEST_F(AppEndToEndTest, AnExceptionThrownAndCaughtInsideTheApplicationIsReported
         << run.strErr;
 }
 
+TEST_F(AppEndToEndTest, ACallTheDialerRefusesUnlocksTheScreenAfterAWhile) {
+    const CProgramResult run = Run(std::string(kLogin) +
+                                       "tap panel_notice/bt_ok\n"
+                                       "tap panel_ads/bt_ok\n"
+                                       "wait-visible bt_service_stop\n"
+                                       "wait-hidden panel_circle_progress\n"
+                                       "tap K1001/bt_call\n"
+                                       "expect-call 01012345678\n"
+                                       "advance 6\n"
+                                       "wait-hidden panel_no_touch\n"
+                                       "tap bt_promote_refresh\n"
+                                       "expect-text txt_promote_count 31,204\n"
+                                       "quit\n",
+                                   {"--call-fails"});
+    ASSERT_EQ(run.nExit, 0) << run.strErr;
+    EXPECT_NE(run.strOut.find("call: 01012345678\ncall-failed: 01012345678\n"), std::string::npos)
+        << run.strOut;
+    // The application never left the front: no background toast.
+    EXPECT_EQ(run.strOut.find("toast:"), std::string::npos) << run.strOut;
+}
+
 TEST_F(AppEndToEndTest, AServerThatIsDownGivesTheUpdateMessage) {
     // The port of a server that has just stopped: nothing listens there.
     const int port = m_server.Port();
