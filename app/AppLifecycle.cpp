@@ -101,6 +101,5 @@ void AppLifecycle::ApplicationWillEnterForeground() {
     }
     if (!bActive || !pScreen) return;
     g_bGlobalThreadEnable = false;
-    pScreen->SetRefreshEnable(false);
-    if (!pScreen->IsRefreshRunning()) pScreen->RefreshTimeAndAddData();
+    pScreen->ReturnToForeground();
 }

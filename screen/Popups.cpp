@@ -84,6 +84,10 @@ void Tolvex::ShowPopup(int& nMode, std::string& strMessage) {
                   }));
 }
 
+bool Tolvex::IsEnding() const {
+    return m_pPanelPopupMsg && m_pPanelPopupMsg->IsVisible();
+}
+
 void Tolvex::SetLogin(int& nMode) {
     if (nMode == 0) Show(m_pPanelLogin, true);
     const int nStarted = nMode;

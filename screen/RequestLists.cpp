@@ -53,24 +53,25 @@ void Tolvex::AppendRequestRow(int nList, const std::string& strKey, const CALL_D
     m_vtListButton[0].push_back(pCall);
 }
 
-void Tolvex::SetListDataConfNo() {
-    engine::ListView* pList = RequestList(0);
+void Tolvex::FillRequestList(int nList, const ReqConfMap& map) {
+    engine::ListView* pList = RequestList(nList);
     if (!pList) return;
     if (pList->GetItemCount() > 0) pList->RemoveAllItems();
-    m_vtListButton[0].clear();
-    for (const auto& [strKey, data] : CopyMap(g_mapReqConfNo)) AppendRequestRow(0, strKey, data);
+    m_vtListButton[nList].clear();
+    for (const auto& [strKey, data] : CopyMap(map)) AppendRequestRow(nList, strKey, data);
     pList->JumpToTop();
 }
 
+void Tolvex::SetListDataConfNo() {
+    FillRequestList(0, g_mapReqConfNo);
+}
+
 void Tolvex::SetListAllData() {
+    // Afresh, like the refresh: whatever filled the lists before, each request is one row.
     const ReqConfMap* maps[2] = {&g_mapReqConfNo, &g_mapReqConfComplete};
     for (int nList = 0; nList < 2; ++nList) {
-        engine::ListView* pList = RequestList(nList);
-        if (!pList) continue;
-        for (const auto& [strKey, data] : CopyMap(*maps[nList]))
-            AppendRequestRow(nList, strKey, data);
-        pList->JumpToTop();
-        UpdateScrollEnable(pList);
+        FillRequestList(nList, *maps[nList]);
+        UpdateScrollEnable(RequestList(nList));
     }
 }
 

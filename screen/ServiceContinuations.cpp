@@ -14,6 +14,14 @@
 
 using namespace screen_nodes;
 
+namespace {
+
+// A dialer that places the call sends the application to the background well within this;
+// after it the call is taken as never placed.
+constexpr float kDialerWaitSeconds = 5.0f;
+
+}  // namespace
+
 void Tolvex::ShowNetworkFailure() {
     int nMode = 0;
     std::string strMessage = screen_texts::kNetworkFailure;
@@ -83,10 +91,22 @@ void Tolvex::OnRequestHandled(const std::string& strKey) {
         g_bCalled = true;
     }
     // The overlay stays up and the countdown paused: the dialer sends the application to
-    // the background, and the refresh on its return unlocks everything.
+    // the background, and the refresh on its return unlocks everything. A dialer that
+    // cannot place the call leaves it in front: then the wait ends the action.
     EnableBrightButtons(m_vtTolvexButton);
     SetScrollTouch(m_vtRequestList, true);
     EnableBrightRowButtons();
+    ScheduleOnce(
+        sm_szDialerWaitKey, [this](float) { OnCallNotPlaced(); }, kDialerWaitSeconds);
+}
+
+void Tolvex::OnCallNotPlaced() {
+    // No call, so the next trip to the background is the operator's own and says so.
+    {
+        std::lock_guard lock(g_mutexApp);
+        g_bCalled = false;
+    }
+    UnlockMainScreen();
 }
 
 void Tolvex::OnTransferNumChanged() {

@@ -1,6 +1,7 @@
 // The service status view: opening the service screen and its full load, the service
 // texts, the refresh countdown from "10" and the refresh it starts.
 #include <cstdlib>
+#include <utility>
 
 #include "platform/engine/actions/CallFunc.h"
 #include "platform/engine/scene/Button.h"
@@ -20,8 +21,12 @@ constexpr const char* kRefreshTimeKey = "RefreshTime";
 constexpr float kRefreshStep = 0.1f;
 constexpr float kRefreshSeconds = 10.0f;
 
-void SetBrightIfDiffers(engine::Button* pButton, bool bBright) {
-    if (pButton && pButton->IsBright() != bBright) pButton->SetBright(bBright);
+// A dim button takes no touch until the screen makes it bright again: the unlock steps
+// enable only bright buttons.
+void ShowServiceButton(engine::Button* pButton, bool bBright) {
+    if (!pButton) return;
+    if (pButton->IsBright() != bBright) pButton->SetBright(bBright);
+    if (!bBright) pButton->SetTouchEnabled(false);
 }
 
 }  // namespace
@@ -34,18 +39,23 @@ void Tolvex::SetTolvex(int& nMode) {
         }
         Unpark(m_pPanelTolvex);
         SetActionCircleProgress(0);
+        m_bServiceLoading = true;
     }
     const int nStarted = nMode;
     PopupFadeTemplate(nMode, m_pPanelTolvex, std::make_unique<engine::CallFunc>([this, nStarted] {
                           if (nStarted != 0) return;
                           m_bRefreshEnable = true;
+                          // The load starts after any return during the fade: no
+                          // refresh needs to follow it.
+                          m_bRefreshDue = false;
                           StartWorker(g_pCallFunc, &Tolvex::OnServiceLoaded, GetQueryAllDataThread);
                       }));
 }
 
 void Tolvex::OnServiceLoaded() {
-    SetActionCircleProgress(1);
+    m_bServiceLoading = false;
     if (LastResult() != 1) {
+        SetActionCircleProgress(1);
         // The overlay stays up and the countdown never starts: the popup ends the application.
         int nMode = 0;
         std::string strMessage = screen_texts::kUserInfoMissing;
@@ -54,6 +64,14 @@ void Tolvex::OnServiceLoaded() {
     }
     SetListAllData();
     SetTolvexTextData();
+    if (std::exchange(m_bRefreshDue, false)) {
+        // The application came back while the load was on its way: the refresh follows at
+        // once, under the spinner and the overlay, and its continuation unlocks the screen.
+        m_bRefreshRunning = true;
+        LaunchRefresh();
+        return;
+    }
+    SetActionCircleProgress(1);
     Schedule(
         kRefreshTimeKey, [this](float dt) { RefreshTime(dt); }, kRefreshStep);
     NoTouch(false);
@@ -71,8 +89,8 @@ void Tolvex::SetTolvexTextData() {
         strRemainDB = g_strRemainDBCount;
     }
     const bool bStopped = strStatus == "0";
-    SetBrightIfDiffers(ByName<engine::Button>(m_pPanelTolvex, "bt_service_start"), bStopped);
-    SetBrightIfDiffers(ByName<engine::Button>(m_pPanelTolvex, "bt_service_stop"), !bStopped);
+    ShowServiceButton(ByName<engine::Button>(m_pPanelTolvex, "bt_service_start"), bStopped);
+    ShowServiceButton(ByName<engine::Button>(m_pPanelTolvex, "bt_service_stop"), !bStopped);
     if (auto* pState = ByName<engine::ImageView>(m_pPanelTolvex, "img_service_state"))
         pState->LoadTexture(bStopped ? screen_texts::kStateStopped : screen_texts::kStateRunning);
 
@@ -97,10 +115,39 @@ void Tolvex::RefreshTimeAndAddData() {
     m_bRefreshRunning = true;
     SetActionCircleProgress(0);
     Unschedule(kRefreshTimeKey);
+    LaunchRefresh();
+}
+
+void Tolvex::LaunchRefresh() {
     StartWorker(g_pCallFuncTimerOnly, &Tolvex::OnRefreshDone, GetQueryStateThread);
 }
 
+void Tolvex::ReturnToForeground() {
+    // A call that took the application away was placed: no longer waiting for the dialer.
+    Unschedule(sm_szDialerWaitKey);
+    // The application is ending behind the final message: nothing more is fetched.
+    if (IsEnding()) return;
+    // A refresh beside the load would fill the pending list before it and unlock the screen
+    // under it; it follows the load instead, which then leads into the countdown.
+    if (m_bServiceLoading) {
+        m_bRefreshDue = true;
+        return;
+    }
+    m_bRefreshEnable = false;
+    if (m_bRefreshRunning) {
+        // Started before the application went away: its figures may be older than the return.
+        m_bRefreshDue = true;
+        return;
+    }
+    RefreshTimeAndAddData();
+}
+
 void Tolvex::OnRefreshDone() {
+    if (std::exchange(m_bRefreshDue, false)) {
+        // Dropped: fetched again, after the return; the spinner stays.
+        LaunchRefresh();
+        return;
+    }
     SetActionCircleProgress(1);
     m_bRefreshEnable = true;
     m_fRefreshRemain = kRefreshSeconds;

@@ -100,9 +100,11 @@ public:
     void SetTransferNum(int& nMode);
     void SetSelectedButton(std::string& strNumber);
 
-    // Read by the foreground hook.
+    // The screen's part of the foreground hook: the countdown paused and a refresh at once,
+    // unless the application is ending behind the final message, or the service screen's
+    // data is on its way (then a refresh follows once it has landed).
+    void ReturnToForeground();
     bool IsRefreshRunning() const { return m_bRefreshRunning; }
-    void SetRefreshEnable(bool bEnable) { m_bRefreshEnable = bEnable; }
 
 private:
     // Continuations, run on the UI thread after their workers.
@@ -113,6 +115,8 @@ private:
     void OnServiceStateChanged();
     void OnPromoteCountDone();
     void OnRequestHandled(const std::string& strKey);
+    // The dialer kept the application in front: no call was placed.
+    void OnCallNotPlaced();
     void OnTransferListDone();
     void OnTransferNumChanged();
 
@@ -122,6 +126,10 @@ private:
                      const std::function<void()>& fnLaunch);
     // The final message popup of a failed service-screen operation.
     void ShowNetworkFailure();
+    // The message popup is up: its only button ends the application.
+    bool IsEnding() const;
+    // Starts the refresh state worker with the refresh continuation.
+    void LaunchRefresh();
     // g_nResultType, read under the lock.
     static int LastResult();
     // Walks the exclusive-touch group of a tag (none for tags outside the table).
@@ -138,6 +146,11 @@ private:
     // A row for one request, cloned from the template and appended to request list nList:
     // pending rows keep their call button, completed rows show "-" and have none.
     void AppendRequestRow(int nList, const std::string& strKey, const CALL_DATA& data);
+    // Request list nList rebuilt from scratch from the map, at its top.
+    void FillRequestList(int nList, const ReqConfMap& map);
+
+    // The schedule of the request-handled continuation that waits for the dialer.
+    static constexpr const char* sm_szDialerWaitKey = "DialerWait";
 
     engine::Node* m_pRootNode = nullptr;
     engine::Node* m_pPanelLogin = nullptr;
@@ -166,6 +179,11 @@ private:
     std::string m_strPassword;
     bool m_bRefreshEnable = false;
     bool m_bRefreshRunning = false;
+    // From the opening of the service screen until its load continuation.
+    bool m_bServiceLoading = false;
+    // The application came back while the load or a refresh was on its way, which may carry
+    // figures from before the return: a refresh follows once it has landed.
+    bool m_bRefreshDue = false;
     int m_nAdSoundID = engine::AudioEngine::kInvalidAudioId;
     float m_fRefreshRemain = 10.0f;
 };

@@ -63,13 +63,16 @@ CWorkerOutcome RefreshRun(CAccountProcess& account) {
     WriteShared([&] {
         CopyState(account);
         account.Clear();
-        g_mapReqConfNo.clear();
     });
 
+    // The pending map keeps what the screen shows until a list replaces it: a failed list
+    // query must not read as "nothing pending".
     if (!QueryReqConfNoProcess(account) || !IsAccepted(strCode))
         return {0, mFormat("GetQueryStateThread - QueryReqConfNoProcess(%s)", strError.c_str())};
-    return {1, std::nullopt,
-            [&account] { FillReqMap(g_mapReqConfNo, account.m_vtReqConfNoProcess); }};
+    return {1, std::nullopt, [&account] {
+                g_mapReqConfNo.clear();
+                FillReqMap(g_mapReqConfNo, account.m_vtReqConfNoProcess);
+            }};
 }
 
 CWorkerOutcome FullLoadRun(CAccountProcess& account) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "platform/engine/loop/View.h"
 #include "platform/engine/scene/ListView.h"
 #include "platform/engine/scene/Scene.h"
+#include "platform/engine/scene/Text.h"
 #include "platform/engine/scene/TextField.h"
 #include "platform/jni/JniLocalRef.h"
 #include "platform/jni/JniVm.h"
@@ -118,6 +120,27 @@ protected:
         std::lock_guard lock(g_mutexApp);
         return g_bTolvexActive;
     }
+    static std::string Text(const char* pszName) {
+        auto* pText = dynamic_cast<engine::Text*>(Child("panel_tolvex", pszName));
+        return pText ? pText->GetString() : "<none>";
+    }
+    // The rows of a request list, top first, and how many of them carry a call button.
+    static std::vector<std::string> Rows(const char* pszList) {
+        std::vector<std::string> vtNames;
+        for (engine::Node* pItem : dynamic_cast<engine::ListView*>(Node(pszList))->GetItems())
+            vtNames.push_back(pItem->GetName());
+        return vtNames;
+    }
+    static size_t CallButtons(const char* pszList) {
+        size_t nButtons = 0;
+        for (engine::Node* pItem : dynamic_cast<engine::ListView*>(Node(pszList))->GetItems())
+            nButtons += pItem->GetChildByName("bt_call") != nullptr;
+        return nButtons;
+    }
+    static bool MessageShown() {
+        engine::Node* pBox = Node("panel_popup_msg")->GetChildByTag(0);
+        return pBox && pBox->GetPosition() == engine::Vec2{0, 0};
+    }
 
     bool ReachLogin() {
         return StepUntil([] {
@@ -126,7 +149,8 @@ protected:
                    !Node("panel_no_touch")->IsVisible();
         });
     }
-    void OpenServiceScreen() {
+    // Launch, login, and the notice closed: the service screen fades in.
+    void CloseTheNotice() {
         StartUp();
         ASSERT_TRUE(ReachLogin());
         dynamic_cast<engine::TextField*>(Node("txt_input_user_id"))->SetString("op1");
@@ -138,8 +162,48 @@ protected:
                    !Node("panel_no_touch")->IsVisible();
         }));
         Tap(Child("panel_notice", "bt_ok"));
+    }
+    void OpenServiceScreen() {
+        CloseTheNotice();
         ASSERT_TRUE(StepUntil([] { return g_pTolvex && g_pTolvex->IsScheduled("RefreshTime"); }));
         Advance(0.2f);  // the spinner shrinks away
+    }
+    // Three pending requests; the application goes away and comes back while the service
+    // screen fades in, or while its full load is on its way. Each request is one row, and
+    // the screen stays locked until the load has landed.
+    void ReturnWhileTheServiceScreenLoads(bool bLoadOnItsWay) {
+        std::vector<std::string> vtKeys;
+        for (const char* pszNum : {"01011112222", "01033334444", "01055556666"})
+            vtKeys.push_back(m_server.Model().AddPendingRequest("op1", pszNum, 5));
+        std::sort(vtKeys.begin(), vtKeys.end());
+        // The load's pending list waits, after its state query has been answered.
+        if (bLoadOnItsWay) m_server.Script("0205", CDevScript::Delay(600).Times(1));
+        CloseTheNotice();
+        ASSERT_TRUE(StepUntil([&] { return bLoadOnItsWay ? Count("0202") == 1 : Active(); }));
+        Engine()->EnterBackground();
+        Engine()->EnterForeground();
+        bool bUnlockedBeforeTheLoad = false;
+        ASSERT_TRUE(StepUntil([&] {
+            if (Node("panel_no_touch")->IsVisible()) return false;
+            bUnlockedBeforeTheLoad = Count("0206") == 0;
+            return true;
+        }));
+        EXPECT_FALSE(bUnlockedBeforeTheLoad);
+        // Settled: the load has landed, and whatever follows it as well.
+        ASSERT_TRUE(StepUntil([&] { return Count("0206") == 1; }));
+        for (int i = 0; i < 30; ++i) {
+            Engine()->Step(1.0f / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(StepUntil([] {
+            return g_pTolvex->IsScheduled("RefreshTime") && !g_pTolvex->IsRefreshRunning();
+        }));
+        Advance(0.2f);
+        EXPECT_EQ(Rows("list_request"), vtKeys);
+        EXPECT_EQ(CallButtons("list_request"), 3u);
+        EXPECT_EQ(Text("txt_call_request_count"), "3");
+        // A load on its way at the return may carry older figures: one refresh follows it.
+        EXPECT_EQ(Count("0202"), bLoadOnItsWay ? 2u : 1u);
     }
 
     JNIEnv* m_env = nullptr;
@@ -213,16 +277,95 @@ TEST_F(AppLifecycleTest, TheWatcherPollsInTheBackgroundAndTheReturnRefreshesAtOn
     EXPECT_EQ(Count("0202"), nSettled);
 }
 
-TEST_F(AppLifecycleTest, AForegroundDuringARefreshStartsNoSecondOne) {
+TEST_F(AppLifecycleTest, AForegroundDuringARefreshStartsNoSecondOneBesideIt) {
     OpenServiceScreen();
-    m_server.Script("0202", CDevScript::Delay(800));
+    m_server.Script("0202", CDevScript::Delay(800).Times(1));
     const size_t nBefore = Count("0202");
     g_pTolvex->RefreshTimeAndAddData();
     Engine()->EnterBackground();
     Engine()->EnterForeground();
+    // Only the delayed one is on its way: a second beside it would have been answered by now.
+    for (int i = 0; i < 20; ++i) {
+        Engine()->Step(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(Count("0202"), nBefore);
+    EXPECT_TRUE(g_pTolvex->IsRefreshRunning());
+    // It may carry figures from before the return: one more follows once it has landed.
     ASSERT_TRUE(StepUntil([] { return !g_pTolvex->IsRefreshRunning(); }));
     Advance(0.5f);
-    EXPECT_EQ(Count("0202"), nBefore + 1);
+    EXPECT_EQ(Count("0202"), nBefore + 2);
+    EXPECT_FALSE(Node("panel_circle_progress")->IsVisible());
+}
+
+TEST_F(AppLifecycleTest, AReturnAfterARefreshLandedInTheBackgroundShowsFiguresFetchedAfterIt) {
+    OpenServiceScreen();
+    ASSERT_EQ(Text("txt_money"), "0");
+    g_pTolvex->RefreshTimeAndAddData();
+    Engine()->EnterBackground();
+    CallHost("shutDown");  // the refresh has handed over: its result waits in the stopped loop
+    m_server.Model().EditAccount("op1", [](CDevAccount& account) { account.nMoney = 777000; });
+    Engine()->EnterForeground();
+    ASSERT_TRUE(StepUntil([] { return !g_pTolvex->IsRefreshRunning(); }));
+    Advance(0.2f);
+    EXPECT_EQ(Text("txt_money"), "777,000");
+    EXPECT_FALSE(Node("panel_no_touch")->IsVisible());
+    EXPECT_FALSE(Node("panel_circle_progress")->IsVisible());
+}
+
+TEST_F(AppLifecycleTest, AReturnWhileTheServiceScreenFadesInLeavesEachRequestOnce) {
+    ReturnWhileTheServiceScreenLoads(false);
+}
+
+TEST_F(AppLifecycleTest, AReturnWhileTheFullLoadIsOnItsWayLeavesEachRequestOnce) {
+    ReturnWhileTheServiceScreenLoads(true);
+}
+
+TEST_F(AppLifecycleTest, AReturnBehindTheFinalMessageStartsNoRefresh) {
+    OpenServiceScreen();
+    m_server.Script("0210", CDevScript::Reply("9999&at work"));
+    Tap(Node("bt_promote_refresh"));
+    ASSERT_TRUE(StepUntil([] { return MessageShown(); }));
+    const size_t nStates = Count("0202");
+    Engine()->EnterBackground();
+    Engine()->EnterForeground();
+    EXPECT_FALSE(g_pTolvex->IsRefreshRunning());
+    // Nor later: the application is ending.
+    for (int i = 0; i < 25; ++i) {
+        Advance(1.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(Count("0202"), nStates);
+    EXPECT_EQ(HostCalls("sendToast"), std::vector<std::string>{kBackgroundToast});
+    EXPECT_TRUE(MessageShown());
+}
+
+TEST_F(AppLifecycleTest, EachEntryIntoTheBackgroundSetsTheReferenceTimeAnew) {
+    OpenServiceScreen();
+    Engine()->EnterBackground();
+    Engine()->EnterForeground();
+    ASSERT_TRUE(StepUntil([] { return !g_pTolvex->IsRefreshRunning(); }));
+    {
+        // As if the first entry were long past: only the next entry brings it forward.
+        std::lock_guard lock(g_mutexApp);
+        g_beforeTime.AddHour(-3);
+    }
+    Engine()->EnterBackground();
+    {
+        CMyTime now = CMyTime::GetCurrentTimeEx();
+        std::lock_guard lock(g_mutexApp);
+        EXPECT_LE(std::abs(g_beforeTime.GetIntervalSecond(now)), 2);
+    }
+    // The watcher counts its two hours from this entry: it polls on and ends nothing.
+    const size_t nBefore = Count("0202");
+    const auto deadline = std::chrono::steady_clock::now() + kHangBound;
+    while (Count("0202") == nBefore && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GT(Count("0202"), nBefore);
+    EXPECT_FALSE(Engine()->IsEndRequested());
+    EXPECT_FALSE(m_log.Contains("close app"));
+    Engine()->EnterForeground();
+    ASSERT_TRUE(StepUntil([] { return !g_pTolvex->IsRefreshRunning(); }));
 }
 
 TEST_F(AppLifecycleTest, ACallFromTheListShowsNoBackgroundToastUntilTheReturn) {
@@ -246,6 +389,13 @@ TEST_F(AppLifecycleTest, ACallFromTheListShowsNoBackgroundToastUntilTheReturn) {
     ASSERT_TRUE(StepUntil([] { return !g_pTolvex->IsRefreshRunning(); }));
     Advance(0.2f);
     EXPECT_FALSE(Node("panel_no_touch")->IsVisible());
+    // The wait for a dialer that never came is over with the real call: an action pending
+    // well past it keeps its lock until its own continuation.
+    m_server.Script("0210", CDevScript::Delay(1500).Times(1));
+    Tap(Node("bt_promote_refresh"));
+    Advance(6.0f);
+    EXPECT_TRUE(Node("panel_no_touch")->IsVisible());
+    ASSERT_TRUE(StepUntil([] { return !Node("panel_no_touch")->IsVisible(); }));
     Engine()->EnterBackground();
     EXPECT_EQ(HostCalls("sendToast"), std::vector<std::string>{kBackgroundToast});
     Engine()->EnterForeground();

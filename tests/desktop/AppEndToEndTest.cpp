@@ -1,8 +1,9 @@
 // The application end to end, as a tester runs it: bin/tolvex headless with a script,
 // against the development server program: a wrong expectation and a script error exit
 // with their line; a script that is not a regular file is a usage error; an exception
-// thrown and caught inside is reported (also under the sanitizer launcher). The demo and
-// the scenarios of an operator's day are flows (flows/, label flows).
+// thrown and caught inside is reported (also under the sanitizer launcher); a call the
+// dialer refuses unlocks the screen. The demo and the scenarios of an operator's day are
+// flows (flows/, label flows).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -134,6 +135,27 @@ TEST_F(AppEndToEndTest, AnExceptionThrownAndCaughtInsideTheApplicationIsReported
     EXPECT_EQ(run.nExit, 0) << run.strErr;
     EXPECT_NE(run.strErr.find("MainScene.json: /colour: unknown field"), std::string::npos)
         << run.strErr;
+}
+
+TEST_F(AppEndToEndTest, ACallTheDialerRefusesUnlocksTheScreenAfterAWhile) {
+    const CProgramResult run = Run(std::string(kLogin) +
+                                       "tap panel_notice/bt_ok\n"
+                                       "tap panel_ads/bt_ok\n"
+                                       "wait-visible bt_service_stop\n"
+                                       "wait-hidden panel_circle_progress\n"
+                                       "tap K1001/bt_call\n"
+                                       "expect-call 01012345678\n"
+                                       "advance 6\n"
+                                       "wait-hidden panel_no_touch\n"
+                                       "tap bt_promote_refresh\n"
+                                       "expect-text txt_promote_count 31,204\n"
+                                       "quit\n",
+                                   {"--call-fails"});
+    ASSERT_EQ(run.nExit, 0) << run.strErr;
+    EXPECT_NE(run.strOut.find("call: 01012345678\ncall-failed: 01012345678\n"), std::string::npos)
+        << run.strOut;
+    // The application never left the front: no background toast.
+    EXPECT_EQ(run.strOut.find("toast:"), std::string::npos) << run.strOut;
 }
 
 }  // namespace

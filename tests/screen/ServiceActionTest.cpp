@@ -81,6 +81,32 @@ TEST_F(ServiceActionTest, AHandledRequestIsCalledAndAppendedToTheCompletedList) 
     EXPECT_TRUE(Find("panel_no_touch")->IsVisible());
 }
 
+TEST_F(ServiceActionTest, ACallThatNeverTookTheApplicationAwayUnlocksAfterAWhile) {
+    AddRequest(false, "5", "01011112222", 40);
+    OpenServiceScreen();
+    Advance(2.0f);
+    const std::string strStood = TextOf("txt_refresh_time");
+    Tap("list_request/5/bt_call");
+    ASSERT_TRUE(StepUntil([&] { return !Calls().empty(); }));
+    // The dialer could not place the call: the application stays in front. For a few
+    // seconds the screen waits for the dialer, as for a real call.
+    Advance(4.5f);
+    EXPECT_TRUE(Find("panel_no_touch")->IsVisible());
+    EXPECT_EQ(TextOf("txt_refresh_time"), strStood);
+    Advance(1.0f);
+    EXPECT_FALSE(Find("panel_no_touch")->IsVisible());
+    {
+        std::lock_guard lock(g_mutexApp);
+        EXPECT_FALSE(g_bCalled);
+    }
+    // Unlocked as after any finished action: the countdown runs on, the buttons act.
+    Advance(1.1f);
+    EXPECT_NE(TextOf("txt_refresh_time"), strStood);
+    TapAndWait("bt_promote_refresh", "0210");
+    EXPECT_EQ(TextOf("txt_promote_count"), "1,234");
+    EXPECT_EQ(Calls().size(), 1u);
+}
+
 TEST_F(ServiceActionTest, AHandledRequestWhoseKeyLeftThePendingListCallsNobodyAndUnlocks) {
     AddRequest(false, "5", "01011112222", 40);
     OpenServiceScreen();

@@ -117,16 +117,88 @@ TEST_F(StatusViewTest, APendingActionPausesTheCountdownWhereItStands) {
 TEST_F(StatusViewTest, AFailedRefreshSaysSoOnceAndCountsDownAgain) {
     OpenServiceScreen();
     Server().Script("0202", CDevScript::CloseWithoutReply().Times(5));
-    RefreshNow();
+    Screen()->RefreshTimeAndAddData();
+    ASSERT_TRUE(StepUntil([&] { return !Screen()->IsRefreshRunning(); }));
+    EXPECT_EQ(TextOf("txt_refresh_time"), "10");
     ASSERT_TRUE(StepUntil([&] { return !Toasts().empty(); }));
     Advance(0.5f);
     EXPECT_EQ(Toasts(), std::vector<std::string>{"네트워크 오류"});
     EXPECT_FALSE(Find("panel_no_touch")->IsVisible());
     EXPECT_FALSE(Find("panel_circle_progress")->IsVisible());
-    // The next refresh works again.
-    Advance(9.5f);
+    // The next refresh really runs, about nine seconds after the restart, and works again.
+    const size_t nStates = Requests("0202").size();
+    float fElapsed = 0.5f;
+    while (!Screen()->IsRefreshRunning() && fElapsed < 20) {
+        Step(0.1f);
+        fElapsed += 0.1f;
+    }
+    EXPECT_NEAR(fElapsed, 9.0f, 0.11f);
     ASSERT_TRUE(StepUntil([&] { return !Screen()->IsRefreshRunning(); }));
+    EXPECT_EQ(Requests("0202").size(), nStates + 1);
+    Advance(0.5f);
     EXPECT_EQ(Toasts().size(), 1u);
+}
+
+TEST_F(StatusViewTest, ARequestCountIsShownAsTheServerSentIt) {
+    OpenServiceScreen();
+    for (const char* pszCount : {"1000", "12345", "1234567"}) {
+        SCOPED_TRACE(pszCount);
+        Server().Script("0202", CDevScript::Reply(std::string("0000&ok&1&1250000&0212345678&") +
+                                                  pszCount + "&98765&5&30&60")
+                                    .Times(1));
+        RefreshNow();
+        EXPECT_EQ(TextOf("txt_call_request_count"), pszCount);
+    }
+}
+
+TEST_F(StatusViewTest, ADimServiceButtonTakesNoTouchUntilItIsBrightAgain) {
+    const auto tapSends = [&](const char* pszButton) {
+        const size_t nBefore = Requests("0207").size();
+        Tap(pszButton);
+        Advance(0.2f);
+        const bool bLocked = Find("panel_no_touch")->IsVisible();
+        // A tap that acted waits for its continuation.
+        EXPECT_TRUE(StepUntil([&] { return !Find("panel_no_touch")->IsVisible(); }));
+        return bLocked || Requests("0207").size() > nBefore;
+    };
+    // The first load shows the service running: start is dim.
+    OpenServiceScreen();
+    EXPECT_FALSE(Bright("bt_service_start"));
+    EXPECT_FALSE(tapSends("bt_service_start"));
+    // A refresh shows it stopped, as another device left it: stop is dim.
+    EditAccount([](CDevAccount& account) { account.nState = 0; });
+    RefreshNow();
+    EXPECT_FALSE(Bright("bt_service_stop"));
+    EXPECT_FALSE(tapSends("bt_service_stop"));
+    // Bright again after the next refresh, and it acts.
+    EditAccount([](CDevAccount& account) { account.nState = 1; });
+    RefreshNow();
+    EXPECT_TRUE(Bright("bt_service_stop"));
+    EXPECT_TRUE(tapSends("bt_service_stop"));
+    EXPECT_EQ(Requests("0207").back().substr(Requests("0207").back().size() - 3), "&0&");
+}
+
+TEST_F(StatusViewTest, AFailedListQueryKeepsTheRowsItShowed) {
+    for (const CDevScript& failure :
+         {CDevScript::CloseWithoutReply().Times(5), CDevScript::Reply("9999&at work").Times(1)}) {
+        SCOPED_TRACE(failure.strReply);
+        TearDown();
+        SetUp();
+        AddRequest(false, "K1", "01011112222", 40);
+        AddRequest(false, "K2", "01033334444", 12);
+        AddRequest(false, "K3", "01055556666", 3);
+        OpenServiceScreen();
+        Server().Script("0205", failure);
+        RefreshNow();
+        ASSERT_TRUE(StepUntil([&] { return !Toasts().empty(); }));
+        EXPECT_EQ(Toasts(), std::vector<std::string>{"네트워크 오류"});
+        EXPECT_EQ(TextOf("txt_call_request_count"), "3");
+        EXPECT_EQ(RowNames("list_request"), (std::vector<std::string>{"K1", "K2", "K3"}));
+        // The rows kept are the requests kept: a call from one still reaches its requester.
+        Tap("list_request/K2/bt_call");
+        ASSERT_TRUE(StepUntil([&] { return !Calls().empty(); }));
+        EXPECT_EQ(Calls(), std::vector<std::string>{"01033334444"});
+    }
 }
 
 }  // namespace

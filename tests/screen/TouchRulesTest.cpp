@@ -59,10 +59,21 @@ TEST_F(TouchRulesTest, TheActionRunsAfterTheDelayAndASecondTapMeanwhileIsLost) {
 TEST_F(TouchRulesTest, IndexNinetyNineSkipsTheAdvertisement) {
     ReachLogin();
     LogIn();
+    m_log.Clear();
     Tap("panel_notice/bt_ok");
-    ASSERT_TRUE(StepUntil([&] { return g_bTolvexActive; }));
+    bool bAdsShown = false;
+    ASSERT_TRUE(StepUntil([&] {
+        if (engine::Node* pAds = Engine().GetRunningScene()->FindNodeByName("panel_ads"))
+            bAdsShown = bAdsShown || Shown(pAds);
+        return g_bTolvexActive;
+    }));
+    EXPECT_FALSE(bAdsShown);
     EXPECT_EQ(Engine().GetRunningScene()->FindNodeByName("panel_notice"), nullptr);
     EXPECT_EQ(Engine().GetRunningScene()->FindNodeByName("panel_ads"), nullptr);
+    // Its picture was never asked for.
+    for (const std::string& strLine : m_log.Lines())
+        EXPECT_EQ(strLine.find("ad_in_99"), std::string::npos) << strLine;
+    EXPECT_EQ(Engine().GetTextureCache().GetTexture("MainScene/ad_in_99.png"), nullptr);
 }
 
 TEST_F(TouchRulesTest, AnyOtherIndexShowsItsAdvertisementPictureThenTheServiceScreen) {

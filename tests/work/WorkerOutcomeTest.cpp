@@ -76,8 +76,8 @@ void StateLeftAlone() {
     EXPECT_EQ(g_mapReqConfComplete.count("OLD"), 1u);
 }
 
-// The state of kStateReply, with the pending map emptied.
-void NewStateNoPending() {
+// The state of kStateReply.
+void NewState() {
     EXPECT_EQ(g_strNowStatus, "1");
     EXPECT_EQ(g_strRemainPay, "50000");
     EXPECT_EQ(g_strTrasferNum, "0212345678");
@@ -86,7 +86,19 @@ void NewStateNoPending() {
     EXPECT_EQ(g_nNotiLimitCount, 5);
     EXPECT_EQ(g_nPassLimitTime, 30);
     EXPECT_EQ(g_nThreadInterval, 60);
+}
+
+// ... with the pending map emptied (the full load's, before its list query).
+void NewStateNoPending() {
+    NewState();
     EXPECT_TRUE(g_mapReqConfNo.empty());
+}
+
+// ... with the pending map of the earlier run: the refresh replaces it only by a list.
+void NewStateOldPending() {
+    NewState();
+    EXPECT_EQ(g_mapReqConfNo.size(), 1u);
+    EXPECT_EQ(g_mapReqConfNo.count("OLD"), 1u);
 }
 
 void PendingOfReply() {
@@ -210,8 +222,8 @@ const std::vector<OutcomeCase> kCases = {
     {"RefreshStateRefused", GetQueryStateThread, true, {{"0202", "0001&x"}}, 0, {"GetQueryStateThread - QueryState()"}, {{"0202", 1}, {"0205", 0}}, StateLeftAlone},
     {"RefreshOk", GetQueryStateThread, true, {{"0202", kStateReply}, {"0205", kPendingReply}}, 1, {}, {{"0202", 1}, {"0205", 1}}, NewStateAndPending},
     {"Refresh9907", GetQueryStateThread, true, {{"0202", "9907&x"}, {"0205", "9907&x"}}, 1, {}, {}, StateEmptied},
-    {"RefreshListFailed", GetQueryStateThread, true, {{"0202", kStateReply}, {"0205", ""}}, 0, {kRefreshListFailed}, {{"0205", 5}}, NewStateNoPending},
-    {"RefreshListRefused", GetQueryStateThread, true, {{"0202", kStateReply}, {"0205", "0001&x"}}, 0, {"GetQueryStateThread - QueryReqConfNoProcess()"}, {{"0205", 1}}, NewStateNoPending},
+    {"RefreshListFailed", GetQueryStateThread, true, {{"0202", kStateReply}, {"0205", ""}}, 0, {kRefreshListFailed}, {{"0205", 5}}, NewStateOldPending},
+    {"RefreshListRefused", GetQueryStateThread, true, {{"0202", kStateReply}, {"0205", "0001&x"}}, 0, {"GetQueryStateThread - QueryReqConfNoProcess()"}, {{"0205", 1}}, NewStateOldPending},
 
     // Full load: only "0000" for the state; "0001" is a settings error.
     {"FullStateFailed", GetQueryAllDataThread, false, {{"0202", ""}}, 0, {kFullStateFailed}, {{"0202", 5}}, StateLeftAlone},

@@ -210,6 +210,12 @@ void DesktopLoop::HandleHostEvents() {
                 m_overlay.ShowNotification(texts.at(0), texts.at(1), texts.at(2));
                 break;
             case HostEvent::Kind::kCall:
+                if (m_options.bCallFails) {
+                    // A dialer that cannot place the call: the application stays in front.
+                    std::printf("call-failed: %s\n", texts.at(0).c_str());
+                    std::fflush(stdout);
+                    break;
+                }
                 // The dialer takes the screen and sends the application to the background.
                 m_overlay.ShowCall(texts.at(0));
                 EnterBackground();

@@ -8,11 +8,12 @@
 namespace desktop {
 
 const char* const kDesktopUsage =
-    "usage: tolvex [--headless] [--script FILE] [--size WxH] [--call-seconds N]\n"
+    "usage: tolvex [--headless] [--script FILE] [--size WxH] [--call-seconds N] [--call-fails]\n"
     "  --headless        no window; frames run in real time without drawing\n"
     "  --script FILE     run an automation script (see README, \"Automation scripts\")\n"
     "  --size WxH        the window's first size, or the headless screen (default 540x960)\n"
     "  --call-seconds N  how long a call keeps the application in the background (default 3)\n"
+    "  --call-fails      the dialer refuses every call; the application stays in front\n"
     "The server comes from TOLVEX_SERVER_IP and TOLVEX_SERVER_PORT, the data folder from\n"
     "TOLVEX_DATA_DIR, the assets from TOLVEX_ASSETS_DIR (default: this build's).\n";
 
@@ -37,6 +38,10 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
         if (a == "--help" || a == "-h") return OptionsOutcome::kHelp;
         if (a == "--headless") {
             options.bHeadless = true;
+            continue;
+        }
+        if (a == "--call-fails") {
+            options.bCallFails = true;
             continue;
         }
         if (a != "--script" && a != "--size" && a != "--call-seconds") {

@@ -15,6 +15,7 @@ struct DesktopOptions {
     int nWidth = 540;           // the window's first size, or the headless screen's
     int nHeight = 960;
     double fCallSeconds = 3;  // how long the dialer keeps the application away
+    bool bCallFails = false;  // the dialer refuses every call: the application stays
 };
 
 enum class OptionsOutcome { kRun, kHelp, kError };
