@@ -15,6 +15,7 @@
 #include "platform/desktop/Script.h"
 #include "platform/engine/UiEngine.h"
 #include "platform/jni/JniString.h"
+#include "version/BuildVersion.h"
 
 namespace {
 
@@ -41,6 +42,9 @@ jint Prepare(JNIEnv* env, jobjectArray args) {
     switch (desktop::ParseDesktopOptions(words, g_options, error)) {
         case desktop::OptionsOutcome::kHelp:
             std::fputs(desktop::kDesktopUsage, stdout);
+            return 0;
+        case desktop::OptionsOutcome::kVersion:
+            std::printf("%s\n", BuildVersionLine("tolvex").c_str());
             return 0;
         case desktop::OptionsOutcome::kError:
             std::fprintf(stderr, "tolvex: %s\n%s", error.c_str(), desktop::kDesktopUsage);

@@ -13,7 +13,7 @@ struct DesktopOptions {
     double fCallSeconds = 3;  // how long the dialer keeps the application away
 };
 
-enum class OptionsOutcome { kRun, kHelp, kError };
+enum class OptionsOutcome { kRun, kHelp, kVersion, kError };
 
 // Parses the arguments after the program name; for kError `error` says why.
 OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& options,
