@@ -12,13 +12,13 @@ set(CPACK_PACKAGE_CONTACT "Tolvex developers <tolvex-dev@example.org>" CACHE STR
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# dpkg-shlibdeps asks of each library which package holds it; ours is in the package.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/app)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/PackageDepends.cmake)
+set(CPACK_TOLVEX_BINARY_DIR ${PROJECT_BINARY_DIR})
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/package/elf-files CONTENT
+  "$<TARGET_FILE:tolvex>;$<TARGET_FILE:tolvex-devserver>;$<TARGET_FILE:tolvex-cli>;$<TARGET_FILE:tolvex-layout>")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "openjdk-17-jre-headless | java17-runtime-headless, fonts-nanum")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "operator console for a voice-promotion call service")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-The operator of a voice-promotion call service watches and steers it
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The operator of a voice-promotion call service watches and steers it
 with Tolvex: log in, see whether the service runs, the money left and
 the call requests pending and done, start and stop the service, call a
 requester back and choose the number calls are transferred to.
@@ -30,11 +30,12 @@ the protocol (tolvex-cli) and a checker and renderer of the screen's
 layout file (tolvex-layout).")
 
 # The documentation every Debian package carries: the copyright and a changelog.
-set(changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz)
+set(changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 add_custom_command(OUTPUT ${changelog}
   COMMAND gzip -9n -c ${CMAKE_CURRENT_SOURCE_DIR}/changelog > ${changelog}
   DEPENDS changelog VERBATIM)
 add_custom_target(tolvex_changelog ALL DEPENDS ${changelog})
 install(FILES copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES lintian/tolvex DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 
 include(CPack)
