@@ -16,15 +16,24 @@
 #include "devserver/DevServer.h"
 #include "devserver/PasswordHash.h"
 #include "devserver/PasswordPrompt.h"
+#include "version/BuildVersion.h"
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: tolvex-devserver --listen 127.0.0.1:PORT --data FILE [--workers N]\n"
+    "       tolvex-devserver --hash-password\n"
+    "       tolvex-devserver --help | --version\n"
+    "  --listen 127.0.0.1:PORT  the loopback address to serve; port 0 takes a free one,\n"
+    "                           printed on the first line\n"
+    "  --data FILE              the service model: accounts, requests, versions (JSON)\n"
+    "  --workers N              connections served at once, 1 to 1024 (default 32)\n"
+    "  --hash-password          print a password hash for a data file; the password comes\n"
+    "                           from TOLVEX_PASSWORD, the terminal, or piped standard input\n"
+    "Ctrl-C or SIGTERM stops the server.\n";
+
 int Usage(const std::string& strProblem) {
-    std::fprintf(stderr,
-                 "tolvex-devserver: %s\n"
-                 "usage: tolvex-devserver --listen 127.0.0.1:PORT --data FILE [--workers N]\n"
-                 "       tolvex-devserver --hash-password\n",
-                 strProblem.c_str());
+    std::fprintf(stderr, "tolvex-devserver: %s\n%s", strProblem.c_str(), kUsage);
     return 2;
 }
 
@@ -78,6 +87,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string strArg = argv[i];
         if (strArg == "--hash-password") return HashFromInput();
+        if (strArg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (strArg == "--version") {
+            std::printf("%s\n", BuildVersionLine("tolvex-devserver").c_str());
+            return 0;
+        }
         if ((strArg == "--listen" || strArg == "--data") && i + 1 < argc) {
             (strArg == "--listen" ? strListen : strData) = argv[++i];
         } else if (strArg == "--workers" && i + 1 < argc) {
