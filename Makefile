@@ -1,5 +1,5 @@
 # Front-end to CMake presets. `make test` is what CI runs.
-.PHONY: all build test run asan tsan bench fuzz clean bootstrap
+.PHONY: all configure build test run package asan tsan bench fuzz clean bootstrap
 
 PRESET ?= default
 LABEL ?=
@@ -16,15 +16,27 @@ CROSS_PRESETS := aarch64 armhf
 bootstrap:
 	@tools/bootstrap $(if $(filter $(PRESET),$(CROSS_PRESETS)),--cross)
 
-build: bootstrap
-	@cmake --preset $(PRESET) >/dev/null
+build: configure
 	@cmake --build --preset $(PRESET)
 
 test: build
 	@ctest --preset $(PRESET) $(if $(LABEL),-L '$(LABEL)')
 
-run: build
+configure: bootstrap
+	@cmake --preset $(PRESET) >/dev/null
+
+# Only what the demo runs: a first `make run` need not build every test and benchmark.
+run: configure
+	@cmake --build --preset $(PRESET) --target run_deps
 	@tools/run-demo build/$(PRESET)
+
+# The Debian package of the desktop build, checked with lintian where the distribution has it.
+package: configure
+	@tools/bootstrap --package
+	@cmake --build --preset $(PRESET)
+	@cd build/$(PRESET) && cpack --config CPackConfig.cmake >/dev/null
+	@deb=$$(ls build/$(PRESET)/package/*.deb) && echo "package: $$deb" && \
+	  if command -v lintian >/dev/null; then lintian --fail-on error,warning "$$deb"; fi
 
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan

@@ -12,15 +12,12 @@
 #include <memory>
 
 #include "app/AppLifecycle.h"
+#include "app/AssetFolder.h"
 #include "platform/engine/loop/UiEngine.h"
 #include "platform/engine/scene/Scene.h"
 #include "platform/log/PlatformLog.h"
 #include "protocol/ServerEnv.h"
 #include "work/WorkersInFlight.h"
-
-#ifndef TOLVEX_ASSETS_DIR
-#define TOLVEX_ASSETS_DIR ""
-#endif
 
 namespace {
 
@@ -33,7 +30,8 @@ engine::UiEngine& ProcessEngine() {
     if (engine::UiEngine* pRunning = engine::UiEngine::GetInstance()) return *pRunning;
     auto* pEngine = new engine::UiEngine();
     const char* pszAssets = std::getenv("TOLVEX_ASSETS_DIR");
-    pEngine->GetAssetPaths().AddSearchPath(pszAssets && *pszAssets ? pszAssets : TOLVEX_ASSETS_DIR);
+    pEngine->GetAssetPaths().AddSearchPath(pszAssets && *pszAssets ? pszAssets
+                                                                   : DefaultAssetFolder());
     return *pEngine;
 }
 

@@ -13,7 +13,6 @@ using nlohmann::json;
 
 // Whole numbers up to 2^53 - 1 are exact in every JSON reader; money and counts stay within.
 constexpr int64_t kMaxWhole = 9007199254740991;
-constexpr int64_t kMaxMinutesAgo = int64_t{100} * 366 * 24 * 60;  // a century
 
 // A field that cannot be read: its place in the file ("accounts[0].state") and the reason.
 class CDataError : public std::runtime_error {
@@ -143,22 +142,71 @@ std::vector<CDevCallRequest> ReadRequests(const std::vector<CObjectReader>& vtIt
     return vtRequests;
 }
 
+// The fields of an account beside its identity and its request lists. Each reader keeps
+// the account's value when the object leaves the field out, so the same readers build an
+// account from the file and change one field of a running model.
+struct CAccountField {
+    const char* pszName;
+    bool bText;  // a text as it stands; the others are JSON values
+    void (*pRead)(const CObjectReader& item, const char* pszName, CDevAccount& account);
+};
+
+const CAccountField kAccountFields[] = {
+    {"state", false,
+     [](const CObjectReader& item, const char* pszName, CDevAccount& account) {
+         account.nState = static_cast<int>(item.Whole(pszName, 0, 1, account.nState));
+     }},
+    {"money", false,
+     [](const CObjectReader& item, const char* pszName, CDevAccount& account) {
+         account.nMoney = item.Whole(pszName, -kMaxWhole, kMaxWhole, account.nMoney);
+     }},
+    {"transfer_num", true,
+     [](const CObjectReader& item, const char* pszName, CDevAccount& account) {
+         account.strTransferNum = item.Text(pszName, account.strTransferNum);
+     }},
+    {"transfer_nums", false,
+     [](const CObjectReader& item, const char* pszName, CDevAccount& account) {
+         account.vtTransferNums = item.Texts(pszName, account.vtTransferNums);
+     }},
+    {"promote_count", false,
+     [](const CObjectReader& item, const char* pszName, CDevAccount& account) {
+         account.nPromoteCount = item.Whole(pszName, 0, kMaxWhole, account.nPromoteCount);
+     }},
+    {"remain_db_count", false,
+     [](const CObjectReader& item, const char* pszName, CDevAccount& account) {
+         account.nRemainDBCount = item.Whole(pszName, 0, kMaxWhole, account.nRemainDBCount);
+     }},
+    {"noti_limit_count", false,
+     [](const CObjectReader& item, const char* pszName, CDevAccount& account) {
+         account.nNotiLimitCount = item.Int(pszName, 0, account.nNotiLimitCount);
+     }},
+    {"pass_limit_time", false,
+     [](const CObjectReader& item, const char* pszName, CDevAccount& account) {
+         account.nPassLimitTime = item.Int(pszName, 0, account.nPassLimitTime);
+     }},
+    {"thread_interval", false,
+     [](const CObjectReader& item, const char* pszName, CDevAccount& account) {
+         account.nThreadInterval = item.Int(pszName, 0, account.nThreadInterval);
+     }},
+    {"popup_prefix", true,
+     [](const CObjectReader& item, const char* pszName, CDevAccount& account) {
+         account.strPopupPrefix = item.Text(pszName, account.strPopupPrefix);
+     }},
+    {"popup_index", true,
+     [](const CObjectReader& item, const char* pszName, CDevAccount& account) {
+         account.strPopupIndex = item.Text(pszName, account.strPopupIndex);
+     }},
+    {"new_requests_per_minute", false,
+     [](const CObjectReader& item, const char* pszName, CDevAccount& account) {
+         if (item.Has(pszName)) account.fNewRequestsPerMinute = item.Rate(pszName);
+     }},
+};
+
 CDevAccount ReadAccount(const CObjectReader& item, CServiceModel& model) {
     CDevAccount account;
     account.strUserID = item.Text("user_id");
     account.strPasswordHash = item.Text("password_hash");
-    account.nState = static_cast<int>(item.Whole("state", 0, 1, 0));
-    account.nMoney = item.Whole("money", -kMaxWhole, kMaxWhole, 0);
-    account.strTransferNum = item.Text("transfer_num", "");
-    account.vtTransferNums = item.Texts("transfer_nums", {});
-    account.nPromoteCount = item.Whole("promote_count", 0, kMaxWhole, 0);
-    account.nRemainDBCount = item.Whole("remain_db_count", 0, kMaxWhole, 0);
-    account.nNotiLimitCount = item.Int("noti_limit_count", 0, account.nNotiLimitCount);
-    account.nPassLimitTime = item.Int("pass_limit_time", 0, account.nPassLimitTime);
-    account.nThreadInterval = item.Int("thread_interval", 0, account.nThreadInterval);
-    account.strPopupPrefix = item.Text("popup_prefix", account.strPopupPrefix);
-    account.strPopupIndex = item.Text("popup_index", account.strPopupIndex);
-    account.fNewRequestsPerMinute = item.Rate("new_requests_per_minute");
+    for (const CAccountField& field : kAccountFields) field.pRead(item, field.pszName, account);
     if (item.Has("pending")) account.vtPending = ReadRequests(item.Objects("pending"), model);
     if (item.Has("completed")) account.vtCompleted = ReadRequests(item.Objects("completed"), model);
     return account;
@@ -191,5 +239,32 @@ bool LoadServiceModel(const std::string& strPath, CServiceModel& model, std::str
         strError = strPath + ": " + e.what();
         return false;
     }
+    return true;
+}
+
+bool SetAccountField(CDevAccount& account, const std::string& strField, const std::string& strValue,
+                     std::string& strError) {
+    const CAccountField* pField = nullptr;
+    std::string strNames;
+    for (const CAccountField& field : kAccountFields) {
+        if (strField == field.pszName) pField = &field;
+        strNames += std::string(strNames.empty() ? "" : ", ") + field.pszName;
+    }
+    if (pField == nullptr) {
+        strError = "no field " + strField + " can be set; the fields: " + strNames;
+        return false;
+    }
+    // A value that is no JSON is read as a text, so the field's reader names what it wants.
+    json value = pField->bText ? json(strValue) : json::parse(strValue, nullptr, false);
+    if (value.is_discarded()) value = strValue;
+    const json object = {{strField, value}};
+    CDevAccount edited = account;
+    try {
+        pField->pRead(CObjectReader(object, ""), pField->pszName, edited);
+    } catch (const CDataError& e) {
+        strError = e.what();
+        return false;
+    }
+    account = std::move(edited);
     return true;
 }

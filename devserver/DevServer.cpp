@@ -71,6 +71,11 @@ std::string OversizeReply(const CDevScript& script) {
     return strReply;
 }
 
+bool IsOperationCode(const std::string& strCode) {
+    return strCode.size() == 4 &&
+           std::all_of(strCode.begin(), strCode.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string GarbageReply() {
     static const char sm_bytes[] = "\x01\xfe&^^&\x7fnot a reply\xff&&\x00tail after zero";
     return std::string(sm_bytes, sizeof(sm_bytes) - 1);
@@ -286,6 +291,10 @@ void CDevServer::Record(const CDevRequestRecord& record) {
     {
         std::lock_guard lock(m_mutex);
         m_records.push_back(record);
+        // Only codes of four digits are counted: any other text before the first "&" would
+        // grow the map with every malformed request.
+        if (IsOperationCode(record.strCode))
+            m_records.back().nIndexOfCode = m_mapRecordedByCode[record.strCode]++;
         while (m_records.size() > m_limits.nKept) m_records.pop_front();
         ++m_nRecorded;
     }
@@ -297,10 +306,27 @@ std::vector<CDevRequestRecord> CDevServer::Requests() const {
     return {m_records.begin(), m_records.end()};
 }
 
+size_t CDevServer::RequestCount(const std::string& strCode) const {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_mapRecordedByCode.find(strCode);
+    return it == m_mapRecordedByCode.end() ? 0 : it->second;
+}
+
+std::optional<CDevRequestRecord> CDevServer::RequestOfCode(const std::string& strCode,
+                                                           size_t nIndex) const {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_mapRecordedByCode.find(strCode);
+    if (it == m_mapRecordedByCode.end() || nIndex >= it->second) return std::nullopt;
+    for (const CDevRequestRecord& record : m_records)
+        if (record.strCode == strCode && record.nIndexOfCode == nIndex) return record;
+    return std::nullopt;
+}
+
 void CDevServer::ClearRequests() {
     std::lock_guard lock(m_mutex);
     m_records.clear();
     m_nRecorded = 0;
+    m_mapRecordedByCode.clear();
 }
 
 bool CDevServer::WaitForRequests(size_t nCount, std::chrono::milliseconds timeout) const {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +63,12 @@ public:
 
     // The newest requests (at most nKept), oldest first.
     std::vector<CDevRequestRecord> Requests() const;
+    // Requests of one operation code (four digits) counted since the start or the last
+    // ClearRequests, those no longer kept included, so an index into them stays valid as records
+    // drop out.
+    size_t RequestCount(const std::string& strCode) const;
+    // The nIndex-th of them, from 0; none when it has not arrived or is no longer kept.
+    std::optional<CDevRequestRecord> RequestOfCode(const std::string& strCode, size_t nIndex) const;
     void ClearRequests();
     // True once at least nCount requests were received and answered (or held) since the
     // start or the last ClearRequests, counting those no longer kept.
@@ -100,8 +107,9 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_cvRecords;
     std::map<std::string, std::deque<CDevScript>> m_mapScripts;
-    std::deque<CDevRequestRecord> m_records;  // the newest m_limits.nKept
-    size_t m_nRecorded = 0;                   // since the start or ClearRequests
-    std::deque<std::string> m_log;            // the newest m_limits.nKept
+    std::deque<CDevRequestRecord> m_records;            // the newest m_limits.nKept
+    size_t m_nRecorded = 0;                             // since the start or ClearRequests
+    std::map<std::string, size_t> m_mapRecordedByCode;  // the same, per operation code
+    std::deque<std::string> m_log;                      // the newest m_limits.nKept
     std::function<void(const std::string&)> m_logSink;
 };

@@ -75,6 +75,10 @@ bool CRequestHandler::LooksComplete(const std::string& strRaw) {
     return strRaw.back() == '&' && nSeparators + 1 >= pShape->nFields;
 }
 
+bool CRequestHandler::KnowsCode(const std::string& strCode) {
+    return FindShape(strCode) != nullptr;
+}
+
 CDevRequestRecord CRequestHandler::Decode(const std::string& strRaw) const {
     CDevRequestRecord record;
     record.strRaw = strRaw;
@@ -204,15 +208,10 @@ std::string CRequestHandler::AnswerAccount(const std::string& strCode,
             account.strTransferNum = *it;
             strReply = "0000&ok";
         } else if (strCode == "0209") {
-            const auto it = std::find_if(
-                account.vtPending.begin(), account.vtPending.end(),
-                [&](const CDevCallRequest& request) { return request.strKey == vtFields[4]; });
-            if (it == account.vtPending.end()) {
+            if (!CompletePending(account, vtFields[4])) {
                 strRefusal = "unknown call request key";
                 return;
             }
-            account.vtCompleted.push_back(*it);
-            account.vtPending.erase(it);
             strReply = "0000&ok";
         } else {  // "0210"
             strReply = "0000&ok&" + std::to_string(account.nPromoteCount);

@@ -18,6 +18,7 @@ struct CDevRequestRecord {
     std::string strText;
     bool bDecrypted = false;  // an encrypted body was decrypted
     std::string strReply;     // what the server sent back; empty when nothing
+    size_t nIndexOfCode = 0;  // requests of its code received before it (set by the server)
 };
 
 // Refusing result codes of the development server.
@@ -37,6 +38,8 @@ public:
 
     // True when a request text looks whole, so the server need not wait for more bytes.
     static bool LooksComplete(const std::string& strRaw);
+    // True for the operation codes the server answers.
+    static bool KnowsCode(const std::string& strCode);
 
 private:
     std::string Refuse(const std::string& strCode, const char* pszResult,

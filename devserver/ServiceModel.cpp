@@ -22,6 +22,16 @@ std::string FormatLocal(int64_t nTime, const char* pszFormat) {
 
 }  // namespace
 
+bool CompletePending(CDevAccount& account, const std::string& strKey) {
+    const auto it =
+        std::find_if(account.vtPending.begin(), account.vtPending.end(),
+                     [&](const CDevCallRequest& request) { return request.strKey == strKey; });
+    if (it == account.vtPending.end()) return false;
+    account.vtCompleted.push_back(*it);
+    account.vtPending.erase(it);
+    return true;
+}
+
 CServiceModel::CServiceModel() : m_vtVersions{"1.0.0.1"}, m_random(7106) {}
 
 void CServiceModel::AddAccount(CDevAccount account) {
@@ -54,6 +64,13 @@ std::optional<CDevAccount> CServiceModel::Account(const std::string& strUserID) 
     std::optional<CDevAccount> account;
     EditAccount(strUserID, [&](CDevAccount& a) { account = a; });
     return account;
+}
+
+std::vector<std::string> CServiceModel::UserIDs() {
+    std::lock_guard lock(m_mutex);
+    std::vector<std::string> vtIDs;
+    for (const CDevAccount& account : m_vtAccounts) vtIDs.push_back(account.strUserID);
+    return vtIDs;
 }
 
 std::string CServiceModel::AddPendingRequest(const std::string& strUserID,

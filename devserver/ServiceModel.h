@@ -47,6 +47,9 @@ struct CDevAccount {
     int64_t nNextArrivalAt = 0;        // model clock; 0 until arrivals are scheduled
 };
 
+// Moves the pending request with that key to the completed list; false when none is pending.
+bool CompletePending(CDevAccount& account, const std::string& strKey);
+
 class CServiceModel {
 public:
     CServiceModel();
@@ -57,6 +60,8 @@ public:
     // date. False when there is no such account.
     bool EditAccount(const std::string& strUserID, const std::function<void(CDevAccount&)>& fn);
     std::optional<CDevAccount> Account(const std::string& strUserID);
+    // The user ids in the order their accounts were first added.
+    std::vector<std::string> UserIDs();
     // Adds a pending call request that arrived nMinutesAgo minutes ago; returns its key.
     std::string AddPendingRequest(const std::string& strUserID, const std::string& strTelNum,
                                   int nMinutesAgo);

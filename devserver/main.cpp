@@ -1,5 +1,6 @@
 // tolvex-devserver: the development server as a program, on loopback only.
-//   tolvex-devserver --listen 127.0.0.1:PORT --data FILE [--workers N]
+//   tolvex-devserver --listen 127.0.0.1:PORT --data FILE [--workers N] [--control PATH]
+//   tolvex-devserver control PATH COMMAND...   (one command over the control channel)
 //   tolvex-devserver --hash-password      (password from TOLVEX_PASSWORD, the terminal
 //                                          without echo, or piped standard input)
 #include <arpa/inet.h>
@@ -12,20 +13,68 @@
 #include <iostream>
 #include <string>
 
+#include "devserver/ControlClient.h"
+#include "devserver/ControlCommands.h"
+#include "devserver/ControlServer.h"
 #include "devserver/DataFile.h"
 #include "devserver/DevServer.h"
 #include "devserver/PasswordHash.h"
 #include "devserver/PasswordPrompt.h"
+#include "version/BuildVersion.h"
 
 namespace {
 
+const char kUsage[] =
+    "usage: tolvex-devserver --listen 127.0.0.1:PORT --data FILE [--workers N] [--control PATH]\n"
+    "       tolvex-devserver control PATH COMMAND...\n"
+    "       tolvex-devserver --hash-password\n"
+    "       tolvex-devserver --help | --version\n";
+
+const char kHelp[] =
+    "\n"
+    "  --listen 127.0.0.1:PORT  serve the protocol on loopback (port 0: a free one, reported\n"
+    "                           on the first line of output)\n"
+    "  --data FILE              the accounts, versions and maintenance switch (JSON)\n"
+    "  --workers N              connections served at once, 1 to 1024 (default 32)\n"
+    "  --control PATH           take control commands on a Unix-domain socket at PATH; its\n"
+    "                           folder is made 0700 if missing and must be private to you\n"
+    "  --hash-password          print a password hash for a data file\n"
+    "\n"
+    "control PATH COMMAND... sends one command (its words joined by spaces) and prints the\n"
+    "reply's text; exit status 0 on ok, 1 on an error, 2 on a usage error. Commands:\n"
+    "  add-request TEL MINUTES_AGO [--user ID]  a pending call request; replies its key\n"
+    "  complete KEY [--user ID]                 moves a pending request to the completed list\n"
+    "  set FIELD VALUE [--user ID]              an account field as the data file writes it:\n"
+    "      state, money, transfer_num, transfer_nums, promote_count, remain_db_count,\n"
+    "      noti_limit_count, pass_limit_time, thread_interval, popup_prefix, popup_index,\n"
+    "      new_requests_per_minute\n"
+    "  fault OP close|hold|oversize|garbage|delay MS|reply TEXT [TIMES]\n"
+    "                                           the next TIMES requests of OP (all until\n"
+    "                                           clear-faults when no TIMES is given)\n"
+    "  clear-faults                             every fault removed\n"
+    "  requests OP                              how many requests of OP arrived\n"
+    "  request OP N                             the text of the N-th of them, from 0\n"
+    "Without --user a command works on the first account of the data file. A word holds a\n"
+    "space as \\s, a backslash as \\\\, and \\t, \\n, \\r, \\xHH; request texts come back in\n"
+    "the same escapes.\n";
+
 int Usage(const std::string& strProblem) {
-    std::fprintf(stderr,
-                 "tolvex-devserver: %s\n"
-                 "usage: tolvex-devserver --listen 127.0.0.1:PORT --data FILE [--workers N]\n"
-                 "       tolvex-devserver --hash-password\n",
-                 strProblem.c_str());
+    std::fprintf(stderr, "tolvex-devserver: %s\n%s", strProblem.c_str(), kUsage);
     return 2;
+}
+
+// tolvex-devserver control PATH COMMAND...
+int SendCommand(int argc, char** argv) {
+    if (argc < 4) return Usage("control takes PATH and a COMMAND");
+    std::string strCommand;
+    for (int i = 3; i < argc; ++i) strCommand += std::string(i > 3 ? " " : "") + argv[i];
+    const CControlReply reply = SendControlCommand(argv[2], strCommand);
+    if (!reply.bOk) {
+        std::fprintf(stderr, "tolvex-devserver: %s\n", reply.strText.c_str());
+        return 1;
+    }
+    if (!reply.strText.empty()) std::printf("%s\n", reply.strText.c_str());
+    return 0;
 }
 
 // Accepts only a loopback address: the development server is never reachable from outside.
@@ -72,13 +121,25 @@ int HashFromInput() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "control") == 0) return SendCommand(argc, argv);
     std::string strListen;
     std::string strData;
+    std::string strControl;
     CDevServerLimits limits;
     for (int i = 1; i < argc; ++i) {
         const std::string strArg = argv[i];
         if (strArg == "--hash-password") return HashFromInput();
-        if ((strArg == "--listen" || strArg == "--data") && i + 1 < argc) {
+        if (strArg == "--help") {
+            std::printf("%s%s", kUsage, kHelp);
+            return 0;
+        }
+        if (strArg == "--version") {
+            std::printf("%s\n", BuildVersionLine("tolvex-devserver").c_str());
+            return 0;
+        }
+        if (strArg == "--control" && i + 1 < argc) {
+            strControl = argv[++i];
+        } else if ((strArg == "--listen" || strArg == "--data") && i + 1 < argc) {
             (strArg == "--listen" ? strListen : strData) = argv[++i];
         } else if (strArg == "--workers" && i + 1 < argc) {
             if (!ParseWorkers(argv[++i], limits.nWorkers))
@@ -108,15 +169,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tolvex-devserver: %s\n", strError.c_str());
         return 1;
     }
+    // Before the port is reported: whoever waits for that line may use the channel at once.
+    CControlServer control;
+    if (!strControl.empty() &&
+        !control.Start(
+            strControl,
+            [&](const std::string& strLine) { return RunControlCommand(server, strLine); },
+            [](const std::string& strLine) { std::fprintf(stderr, "%s\n", strLine.c_str()); },
+            &strError)) {
+        std::fprintf(stderr, "tolvex-devserver: %s\n", strError.c_str());
+        return 1;
+    }
     if (!server.Start(nPort, &strError)) {
         std::fprintf(stderr, "tolvex-devserver: %s\n", strError.c_str());
         return 1;
     }
     std::printf("tolvex-devserver: listening on 127.0.0.1:%u\n", server.Port());
     std::fflush(stdout);
+    if (!strControl.empty())
+        std::fprintf(stderr, "tolvex-devserver: control channel on %s\n", strControl.c_str());
 
     int nSignal = 0;
     sigwait(&signals, &nSignal);
+    control.Stop();
     server.Stop();
     std::fprintf(stderr, "tolvex-devserver: stopped (%s)\n",
                  nSignal == SIGINT ? "SIGINT" : "SIGTERM");

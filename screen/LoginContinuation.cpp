@@ -1,5 +1,6 @@
 // The login continuation: a successful login saves the user id (and the password when
 // asked to) and closes the login panel; a refused one says why and gives the form back.
+#include "crypto/SecureZero.h"
 #include "platform/engine/scene/CheckBox.h"
 #include "screen/SavedLogin.h"
 #include "screen/ScreenNodes.h"
@@ -10,6 +11,12 @@
 using namespace screen_nodes;
 
 void Tolvex::OnLoginDone() {
+    // Whatever the outcome, the typed password has served once this has run; another try
+    // reads the field again.
+    struct CWipeOnReturn {
+        std::string& str;
+        ~CWipeOnReturn() { SecureZero(str); }
+    } const wipe{m_strPassword};
     const int nResult = LastResult();
     if (nResult == 1) {
         auto* pCheckSave = ByName<engine::CheckBox>(m_pPanelLogin, "check_save_pw");

@@ -6,6 +6,7 @@
 #include "platform/engine/scene/Button.h"
 #include "platform/engine/scene/CheckBox.h"
 #include "platform/engine/scene/ListView.h"
+#include "platform/engine/scene/TextField.h"
 #include "platform/log/PlatformLog.h"
 #include "screen/ScreenNodes.h"
 #include "screen/ScreenTexts.h"
@@ -152,14 +153,16 @@ void Tolvex::FinishButtonAction(float /*dt*/) {
     switch (nTag) {
         case 100: {
             const std::string strUserID = GetText(ByName(m_pPanelLogin, "txt_input_user_id"));
-            m_strPassword = GetText(ByName(m_pPanelLogin, "txt_input_pw"));
+            // Copied once, straight from the field, with no temporary: the login
+            // continuation wipes it, and the worker wipes the copy it takes.
+            const auto* pPassword = ByName<engine::TextField>(m_pPanelLogin, "txt_input_pw");
+            m_strPassword.assign(pPassword ? pPassword->GetString() : std::string());
             {
                 std::lock_guard lock(g_mutexApp);
                 g_strUserID = strUserID;
             }
-            const std::string strPassword = m_strPassword;
             StartWorker(g_pCallFunc, &Tolvex::OnLoginDone,
-                        [strPassword] { GetUserInfoThread(strPassword); });
+                        [this] { GetUserInfoThread(m_strPassword); });
             break;
         }
         case 101:

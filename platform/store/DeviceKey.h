@@ -6,6 +6,8 @@
 // belongs to another user or is not a regular file (a symbolic link, say) is refused,
 // never replaced: replacing it would orphan every entry sealed under it, and a key that
 // others could read protects nothing. The store then fails until the file is fixed or removed.
+// The one exception is an empty key file of the right owner and mode: it can seal nothing,
+// so a save replaces it.
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -17,8 +19,9 @@ class DeviceKey {
 public:
     static constexpr size_t kSize = 32;
 
-    // The key of file; when the file is missing and create is set, a new random key is
-    // written first (two racing creators end up with the same key). Null when the file
+    // The key of file; when the file is missing (or empty) and create is set, a new random
+    // key is written first (two racing creators end up with the same key; the credential
+    // store creates keys only under its writers' lock). Null when the file
     // is missing (and create is not set), refused or unreadable; problem then says why.
     static std::unique_ptr<DeviceKey> Open(const std::filesystem::path& file, bool create,
                                            std::string& problem);

@@ -2,8 +2,11 @@
 
 #include <limits.h>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
+#include "platform/engine/resources/SharedFile.h"
 #include "platform/log/PlatformLog.h"
 #include "platform/store/DeviceKey.h"
 #include "platform/store/EntrySeal.h"
@@ -20,7 +23,7 @@ std::mutex& StoreMutex() {
 
 // The longest name whose entry file and temporary file are still valid file names.
 constexpr size_t kMaxNameSize =
-    NAME_MAX - FileCredentialStore::kEntrySuffix.size() - kTemporarySuffix.size();
+    NAME_MAX - FileCredentialStore::kEntrySuffix.size() - kTemporaryNameExtra;
 
 // Null when name is acceptable as an entry name, otherwise what is wrong with it.
 const char* NameProblem(const std::string& name) {
@@ -49,6 +52,13 @@ bool AcceptName(const std::string& name) {
     return !problem;
 }
 
+// Every writer of the folder, in any process, holds its lock from reading the device key
+// to the rename of the entry, so two first saves agree on one key and any temporary
+// found meanwhile is a dead writer's.
+std::string LockFile(const std::filesystem::path& folder) {
+    return (folder / FileCredentialStore::kLockFile).string();
+}
+
 std::filesystem::path EntryFile(const std::filesystem::path& folder, const std::string& name) {
     return folder / (name + std::string(FileCredentialStore::kEntrySuffix));
 }
@@ -58,12 +68,18 @@ std::string Write(const std::filesystem::path& folder, const std::string& name,
                   const std::string& value) {
     if (value.size() > FileCredentialStore::kMaxValueSize) return "value too large";
     if (const auto error = MakePrivateFolder(folder)) return error.message();
+    const engine::FileLock lock(LockFile(folder));
+    if (!lock.Held()) return "cannot lock: " + std::string(std::strerror(errno));
+    const auto keyFile = folder / FileCredentialStore::kKeyFile;
+    const auto entryFile = EntryFile(folder, name);
+    RemoveLeftovers(keyFile);
+    RemoveLeftovers(entryFile);
     std::string problem;
-    const auto key = DeviceKey::Open(folder / FileCredentialStore::kKeyFile, true, problem);
+    const auto key = DeviceKey::Open(keyFile, true, problem);
     if (!key) return "device key: " + problem;
     const auto sealed = SealEntry(*key, name, value);
     if (!sealed) return "cipher failed";
-    if (const auto error = WriteFileDurably(EntryFile(folder, name), *sealed, Replace::kYes))
+    if (const auto error = WriteFileDurably(entryFile, *sealed, Replace::kYes))
         return error.message();
     return {};
 }
@@ -96,7 +112,8 @@ std::optional<std::string> FileCredentialStore::Load(const std::string& name) {
     struct stat info {};
     if (const auto error = ReadRegularFile(EntryFile(m_folder, name),
                                            kMaxValueSize + kSealedOverhead, sealed, info)) {
-        if (error != std::errc::no_such_file_or_directory) ReportUnreadable(name, error.message());
+        if (error != std::errc::no_such_file_or_directory)
+            ReportUnreadable(name, ReadProblem(error));
         return std::nullopt;
     }
     std::string problem;
@@ -117,13 +134,19 @@ std::optional<std::string> FileCredentialStore::Load(const std::string& name) {
 bool FileCredentialStore::Delete(const std::string& name) {
     if (!AcceptName(name)) return false;
     std::lock_guard lock(StoreMutex());
-    const auto file = EntryFile(m_folder, name);
-    // A temporary file left by a crashed writer holds a value the caller wants gone too.
-    auto error = RemoveDurably(file.string() + std::string(kTemporarySuffix));
-    if (const auto entry = RemoveDurably(file)) error = entry;
-    if (error) {
+    const engine::FileLock folderLock(LockFile(m_folder));
+    std::string problem;
+    if (!folderLock.Held()) {
+        problem = "cannot lock: " + std::string(std::strerror(errno));
+    } else {
+        const auto file = EntryFile(m_folder, name);
+        // A temporary file left by a crashed writer holds a value the caller wants gone too.
+        RemoveLeftovers(file);
+        if (const auto error = RemoveDurably(file)) problem = error.message();
+    }
+    if (!problem.empty()) {
         PlatformLog("credential store: cannot delete entry \"%s\" (%s)", name.c_str(),
-                    error.message().c_str());
+                    problem.c_str());
         return false;
     }
     m_setReported.erase(name);

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/engine/resources/AssetPaths.h"
+#include "platform/engine/resources/SharedFile.h"
 
 namespace store {
 
@@ -46,12 +47,16 @@ void SyncFolderOf(const std::filesystem::path& file) {
     if (dir.Get() >= 0) ::fsync(dir.Get());
 }
 
-std::error_code WriteTemporary(const std::string& temporary, std::string_view data) {
-    FileDescriptor fd(
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.Get() < 0) return LastError();
-    // A temporary file left by a crashed writer keeps its old mode through O_TRUNC.
-    if (::fchmod(fd.Get(), 0600) != 0) return LastError();
+// A temporary of this writer's own: another writer, in this process or another, can
+// neither truncate it nor have its bytes mixed into it.
+std::error_code WriteTemporary(const std::filesystem::path& file, std::string_view data,
+                               std::string& temporary) {
+    FileDescriptor fd(engine::CreateTemporary(file, kTemporaryMark, temporary));
+    if (fd.Get() < 0) {
+        const auto error = LastError();
+        temporary.clear();  // none was made
+        return error;
+    }
     for (size_t done = 0; done < data.size();) {
         const ssize_t n = ::write(fd.Get(), data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR) continue;
@@ -73,7 +78,9 @@ std::error_code MakePrivateFolder(const std::filesystem::path& folder) {
 
 std::error_code ReadRegularFile(const std::filesystem::path& file, size_t maxSize,
                                 std::string& data, struct stat& info) {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // O_NONBLOCK: opening a FIFO put in the file's place would otherwise wait for a writer
+    // for ever. It changes nothing for the regular file that is read below.
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0) return LastError();
     if (::fstat(fd.Get(), &info) != 0) return LastError();
     if (!S_ISREG(info.st_mode)) return std::make_error_code(std::errc::invalid_argument);
@@ -92,19 +99,29 @@ std::error_code ReadRegularFile(const std::filesystem::path& file, size_t maxSiz
     return {};
 }
 
+std::string ReadProblem(std::error_code error) {
+    return error == std::errc::invalid_argument ? "not a regular file" : error.message();
+}
+
 std::error_code WriteFileDurably(const std::filesystem::path& file, std::string_view data,
                                  Replace replace) {
-    const std::string temporary = file.string() + std::string(kTemporarySuffix);
-    std::error_code error = WriteTemporary(temporary, data);
+    std::string temporary;
+    std::error_code error = WriteTemporary(file, data, temporary);
     if (!error) {
         // link() never replaces an existing name, rename() always does.
         const int result = replace == Replace::kYes ? std::rename(temporary.c_str(), file.c_str())
                                                     : ::link(temporary.c_str(), file.c_str());
         if (result != 0) error = LastError();
     }
-    if (error || replace == Replace::kNo) ::unlink(temporary.c_str());
+    if (!temporary.empty() && (error || replace == Replace::kNo)) ::unlink(temporary.c_str());
     if (!error) SyncFolderOf(file);
     return error;
+}
+
+void RemoveLeftovers(const std::filesystem::path& file) {
+    engine::RemoveTemporaries(file, kTemporaryMark);
+    // The one temporary name that earlier versions shared between writers.
+    ::unlink((file.string() + ".tmp").c_str());
 }
 
 std::error_code RemoveDurably(const std::filesystem::path& file) {

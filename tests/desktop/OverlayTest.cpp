@@ -63,6 +63,14 @@ TEST(OverlayTest, TheDialerCoversTheScreenWithTheNumber) {
     const auto dialing = Picture(overlay);
     EXPECT_NE(dialing, Picture(other));
     EXPECT_NE(dialing[0], 0xFF808080u) << "the scene still shows";
+    // Grouped as the request rows write it, whichever way the number came; the script's
+    // expect-call still sees what the application dialled.
+    EXPECT_EQ(overlay.GetDialedText(), "010-1234-5678");
+    EXPECT_EQ(other.GetDialedText(), "02-1234-5678");
+    desktop::Overlay spaced;
+    spaced.ShowCall("010 1234 5678");
+    EXPECT_EQ(Picture(spaced), dialing);
+    EXPECT_EQ(overlay.GetCall(), "01012345678");
     overlay.EndCall();
     EXPECT_EQ(Picture(overlay)[0], 0xFF808080u);
 }

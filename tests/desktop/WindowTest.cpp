@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -128,6 +129,23 @@ TEST_F(WindowTest, MinimiseAndRestoreReachTheHooks) {
     Robot({"windowmap", "--sync", m_strWindow});
     EXPECT_TRUE(Eventually([&] { return m_stage.app.nForeground == 1; }));
     EXPECT_EQ(m_stage.app.nBackground, 1);
+}
+
+TEST_F(WindowTest, TheWindowHasTheClassOfTheDesktopEntryAndTheApplicationsIcon) {
+    // The desktop entry claims the window by its class; "java" would claim every Java program.
+    std::ifstream entry(TOLVEX_SOURCE_DIR "/dist/tolvex.desktop");
+    std::string line, startupClass;
+    while (std::getline(entry, line))
+        if (line.rfind("StartupWMClass=", 0) == 0) startupClass = line.substr(15);
+    ASSERT_FALSE(startupClass.empty());
+    const CProgramResult wmClass = RunProgram(TOLVEX_XPROP, {"-id", m_strWindow, "WM_CLASS"});
+    EXPECT_EQ(wmClass.strOut,
+              "WM_CLASS(STRING) = \"" + startupClass + "\", \"" + startupClass + "\"\n");
+    // The icon as the desktop reads it: its width and height, then the pixels.
+    const CProgramResult icon =
+        RunProgram(TOLVEX_XPROP, {"-id", m_strWindow, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"});
+    EXPECT_EQ(icon.strOut.rfind("_NET_WM_ICON(CARDINAL) = 256, 256, ", 0), 0u)
+        << icon.strOut.substr(0, 100);
 }
 
 }  // namespace

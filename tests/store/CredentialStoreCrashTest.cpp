@@ -12,20 +12,24 @@ namespace {
 
 using CredentialStoreCrashTest = StoreFixture;
 
+// A writer's own temporary, and the one name that earlier versions shared.
 TEST_F(CredentialStoreCrashTest, TemporaryFileOfACrashedWriterLeavesTheOldEntry) {
-    ASSERT_TRUE(m_store->Save("password", "old"));
-    const auto temporary = EntryFile("password") += ".tmp";
-    // What a writer killed before its rename leaves: a partial entry of mode 0644.
-    WriteBytes(temporary, ReadBytes(EntryFile("password")).substr(0, 10));
-    std::filesystem::permissions(temporary, std::filesystem::perms::others_read,
-                                 std::filesystem::perm_options::add);
-    EXPECT_EQ(store::OpenDeviceCredentialStore(Data())->Load("password"), "old");
+    for (const char* suffix : {".tmp-Ab12Cd", ".tmp"}) {
+        SCOPED_TRACE(suffix);
+        ASSERT_TRUE(m_store->Save("password", "old"));
+        const auto temporary = EntryFile("password") += suffix;
+        // What a writer killed before its rename leaves: a partial entry of mode 0644.
+        WriteBytes(temporary, ReadBytes(EntryFile("password")).substr(0, 10));
+        std::filesystem::permissions(temporary, std::filesystem::perms::others_read,
+                                     std::filesystem::perm_options::add);
+        EXPECT_EQ(store::OpenDeviceCredentialStore(Data())->Load("password"), "old");
 
-    ASSERT_TRUE(m_store->Save("password", "new"));
-    EXPECT_EQ(m_store->Load("password"), "new");
-    EXPECT_FALSE(std::filesystem::exists(temporary));
-    EXPECT_EQ(Mode(EntryFile("password")), 0600u);
-    EXPECT_TRUE(m_log.Lines().empty());
+        ASSERT_TRUE(m_store->Save("password", "new"));
+        EXPECT_EQ(m_store->Load("password"), "new");
+        EXPECT_FALSE(std::filesystem::exists(temporary));
+        EXPECT_EQ(Mode(EntryFile("password")), 0600u);
+        EXPECT_TRUE(m_log.Lines().empty());
+    }
 }
 
 TEST_F(CredentialStoreCrashTest, WriterKilledAtAnyPointLeavesAReadableEntry) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "platform/store/DeviceKey.h"
 #include "tests/store/StoreFixture.h"
 
 namespace {
@@ -79,6 +80,21 @@ TEST_F(DeviceKeyTest, LostKeyLeavesEntriesAbsentAndANewKeyIsMade) {
     ASSERT_TRUE(m_store->Save("password", "fresh"));
     EXPECT_NE(ReadBytes(KeyFile()), key);
     EXPECT_EQ(m_store->Load("password"), "fresh");
+}
+
+// An empty key file of ours (what an interrupted first save of earlier versions left)
+// sealed nothing: a save replaces it instead of failing for good. Other sizes stay refused.
+TEST_F(DeviceKeyTest, EmptyKeyFileOfOursIsReplacedBySave) {
+    WriteBytes(KeyFile(), "");
+    std::filesystem::permissions(
+        KeyFile(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(m_store->Load("password"), std::nullopt);
+    EXPECT_EQ(ReadBytes(KeyFile()), "");  // reading never replaces it
+    ASSERT_TRUE(m_store->Save("password", "tolvex-demo"));
+    EXPECT_EQ(ReadBytes(KeyFile()).size(), store::DeviceKey::kSize);
+    EXPECT_EQ(Mode(KeyFile()), 0600u);
+    EXPECT_EQ(store::OpenDeviceCredentialStore(Data())->Load("password"), "tolvex-demo");
+    EXPECT_TRUE(m_log.Contains("credential store: empty device key file replaced"));
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -155,7 +160,7 @@ TEST_F(CredentialStoreTest, ValueNeverAppearsInTheClearInAnyFileOrLogLine) {
         ++files;
         EXPECT_EQ(ReadBytes(entry.path()).find(value), std::string::npos) << entry.path();
     }
-    EXPECT_EQ(files, 3);  // key, entry, temporary file
+    EXPECT_EQ(files, 4);  // key, entry, temporary file, lock file
     ExpectLoggedByNameOnly(m_log, "password", value);
 }
 
@@ -177,6 +182,57 @@ TEST_F(CredentialStoreTest, ManyThreadsShareOneStore) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_TRUE(m_log.Lines().empty());
+}
+
+// A FIFO where the entry or the key should be: opening it to read would wait for a writer
+// for ever, on the UI thread at start-up. The store's calls run in a thread here; if they
+// hang, the test opens the FIFO itself, which lets them go, and fails instead of hanging.
+TEST_F(CredentialStoreTest, FifoInPlaceOfTheEntryOrTheKeyReadsAsAbsentAtOnce) {
+    const struct {
+        const char* what;
+        std::filesystem::path file;
+        bool saved;  // a save puts a real entry in the FIFO's place; a key is never replaced
+    } cases[] = {
+        {"entry", EntryFile("password"), true},
+        {"key", KeyFile(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Data());
+        ASSERT_TRUE(m_store->Save("password", "before"));
+        std::filesystem::remove(c.file);
+        ASSERT_EQ(::mkfifo(c.file.c_str(), 0600), 0);
+        m_log.Clear();
+
+        std::promise<void> done;
+        auto finished = done.get_future();
+        std::optional<std::string> first = "unset", second = "unset";
+        bool saved = !c.saved;
+        std::thread calls([&] {
+            const auto store = store::OpenDeviceCredentialStore(Data());
+            first = store->Load("password");
+            second = store->Load("password");
+            saved = store->Save("password", "after");
+            done.set_value();
+        });
+        const bool inTime =
+            finished.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        // Held open by the test, the FIFO has a writer, so no further open of it waits.
+        const int unblock = inTime ? -1 : ::open(c.file.c_str(), O_RDWR | O_NONBLOCK);
+        calls.join();
+        if (unblock >= 0) ::close(unblock);
+        ASSERT_TRUE(inTime) << "reading hung on the FIFO";
+
+        EXPECT_EQ(first, std::nullopt);
+        EXPECT_EQ(second, std::nullopt);
+        EXPECT_EQ(saved, c.saved);
+        const auto lines = m_log.Lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines[0].find("\"password\""), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("not a regular file"), std::string::npos) << lines[0];
+        EXPECT_EQ(lines.size(), c.saved ? 1u : 2u);  // the loads once, a refused save once
+        EXPECT_EQ(std::filesystem::is_fifo(c.file), !c.saved);
+    }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 const char* const kCliUsage =
     "usage: tolvex-cli [--server IP:PORT] [--json] [--user USER] [--verbose] COMMAND [ARGS]\n"
-    "       tolvex-cli --help\n"
+    "       tolvex-cli --help | --version\n"
     "commands without a login:\n"
     "  version [NAME]                      version check (NAME: the version to ask about)\n"
     "  play-log CODE T1 T2 T3              play log, CODE 8001 to 8005\n"
@@ -86,6 +86,9 @@ bool ParseCliArgs(int argc, char** argv, CCliArgs& args, std::string& strError) 
             args.bVerbose = true;
         } else if (bOptions && strArg == "--help") {
             args.bHelp = true;
+            return true;
+        } else if (bOptions && strArg == "--version") {
+            args.bVersion = true;
             return true;
         } else if (bOptions && (strArg == "--server" || strArg == "--user")) {
             if (i + 1 >= argc) {

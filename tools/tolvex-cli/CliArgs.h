@@ -10,6 +10,7 @@ struct CCliArgs {
     bool bJson = false;
     bool bVerbose = false;  // the transport's debug log on standard error
     bool bHelp = false;     // --help: the usage on standard output, nothing else
+    bool bVersion = false;  // --version: the program's version line, nothing else
     std::string strUser;    // --user, or the argument of "login"
     std::string strCommand;
     std::vector<std::string> vtArgs;

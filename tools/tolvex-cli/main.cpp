@@ -9,6 +9,7 @@
 #include "tools/tolvex-cli/CliArgs.h"
 #include "tools/tolvex-cli/CliReport.h"
 #include "util/MyFormat.h"
+#include "version/BuildVersion.h"
 
 namespace {
 
@@ -139,6 +140,10 @@ int main(int argc, char** argv) {
     }
     if (args.bHelp) {
         std::fputs(kCliUsage, stdout);
+        return 0;
+    }
+    if (args.bVersion) {
+        std::printf("%s\n", BuildVersionLine("tolvex-cli").c_str());
         return 0;
     }
     // g_SrvEnv read the deployment settings before main, while the log still wrote to

@@ -13,6 +13,7 @@
 #include "platform/render/SceneRenderer.h"
 #include "tools/tolvex-layout/LayoutContract.h"
 #include "tools/tolvex-layout/LayoutPreview.h"
+#include "version/BuildVersion.h"
 
 namespace {
 
@@ -20,6 +21,9 @@ constexpr const char* kUsage =
     "usage: tolvex-layout check FILE\n"
     "       tolvex-layout render FILE OUT.png [--show PANEL]... [--size WxH] [--sample]\n"
     "                            [--rows N] [--list 0|1] [--set NAME=TEXT]...\n"
+    "       tolvex-layout --help | --version\n"
+    "  check           the layout file against what the screen code finds in it\n"
+    "  render          draw it to a PNG picture\n"
     "  --show PANEL    bring a panel of the root (and its box) on screen\n"
     "  --size WxH      frame size in pixels (default 1080x1920), design scaled to fit\n"
     "  --sample        sample figures, request rows and transfer numbers\n"
@@ -123,6 +127,14 @@ int Render(const std::string& file, const std::string& out, const std::vector<st
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("%s\n", BuildVersionLine("tolvex-layout").c_str());
+        return 0;
+    }
     if (args.size() == 2 && args[0] == "check") return Check(args[1]);
     if (args.size() >= 3 && args[0] == "render")
         return Render(args[1], args[2], std::vector<std::string>(args.begin() + 3, args.end()));

@@ -18,6 +18,7 @@
 #include "platform/desktop/window/DesktopOptions.h"
 #include "platform/engine/loop/UiEngine.h"
 #include "platform/jni/JniString.h"
+#include "version/BuildVersion.h"
 
 namespace {
 
@@ -69,6 +70,9 @@ jint Prepare(JNIEnv* env, jobjectArray args) {
     switch (desktop::ParseDesktopOptions(words, g_options, error)) {
         case desktop::OptionsOutcome::kHelp:
             std::fputs(desktop::kDesktopUsage, stdout);
+            return 0;
+        case desktop::OptionsOutcome::kVersion:
+            std::printf("%s\n", BuildVersionLine("tolvex").c_str());
             return 0;
         case desktop::OptionsOutcome::kError:
             std::fprintf(stderr, "tolvex: %s\n%s", error.c_str(), desktop::kDesktopUsage);

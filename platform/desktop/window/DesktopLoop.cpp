@@ -51,7 +51,9 @@ bool DesktopLoop::Open() {
     int width = m_options.nWidth, height = m_options.nHeight;
     if (!m_options.bHeadless) {
         std::string error;
-        m_pWindow = DesktopWindow::Open(view->GetTitle(), width, height, error);
+        m_pWindow = DesktopWindow::Open(
+            view->GetTitle(), width, height,
+            m_engine.GetAssetPaths().FullPathFor(DesktopWindow::kIconAsset).string(), error);
         if (!m_pWindow) {
             std::fprintf(stderr, "tolvex: %s (try --headless)\n", error.c_str());
             return false;

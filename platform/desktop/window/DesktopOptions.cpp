@@ -9,13 +9,14 @@ namespace desktop {
 
 const char* const kDesktopUsage =
     "usage: tolvex [--headless] [--script FILE] [--size WxH] [--call-seconds N] [--call-fails]\n"
+    "       tolvex --help | --version\n"
     "  --headless        no window; frames run in real time without drawing\n"
     "  --script FILE     run an automation script (see README, \"Automation scripts\")\n"
     "  --size WxH        the window's first size, or the headless screen (default 540x960)\n"
     "  --call-seconds N  how long a call keeps the application in the background (default 3)\n"
     "  --call-fails      the dialer refuses every call; the application stays in front\n"
     "The server comes from TOLVEX_SERVER_IP and TOLVEX_SERVER_PORT, the data folder from\n"
-    "TOLVEX_DATA_DIR, the assets from TOLVEX_ASSETS_DIR (default: this build's).\n";
+    "TOLVEX_DATA_DIR, the assets from TOLVEX_ASSETS_DIR (default: the installation's).\n";
 
 namespace {
 
@@ -36,6 +37,7 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") return OptionsOutcome::kHelp;
+        if (a == "--version") return OptionsOutcome::kVersion;
         if (a == "--headless") {
             options.bHeadless = true;
             continue;

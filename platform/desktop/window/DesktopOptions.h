@@ -18,7 +18,7 @@ struct DesktopOptions {
     bool bCallFails = false;  // the dialer refuses every call: the application stays
 };
 
-enum class OptionsOutcome { kRun, kHelp, kError };
+enum class OptionsOutcome { kRun, kHelp, kVersion, kError };
 
 // Parses the arguments after the program name; for kError `error` says why.
 OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& options,

@@ -1,18 +1,47 @@
 #include "platform/desktop/window/DesktopWindow.h"
 
 #include <SDL.h>
+#include <cairo.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/desktop/window/DesktopOptions.h"
 #include "platform/render/Frame.h"
 
 namespace desktop {
 
+namespace {
+
+// A picture the window keeps no hold of: SDL copies the icon.
+void SetIcon(SDL_Window* window, const std::string& file) {
+    if (file.empty()) return;
+    cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());
+    if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS &&
+        cairo_image_surface_get_format(png) == CAIRO_FORMAT_ARGB32) {
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            cairo_image_surface_get_data(png), cairo_image_surface_get_width(png),
+            cairo_image_surface_get_height(png), 32, cairo_image_surface_get_stride(png),
+            SDL_PIXELFORMAT_ARGB8888);
+        if (icon) {
+            SDL_SetWindowIcon(window, icon);
+            SDL_FreeSurface(icon);
+        }
+    }
+    cairo_surface_destroy(png);
+}
+
+}  // namespace
+
 std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int width, int height,
+                                                   const std::string& iconFile,
                                                    std::string& error) {
     // The application inhibits the screen saver itself, when it asks to keep the screen on.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Else the class is the executable's name, "java". SDL reads these from the
+    // environment only; a value the caller set there still wins.
+    setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("no display: ") + SDL_GetError();
         return nullptr;
@@ -20,13 +49,16 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int
     std::unique_ptr<DesktopWindow> window(new DesktopWindow);
     window->m_pWindow =
         SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                         height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+                         height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window->m_pWindow) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     SDL_SetWindowMaximumSize(window->m_pWindow, kMaxScreenSide, kMaxScreenSide);
+    // The icon before the window maps, so the desktop has it from the start.
+    SetIcon(window->m_pWindow, iconFile);
+    SDL_ShowWindow(window->m_pWindow);
     window->m_nWakeEvent = SDL_RegisterEvents(1);
     SDL_GetWindowSize(window->m_pWindow, &window->m_nWidth, &window->m_nHeight);
     SDL_StartTextInput();

@@ -39,9 +39,16 @@ struct WindowEvent {
 
 class DesktopWindow {
 public:
-    // A resizable window of that size; null with the reason in `error` when no display opens.
+    // The window's class (X11's WM_CLASS, Wayland's application id): the desktop entry's
+    // StartupWMClass, so the desktop tells the application from any other Java program.
+    static constexpr const char* kWindowClass = "tolvex";
+    // The application's icon among the assets.
+    static constexpr const char* kIconAsset = "tolvex.png";
+
+    // A resizable window of that size with the icon of that PNG file (none when it is
+    // empty or unreadable); null with the reason in `error` when no display opens.
     static std::unique_ptr<DesktopWindow> Open(const std::string& title, int width, int height,
-                                               std::string& error);
+                                               const std::string& iconFile, std::string& error);
     ~DesktopWindow();
     DesktopWindow(const DesktopWindow&) = delete;
     DesktopWindow& operator=(const DesktopWindow&) = delete;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numbers>
 
+#include "util/MyFormat.h"
+
 namespace desktop {
 
 namespace {
@@ -50,6 +52,10 @@ void Overlay::ShowNotification(const std::string& title, const std::string& text
 void Overlay::ShowCall(const std::string& number) {
     m_call = number;
     ++m_nVersion;
+}
+
+std::string Overlay::GetDialedText() const {
+    return m_call ? CMyFormat::FormatTelNum(*m_call, "-") : std::string();
 }
 
 void Overlay::EndCall() {
@@ -158,7 +164,7 @@ void Overlay::DrawCall(cairo_t* cr) {
         cairo_restore(cr);
     };
     centred("발신 중…", 420, 48);
-    centred(*m_call, 540, 96);
+    centred(GetDialedText(), 540, 96);
     cairo_arc(cr, kDesignWidth / 2, 1580, 90, 0, 2 * std::numbers::pi);
     cairo_set_source_rgb(cr, 0.86, 0.2, 0.2);
     cairo_fill(cr);

@@ -43,6 +43,8 @@ public:
     const std::optional<std::string>& GetToast() const { return m_toast; }
     const std::optional<Banner>& GetBanner() const { return m_banner; }
     const std::optional<std::string>& GetCall() const { return m_call; }
+    // The number as the dialer shows it: grouped as the screen writes telephone numbers.
+    std::string GetDialedText() const;
     // The banner's box in a frame of that size, or nothing when there is no banner.
     bool BannerContains(double x, double y, int width, int height) const;
 

@@ -1,7 +1,6 @@
 #include "platform/engine/resources/KeyValueStore.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "platform/engine/resources/AssetPaths.h"
+#include "platform/engine/resources/SharedFile.h"
 #include "platform/log/PlatformLog.h"
 
 namespace engine {
@@ -75,35 +75,6 @@ Reading ReadFile(const std::filesystem::path& file) {
                                                                 : Reading::State::kDamaged;
     return reading;
 }
-
-// An exclusive flock on the lock file for the object's lifetime. flock, not fcntl: its
-// locks belong to the open file, so two stores in one process exclude each other too.
-class FileLock {
-public:
-    explicit FileLock(const std::string& file)
-        : m_fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        if (m_fd < 0) return;
-        int result;
-        while ((result = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
-        }
-        if (result != 0) {
-            const int error = errno;
-            ::close(m_fd);
-            m_fd = -1;
-            errno = error;
-        }
-    }
-    ~FileLock() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-    bool Held() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 }  // namespace
 
@@ -206,8 +177,7 @@ bool KeyValueStore::Update(const std::function<void(Values&)>& change) {
         }
         PlatformLog("key-value store %s is damaged; kept as %s", m_file.c_str(), bad.c_str());
     }
-    // Under the lock no other writer is busy, so any temporary file left is a dead one's.
-    RemoveStaleTemporaries();
+    RemoveTemporaries(m_file, kTemporaryMark);
     change(current.values);
     if (!Write(current.values)) return false;
     m_mapValues = std::move(current.values);
@@ -215,8 +185,8 @@ bool KeyValueStore::Update(const std::function<void(Values&)>& change) {
 }
 
 bool KeyValueStore::Write(const Values& values) const {
-    std::string temporary = m_file.string() + std::string(kTemporaryMark) + "XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // mode 0600
+    std::string temporary;
+    const int fd = CreateTemporary(m_file, kTemporaryMark, temporary);
     if (fd < 0) {
         PlatformLog("key-value store: cannot write %s: %s", temporary.c_str(),
                     std::strerror(errno));
@@ -240,16 +210,6 @@ bool KeyValueStore::Write(const Values& values) const {
         ::close(dir);
     }
     return true;
-}
-
-void KeyValueStore::RemoveStaleTemporaries() const {
-    const auto folder =
-        m_file.parent_path().empty() ? std::filesystem::path(".") : m_file.parent_path();
-    const std::string prefix = m_file.filename().string() + std::string(kTemporaryMark);
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        if (entry.path().filename().string().starts_with(prefix))
-            std::filesystem::remove(entry.path(), error);
 }
 
 }  // namespace engine

@@ -38,7 +38,6 @@ private:
     // on success the memory holds what the file now holds.
     bool Update(const std::function<void(Values&)>& change);
     bool Write(const Values& values) const;
-    void RemoveStaleTemporaries() const;
 
     std::filesystem::path m_file;
     mutable std::mutex m_mutex;

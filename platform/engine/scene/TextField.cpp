@@ -1,5 +1,7 @@
 #include "platform/engine/scene/TextField.h"
 
+#include <string.h>
+
 namespace engine {
 
 namespace {
@@ -23,15 +25,35 @@ size_t PrefixBytes(const std::string& text, size_t characters) {
     return text.size();
 }
 
+// Every byte of the buffer, past the end too (a shortened text leaves bytes there).
+void Wipe(std::string& text) {
+    text.resize(text.capacity());
+    explicit_bzero(text.data(), text.size());
+    text.clear();
+}
+
 }  // namespace
 
+TextField::~TextField() {
+    Wipe(m_strText);
+}
+
+void TextField::TakeText(std::string& next) {
+    if (m_bMaxLength) next.resize(PrefixBytes(next, static_cast<size_t>(m_nMaxLength)));
+    m_strText.swap(next);
+    Wipe(next);
+}
+
 void TextField::SetString(const std::string& text) {
-    m_strText = text;
-    if (m_bMaxLength) m_strText.resize(PrefixBytes(m_strText, static_cast<size_t>(m_nMaxLength)));
+    std::string next(text);
+    TakeText(next);
 }
 
 void TextField::InsertText(const std::string& text) {
-    SetString(m_strText + text);
+    std::string next;
+    next.reserve(m_strText.size() + text.size());
+    next.append(m_strText).append(text);
+    TakeText(next);
 }
 
 void TextField::DeleteBackward() {

@@ -2,6 +2,8 @@
 // TextField: an editable one-line text with a placeholder shown while it is empty.
 // In password mode it shows one mask character per character typed; the text itself
 // stays as typed. An optional maximum length counts characters (UTF-8 code points).
+// The field may hold a password: every buffer of text it lets go (a replaced text, its
+// own when it goes) is wiped first.
 #include <string>
 
 #include "platform/engine/scene/TextLook.h"
@@ -12,6 +14,7 @@ namespace engine {
 class TextField : public Widget, public TextLook {
 public:
     TextField() { SetTouchEnabled(true); }
+    ~TextField() override;
 
     const std::string& GetString() const { return m_strText; }
     void SetString(const std::string& text);
@@ -41,6 +44,9 @@ protected:
     }
 
 private:
+    // Takes next's bytes as the text (within the maximum length); next is left wiped.
+    void TakeText(std::string& next);
+
     std::string m_strText;
     std::string m_strPlaceHolder;
     Color m_placeHolderColor{128, 128, 128, 255};

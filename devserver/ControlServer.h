@@ -1,0 +1,48 @@
+#pragma once
+// The server side of the control channel: a Unix-domain socket in a private folder (0700,
+// the socket 0600) that only peers of the same user may use. Each connection sends command
+// lines, one after another, and gets one reply line for each; a line longer than
+// kMaxControlLine is refused and its connection closed. One thread serves every
+// connection; the handler runs on it.
+//
+//   CControlServer control;
+//   control.Start("run/ctl.sock", [&](const std::string& s) { return RunControlCommand(server, s);
+//   },
+//                 log, &strError);
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+
+inline constexpr size_t kMaxControlLine = 64 * 1024;
+
+class CControlServer {
+public:
+    using HandlerFn = std::function<std::string(const std::string& strLine)>;  // the reply line
+    using LogFn = std::function<void(const std::string& strLine)>;
+
+    CControlServer() = default;
+    ~CControlServer();  // stops the server
+    CControlServer(const CControlServer&) = delete;
+    CControlServer& operator=(const CControlServer&) = delete;
+
+    // Makes the folder of strPath if it is missing (0700), refuses a folder that another user
+    // owns or that the group or others may enter, and a path that exists and is no socket; a
+    // socket left behind by an ended server is replaced. False with pError saying why.
+    bool Start(const std::string& strPath, HandlerFn handler, LogFn log,
+               std::string* pError = nullptr);
+    // Closes every connection, waits for the thread and removes the socket.
+    void Stop();
+
+private:
+    void Loop();
+
+    std::string m_strPath;
+    ino_t m_nInode = 0;  // the socket made by Start, so Stop removes no other file
+    HandlerFn m_handler;
+    LogFn m_log;
+    int m_nListen = -1;
+    int m_wake[2] = {-1, -1};  // a pipe, readable once the server stops
+    std::thread m_thread;
+};

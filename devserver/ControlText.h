@@ -1,0 +1,16 @@
+#pragma once
+// The texts of the control channel: a command line is words separated by spaces; a word
+// that must hold a space or a control character writes it escaped ("\s" a space, "\t",
+// "\n", "\r", "\xHH", "\\" a backslash), and the server writes request texts in the same
+// escapes (without "\s"), so every reply stays one line.
+#include <string>
+#include <vector>
+
+// The words of a line, split at runs of spaces and tabs.
+std::vector<std::string> SplitControlWords(const std::string& strLine);
+
+// Control characters, DEL and the backslash escaped; everything else as it stands.
+std::string EscapeControlText(const std::string& strText);
+
+// The word with its escapes undone; false with strError naming the first bad escape.
+bool UnescapeControlWord(const std::string& strWord, std::string& strText, std::string& strError);
