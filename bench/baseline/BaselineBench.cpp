@@ -1,6 +1,6 @@
 // Comparing a 1080 x 1920 screenshot of the service screen with its baseline: the same
-// picture, one with a text moved by a point and a changed figure, and the diff picture
-// drawn for a mismatch.
+// picture, one with a text moved by a point, the login screen against it (nearly every
+// pixel differs: the slow end), and the diff picture drawn for a mismatch.
 #include <benchmark/benchmark.h>
 
 #include "platform/desktop/baseline/Comparison.h"
@@ -22,10 +22,14 @@ struct Screenshots {
         engine::Node* money = screen.root->FindNodeByName("txt_money");
         money->SetPosition({money->GetPosition().x + 2, money->GetPosition().y});
         screen.Draw(changed);
+        screen.root->GetChildByName("panel_tolvex")->SetVisible(false);
+        LayoutPreview(*screen.root).Show("panel_login");
+        screen.Draw(other);
     }
     render::Frame baseline{1080, 1920};
     render::Frame same{1080, 1920};
     render::Frame changed{1080, 1920};
+    render::Frame other{1080, 1920};
 };
 
 void Report(benchmark::State& state, const baseline::Comparison& result) {
@@ -54,6 +58,16 @@ void BM_CompareSlightlyDifferent(benchmark::State& state) {
     Report(state, result);
 }
 BENCHMARK(BM_CompareSlightlyDifferent)->Unit(benchmark::kMillisecond);
+
+void BM_CompareAnotherScreen(benchmark::State& state) {
+    Screenshots& shots = Screenshots::Get();
+    baseline::Comparison result;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            result = baseline::Compare(shots.other.Surface(), shots.baseline.Surface()));
+    Report(state, result);
+}
+BENCHMARK(BM_CompareAnotherScreen)->Unit(benchmark::kMillisecond);
 
 void BM_DrawDiff(benchmark::State& state) {
     Screenshots& shots = Screenshots::Get();

@@ -70,6 +70,8 @@ bool DifferenceScan::IsAntiAliasing(int x, int y) const {
     const uint32_t a = m_actual.At(x, y), e = m_expected.At(x, y);
     int change = 0;
     for (int c = 0; c < 3; ++c) change = std::max(change, std::abs(Channel(a, c) - Channel(e, c)));
+    // No neighbourhood spans more than 255: a change this large is never anti-aliasing.
+    if (change >= kAntiAliasShare * 255) return false;
     int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
     for (const PixelRows* rows : {&m_actual, &m_expected})
         for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, rows->height - 1); ++ny)
