@@ -5,12 +5,10 @@
 
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "platform/desktop/script/HostEvents.h"
-#include "platform/desktop/script/Script.h"
+#include "platform/desktop/script/ScriptLoader.h"
 #include "platform/desktop/window/DesktopLoop.h"
 #include "platform/desktop/window/DesktopOptions.h"
 #include "platform/engine/loop/UiEngine.h"
@@ -49,22 +47,14 @@ jint Prepare(JNIEnv* env, jobjectArray args) {
             break;
     }
     if (!g_options.strScriptFile.empty()) {
-        std::ifstream in(g_options.strScriptFile, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (!in) {
-            std::fprintf(stderr, "tolvex: cannot read script %s\n",
-                         g_options.strScriptFile.c_str());
-            return kUsageError;
-        }
-        g_script = desktop::ParseScript(text.str());
-        if (!g_script->Ok()) {
-            std::fprintf(stderr, "tolvex: script %s line %d: %s\n", g_options.strScriptFile.c_str(),
-                         g_script->nErrorLine, g_script->strError.c_str());
+        g_script.emplace();
+        if (!desktop::LoadScript(g_options.strScriptFile, *g_script, error)) {
+            std::fprintf(stderr, "tolvex: script %s\n", error.c_str());
             return kUsageError;
         }
     }
-    return kGoOn;
+    // Checked before the application starts: nothing of it runs.
+    return g_options.bCheck ? 0 : kGoOn;
 }
 
 void Add(HostEvent::Kind kind, std::vector<std::string> texts) {
