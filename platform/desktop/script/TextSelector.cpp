@@ -25,8 +25,9 @@ std::string List(const std::vector<engine::Node*>& nodes) {
     std::string out;
     for (size_t i = 0; i < nodes.size() && i < kMaxListed; ++i) {
         const engine::Node& node = *nodes[i];
-        out += (i ? ", " : "") + (node.GetName().empty() ? std::string("a") : node.GetName()) +
-               " (" + KindOf(node) + ")";
+        out +=
+            (i ? ", " : "") + (node.GetName().empty() ? std::string("a ") + KindOf(node)
+                                                      : node.GetName() + " (" + KindOf(node) + ")");
     }
     if (nodes.size() > kMaxListed) out += ", ...";
     return out;
