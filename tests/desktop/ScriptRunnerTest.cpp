@@ -160,19 +160,21 @@ TEST(ScriptRunnerTest, FailuresAndScriptErrorsNameTheLine) {
         const char* message;
     } cases[] = {
         {"timeout 0.2\nexpect-text txt_input_user_id nobody\n", 1,
-         "script line 2: expect-text txt_input_user_id nobody: found: \"\"\n"},
+         "script line 2: expect-text txt_input_user_id nobody: found: \"\"; screenshot "},
         {"timeout 0.2\nexpect-bright bt_login no\n", 1,
-         "script line 2: expect-bright bt_login no: found: bright\n"},
+         "script line 2: expect-bright bt_login no: found: bright; screenshot "},
         {"wait-visible panel_notice/bt_ok 0.2\n", 1,
-         "script line 1: wait-visible panel_notice/bt_ok 0.2: found: panel_notice is hidden\n"},
+         "script line 1: wait-visible panel_notice/bt_ok 0.2: found: panel_notice is hidden; "
+         "screenshot "},
         {"timeout 0.2\ntap panel_popup_exit/#0/#700\n", 1,
          "script line 2: tap panel_popup_exit/#0/#700: found: "},
         {"wait-hidden bt_login 0.2\n", 1,
          "script line 1: wait-hidden bt_login 0.2: found: shown at"},
         {"timeout 0.2\nexpect-toast 안녕\n", 1,
-         "script line 2: expect-toast 안녕: found: no new toast\n"},
+         "script line 2: expect-toast 안녕: found: no new toast; screenshot "},
         {"timeout 0.1\nwait-visible K1234/bt_call\n", 1,
-         "script line 2: wait-visible K1234/bt_call: found: no node K1234 in the scene\n"},
+         "script line 2: wait-visible K1234/bt_call: found: no node K1234 in the scene; "
+         "screenshot "},
         {"tap bt_login\ntap bt_ok\n", 2, "script line 2: tap bt_ok: 3 nodes bt_ok in the scene\n"},
         {"tap bt_login\nexpect-text bt_nothing x\n", 2,
          "script line 2: expect-text bt_nothing x: no node named bt_nothing in the scene\n"},
@@ -223,7 +225,8 @@ TEST(ScriptRunnerTest, AnExceptionInACommandFailsAtItsLine) {
         "throws", [](float) { throw std::runtime_error("the clock broke"); }, 1);
     const Outcome run = RunCaptured(stage, "expect-bright bt_login yes\nadvance 2\ntap bt_login\n");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("script line 2: advance 2: the clock broke\n"), std::string::npos)
+    EXPECT_NE(run.err.find("script line 2: advance 2: the clock broke; screenshot "),
+              std::string::npos)
         << run.err;
     EXPECT_EQ(stage.nLoginTaps, 0);
 }

@@ -17,12 +17,16 @@ namespace desktop {
 bool IsMoving(const engine::Node& node);
 
 // Shown: the node and its ancestors visible and not transparent, its box inside the
-// screen (the design area), and no action running on it or them (it has arrived).
+// screen (the design area) and inside every clipping ancestor (a row scrolled out of
+// its list is not shown), and no action running on it or them (it has arrived).
 bool IsShown(const engine::Node& node, engine::Size screen);
 
 // The text a text, a text field (masked in password mode) or a button shows; false for
 // nodes without one.
 bool ShownText(const engine::Node& node, std::string& text);
+
+// A text as messages show it: in double quotes, a line break as "\n".
+std::string QuotedText(const std::string& text);
 
 // "scene", "layer", "panel", "button", "checkbox", "text", "textfield", "image",
 // "listview", "widget" or "node".

@@ -33,8 +33,8 @@ DesktopLoop::DesktopLoop(engine::UiEngine& engine, HostEvents& events,
                          const DesktopOptions& options, std::optional<Script> script)
     : m_engine(engine), m_events(events), m_options(options), m_renderer(engine.GetTextureCache()) {
     if (script)
-        m_pScript =
-            std::make_unique<ScriptRunner>(std::move(*script), static_cast<ScriptHost&>(*this));
+        m_pScript = std::make_unique<ScriptRunner>(
+            std::move(*script), static_cast<ScriptHost&>(*this), options.strReportDir);
 }
 
 DesktopLoop::~DesktopLoop() {
