@@ -7,3 +7,7 @@
 
 // False with a message naming the file and the place when the file cannot be read.
 bool LoadServiceModel(const std::string& strPath, CServiceModel& model, std::string& strError);
+
+// The same from the text of a data file; strName stands for the file in the message.
+bool ReadServiceModel(const std::string& strText, const std::string& strName,
+                      CServiceModel& model, std::string& strError);
