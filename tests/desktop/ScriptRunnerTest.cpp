@@ -16,6 +16,7 @@
 #include "platform/engine/TextField.h"
 #include "tests/desktop/LayoutStage.h"
 #include "tests/engine/TempFolder.h"
+#include "tests/support/ParsedJson.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST(ScriptRunnerTest, LogsInByTapsAndTypingAndWritesWhatItSees) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str().find("tolvex-demo"), std::string::npos) << "the password leaked";
-    const auto json = nlohmann::json::parse(text.str());
+    const auto json = ParsedJson(text.str(), tree);
     EXPECT_EQ(json["kind"], "scene");
     const std::string dumped = json.dump();
     EXPECT_NE(dumped.find(R"("name":"bt_login")"), std::string::npos);
