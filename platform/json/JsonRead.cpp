@@ -31,11 +31,11 @@ public:
 
     // "line L, column C: reason"; lines and columns count from 1, columns in bytes. The
     // offset counts the bytes read, the one at fault included (one past the end when the
-    // text ended too early).
+    // text ended too early); a line break at fault belongs to the line it ends.
     std::string Error(const std::string& text) const {
-        const std::string_view read(text.data(), std::min(m_offset, text.size()));
-        const size_t line = 1 + std::count(read.begin(), read.end(), '\n');
-        const size_t lastBreak = read.rfind('\n');
+        const std::string_view before(text.data(), std::min(m_offset - (m_offset > 0), text.size()));
+        const size_t line = 1 + std::count(before.begin(), before.end(), '\n');
+        const size_t lastBreak = before.rfind('\n');
         const size_t lineStart = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
         return "line " + std::to_string(line) + ", column " + std::to_string(m_offset - lineStart) +
                ": " + m_reason;

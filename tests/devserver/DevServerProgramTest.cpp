@@ -148,6 +148,10 @@ TEST(DevServerProgram, RefusesADataFileTheJsonReaderFaultsWithItsLineAndColumn) 
         {"{\"accounts\": [], \"versions\": [\"1.0\xff\"]}",
          "line 1, column 35: syntax error while parsing value - invalid string: ill-formed "
          "UTF-8 byte; last read: '\"1.0\xff'"},
+        // A line break at fault is placed at the end of the line it ends.
+        {"{\"accounts\": [],\n \"versions\": [\"1.0\n\"]}",
+         "line 2, column 19: syntax error while parsing value - invalid string: control "
+         "character U+000A (LF) must be escaped to \\u000A or \\n; last read: '\"1.0<U+000A>'"},
         {strAccount + R"("money": "1250000"}]})",
          "accounts[0].money: must be a whole number from -9007199254740991 to "
          "9007199254740991"},
