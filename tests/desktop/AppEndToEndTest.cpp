@@ -18,6 +18,7 @@
 #include "tests/devserver/ProgramRunner.h"
 #include "tests/engine/TempFolder.h"
 #include "tests/support/DevSettings.h"
+#include "tests/support/ParsedJson.h"
 
 namespace {
 
@@ -119,7 +120,8 @@ TEST_F(AppEndToEndTest, AWrongExpectationFailsWithItsLineAndLeavesItsReport) {
     // One step a line, the failed one last with its screenshot.
     std::istringstream steps(ReadFile(report + "/steps.jsonl"));
     std::vector<nlohmann::json> lines;
-    for (std::string line; std::getline(steps, line);) lines.push_back(nlohmann::json::parse(line));
+    for (std::string line; std::getline(steps, line);)
+        lines.push_back(ParsedJson(line, "steps.jsonl"));
     ASSERT_EQ(lines.size(), 7u) << ReadFile(report + "/steps.jsonl");
     EXPECT_EQ(lines[2]["command"], "tap bt_login");
     EXPECT_EQ(lines[2]["line"], 3);

@@ -19,6 +19,7 @@
 #include "platform/engine/scene/TextField.h"
 #include "tests/desktop/LayoutStage.h"
 #include "tests/engine/TempFolder.h"
+#include "tests/support/ParsedJson.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST(ScriptRunnerTest, LogsInByTapsAndTypingAndWritesWhatItSees) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str().find("tolvex-demo"), std::string::npos) << "the password leaked";
-    const auto json = nlohmann::json::parse(text.str());
+    const auto json = ParsedJson(text.str(), tree);
     EXPECT_EQ(json["kind"], "scene");
     const std::string dumped = json.dump();
     EXPECT_NE(dumped.find(R"("name":"bt_login")"), std::string::npos);
@@ -212,7 +213,7 @@ TEST(ScriptRunnerTest, DumpsBytesThatAreNotUtf8AsTheReplacementCharacter) {
     std::ifstream in(tree);
     std::stringstream text;
     text << in.rdbuf();
-    const std::string dumped = nlohmann::json::parse(text.str()).dump();
+    const std::string dumped = ParsedJson(text.str(), tree).dump();
     EXPECT_NE(dumped.find(R"("text":"12�50000")"), std::string::npos) << dumped;
     EXPECT_NE(dumped.find(R"("name":"K10�")"), std::string::npos) << dumped;
 }
