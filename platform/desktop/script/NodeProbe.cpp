@@ -30,14 +30,17 @@ bool IsMoving(const engine::Node& node) {
     return false;
 }
 
-bool IsShown(const engine::Node& node, engine::Size screen) {
-    if (IsMoving(node)) return false;
+bool IsInSight(const engine::Node& node, engine::Size screen) {
     for (const engine::Node* at = &node; at; at = at->GetParent()) {
         if (!at->IsVisible() || at->GetOpacity() == 0) return false;
     }
     const engine::Rect box = node.GetWorldBoundingBox();
     return Overlaps(box.MinX(), box.size.width, screen.width) &&
            Overlaps(box.MinY(), box.size.height, screen.height);
+}
+
+bool IsShown(const engine::Node& node, engine::Size screen) {
+    return !IsMoving(node) && IsInSight(node, screen);
 }
 
 bool ShownText(const engine::Node& node, std::string& text) {
