@@ -35,8 +35,7 @@ bool IsMoving(const engine::Node& node) {
     return false;
 }
 
-bool IsShown(const engine::Node& node, engine::Size screen) {
-    if (IsMoving(node)) return false;
+bool IsInSight(const engine::Node& node, engine::Size screen) {
     const engine::Rect box = node.GetWorldBoundingBox();
     for (const engine::Node* at = &node; at; at = at->GetParent()) {
         if (!at->IsVisible() || at->GetOpacity() == 0) return false;
@@ -50,6 +49,10 @@ std::string QuotedText(const std::string& text) {
     std::string out = "\"";
     for (char c : text) out += c == '\n' ? std::string("\\n") : std::string(1, c);
     return out + "\"";
+}
+
+bool IsShown(const engine::Node& node, engine::Size screen) {
+    return !IsMoving(node) && IsInSight(node, screen);
 }
 
 bool ShownText(const engine::Node& node, std::string& text) {
