@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+
+#include "platform/json/JsonRead.h"
 
 namespace {
 
@@ -212,16 +213,10 @@ CDevAccount ReadAccount(const CObjectReader& item, CServiceModel& model) {
     return account;
 }
 
-}  // namespace
-
-bool LoadServiceModel(const std::string& strPath, CServiceModel& model, std::string& strError) {
-    std::ifstream file(strPath);
-    if (!file) {
-        strError = strPath + ": cannot be opened";
-        return false;
-    }
+// The accounts and settings of a parsed file; strName stands for the file in the message.
+bool FromDocument(const json& data, const std::string& strName, CServiceModel& model,
+                  std::string& strError) {
     try {
-        const json data = json::parse(file);
         const CObjectReader top(data, "");
         const std::vector<std::string> vtVersions = top.Texts("versions", {"1.0.0.1"});
         const bool bMaintenance = top.Flag("maintenance", false);
@@ -232,14 +227,36 @@ bool LoadServiceModel(const std::string& strPath, CServiceModel& model, std::str
         model.SetVersions(vtVersions);
         model.SetMaintenance(bMaintenance);
         for (CDevAccount& account : vtAccounts) model.AddAccount(std::move(account));
-    } catch (const json::parse_error& e) {
-        strError = strPath + ": top level: " + e.what();
-        return false;
     } catch (const CDataError& e) {
-        strError = strPath + ": " + e.what();
+        strError = strName + ": " + e.what();
+        return false;
+    } catch (const json::exception& e) {
+        // The readers check every type first; this keeps a slip from ending the server.
+        strError = strName + ": top level: " + jsonread::Reason(e);
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool LoadServiceModel(const std::string& strPath, CServiceModel& model, std::string& strError) {
+    json data;
+    if (!jsonread::ParseFile(strPath, data, strError)) {
+        strError = strPath + ": " + strError;
+        return false;
+    }
+    return FromDocument(data, strPath, model, strError);
+}
+
+bool ReadServiceModel(const std::string& strText, const std::string& strName, CServiceModel& model,
+                      std::string& strError) {
+    json data;
+    if (!jsonread::Parse(strText, data, strError)) {
+        strError = strName + ": " + strError;
+        return false;
+    }
+    return FromDocument(data, strName, model, strError);
 }
 
 bool SetAccountField(CDevAccount& account, const std::string& strField, const std::string& strValue,
@@ -255,8 +272,9 @@ bool SetAccountField(CDevAccount& account, const std::string& strField, const st
         return false;
     }
     // A value that is no JSON is read as a text, so the field's reader names what it wants.
-    json value = pField->bText ? json(strValue) : json::parse(strValue, nullptr, false);
-    if (value.is_discarded()) value = strValue;
+    json value;
+    std::string strIgnored;
+    if (pField->bText || !jsonread::Parse(strValue, value, strIgnored)) value = strValue;
     const json object = {{strField, value}};
     CDevAccount edited = account;
     try {

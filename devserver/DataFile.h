@@ -19,3 +19,7 @@ bool LoadServiceModel(const std::string& strPath, CServiceModel& model, std::str
 // are not), is false with strError saying why, and leaves the account as it was.
 bool SetAccountField(CDevAccount& account, const std::string& strField, const std::string& strValue,
                      std::string& strError);
+
+// The same from the text of a data file; strName stands for the file in the message.
+bool ReadServiceModel(const std::string& strText, const std::string& strName, CServiceModel& model,
+                      std::string& strError);

@@ -7,6 +7,7 @@
 
 #include "fuzz/FuzzCheck.h"
 #include "platform/engine/layout/LayoutLoader.h"
+#include "platform/json/JsonRead.h"
 #include "tools/tolvex-layout/LayoutContract.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -18,6 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FuzzCheck(loaded.error.starts_with("fuzz.json: "), "the error names the file");
         return 0;
     }
-    LayoutContract::Check(nlohmann::json::parse(text), "no-such-asset-folder");
+    nlohmann::json doc;
+    std::string error;
+    FuzzCheck(jsonread::Parse(text, doc, error), "what loads parses");
+    LayoutContract::Check(doc, "no-such-asset-folder");
     return 0;
 }

@@ -1,20 +1,23 @@
 // The application end to end, as a tester runs it: bin/tolvex headless with a script,
 // against the development server program: a wrong expectation and a script error exit
-// with their line; a script that is not a regular file is a usage error; an exception
-// thrown and caught inside is reported (also under the sanitizer launcher); a call the
-// dialer refuses unlocks the screen. The demo and the scenarios of an operator's day are
-// flows (flows/, label flows).
+// with their line, a failure leaves its report; a script that is not a regular file is a
+// usage error; an exception thrown and caught inside is reported (also under the sanitizer
+// launcher); a call the dialer refuses unlocks the screen. The demo and the scenarios of an
+// operator's day are flows (flows/, label flows).
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 
 #include "tests/devserver/ProgramRunner.h"
 #include "tests/engine/TempFolder.h"
 #include "tests/support/DevSettings.h"
+#include "tests/support/ParsedJson.h"
 
 namespace {
 
@@ -58,19 +61,43 @@ protected:
     TempFolder m_dir;
 };
 
-TEST_F(AppEndToEndTest, AWrongExpectationFailsWithItsLine) {
+TEST_F(AppEndToEndTest, AWrongExpectationFailsWithItsLineAndLeavesItsReport) {
+    const std::string report = (m_dir.Path() / "report").string();
     const CProgramResult run = Run(std::string(kLogin) +
-                                   "tap panel_notice/bt_ok\n"
-                                   "tap panel_ads/bt_ok\n"
-                                   "timeout 3\n"
-                                   "expect-text txt_money 999\n"
-                                   "screenshot never.png\n");
+                                       "tap panel_notice/bt_ok\n"
+                                       "tap panel_ads/bt_ok\n"
+                                       "timeout 3\n"
+                                       "expect-text txt_money 999\n"
+                                       "screenshot never.png\n",
+                                   {"--report", report});
     EXPECT_EQ(run.nExit, 1);
     EXPECT_NE(run.strErr.find("tolvex: script line 7: expect-text txt_money 999: found: "
-                              "\"1,250,000\"\n"),
+                              "\"1,250,000\"; screenshot " +
+                              report + "/failure.png, dump " + report + "/failure.json\n"),
               std::string::npos)
         << run.strErr;
     EXPECT_EQ(run.strOut.find("screenshot:"), std::string::npos);
+
+    // The moment of the failure: the service screen with the money it showed.
+    cairo_surface_t* png = cairo_image_surface_create_from_png((report + "/failure.png").c_str());
+    EXPECT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(png);
+    EXPECT_NE(ReadFile(report + "/failure.json").find(R"("text": "1,250,000")"), std::string::npos);
+    // One step a line, the failed one last with its screenshot.
+    std::istringstream steps(ReadFile(report + "/steps.jsonl"));
+    std::vector<nlohmann::json> lines;
+    for (std::string line; std::getline(steps, line);)
+        lines.push_back(ParsedJson(line, "steps.jsonl"));
+    ASSERT_EQ(lines.size(), 7u) << ReadFile(report + "/steps.jsonl");
+    EXPECT_EQ(lines[2]["command"], "tap bt_login");
+    EXPECT_EQ(lines[2]["line"], 3);
+    EXPECT_EQ(lines[2]["file"], (m_dir.Path() / "script.tvs").string());
+    EXPECT_EQ(lines[2]["status"], "passed");
+    EXPECT_GE(lines[3]["start"].get<double>(), lines[2]["start"].get<double>());
+    EXPECT_EQ(lines[6]["command"], "expect-text txt_money 999");
+    EXPECT_EQ(lines[6]["status"], "failed");
+    EXPECT_GE(lines[6]["seconds"].get<double>(), 3.0);
+    EXPECT_EQ(lines[6]["screenshot"], report + "/failure.png");
 }
 
 TEST_F(AppEndToEndTest, ScriptErrorsExitTwoBeforeAnythingRuns) {
@@ -92,6 +119,19 @@ TEST_F(AppEndToEndTest, ScriptErrorsExitTwoBeforeAnythingRuns) {
         // Nothing ran: not even the version check reached the server.
         EXPECT_EQ(run.strErr.find("SendAndRecv"), std::string::npos) << run.strErr;
     }
+    // --check reads the script and its sub-scripts and runs nothing, good or bad.
+    std::ofstream(m_dir.Path() / "_login.tvs") << kLogin << "tap bt_nowhere\n";
+    const CProgramResult check = Run("run _login.tvs\n", {"--check"});
+    EXPECT_EQ(check.nExit, 0) << check.strErr;
+    EXPECT_EQ(check.strErr.find("SendAndRecv"), std::string::npos) << check.strErr;
+    std::ofstream(m_dir.Path() / "_login.tvs") << kLogin << "tap bt_login now\n";
+    const CProgramResult broken = Run("# the flow\nrun _login.tvs\n", {"--check"});
+    EXPECT_EQ(broken.nExit, 2);
+    EXPECT_NE(broken.strErr.find(
+                  "script.tvs line 2: run _login.tvs: " + (m_dir.Path() / "_login.tvs").string() +
+                  " line 4: tap expects only NODE"),
+              std::string::npos)
+        << broken.strErr;
     const CProgramResult usage = RunProgram(kApp, {"--size", "10by10"});
     EXPECT_EQ(usage.nExit, 2);
     EXPECT_NE(usage.strErr.find("--size expects WxH"), std::string::npos) << usage.strErr;

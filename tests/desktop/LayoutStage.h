@@ -18,6 +18,7 @@
 #include "platform/engine/loop/View.h"
 #include "platform/engine/scene/Scene.h"
 #include "platform/engine/scene/Widget.h"
+#include "tests/engine/TempFolder.h"
 #include "tools/tolvex-layout/LayoutPreview.h"
 
 class StageApplication : public engine::Application {
@@ -54,13 +55,19 @@ public:
         });
     }
 
-    // Runs a script to its end in the loop; the exit status.
+    // Runs a script to its end in the loop; the exit status. Its report (steps and a
+    // failure's artefacts) goes to ReportDir() unless the options name another.
     int RunScript(const std::string& text, desktop::DesktopOptions options = Headless()) {
         desktop::Script script = desktop::ParseScript(text);
         EXPECT_TRUE(script.Ok()) << "line " << script.nErrorLine << ": " << script.strError;
+        return RunScript(std::move(script), std::move(options));
+    }
+    int RunScript(desktop::Script script, desktop::DesktopOptions options = Headless()) {
+        if (options.strReportDir.empty()) options.strReportDir = ReportDir();
         desktop::DesktopLoop loop(m_engine, events, options, std::move(script));
         return loop.Run();
     }
+    std::string ReportDir() const { return (m_report.Path() / "report").string(); }
 
     static desktop::DesktopOptions Headless() {
         desktop::DesktopOptions options;
@@ -77,6 +84,7 @@ public:
     std::atomic<int> nLoginTaps{0};
 
 private:
+    TempFolder m_report;
     engine::UiEngine m_engine{engine::AudioEngine::Output::kSilent};
     engine::Node* m_pRoot = nullptr;
 };

@@ -2,7 +2,10 @@
 // steps among direct children, and the misses and ambiguities a script error names.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/desktop/script/NodePath.h"
+#include "platform/engine/scene/ListView.h"
 #include "tests/desktop/LayoutStage.h"
 
 namespace {
@@ -44,6 +47,48 @@ TEST(NodePathTest, ResolvesNamesAndTagsOnTheLayout) {
         EXPECT_EQ(lookup.pNode, c.node);
         EXPECT_EQ(lookup.strProblem, c.problem);
     }
+}
+
+TEST(NodePathTest, RowsNamedLikeLayoutNodesLeaveTheLayoutsPathsAlone) {
+    LayoutStage stage;
+    engine::Node& root = stage.Root();
+    engine::Node* circle = root.FindNodeByName("panel_circle_progress");
+    engine::Node* login = root.FindNodeByName("bt_login");
+    engine::Node* templateCall =
+        root.FindNodeByName("img_list_request_template")->GetChildByName("bt_call");
+    auto* list = dynamic_cast<engine::ListView*>(root.FindNodeByName("list_request"));
+    ASSERT_TRUE(circle && login && templateCall && list);
+    // Request keys are the server's: one may be any layout name.
+    std::map<std::string, engine::Node*> rows;
+    for (const char* key : {"panel_circle_progress", "bt_login", "K1003"}) {
+        auto row = root.FindNodeByName("img_list_request_template")->Clone();
+        row->SetName(key);
+        rows[key] = list->PushBackCustomItem(std::move(row));
+    }
+    struct Case {
+        const char* path;
+        engine::Node* node;
+    } cases[] = {
+        {"panel_circle_progress", circle},
+        {"bt_login", login},
+        {"bt_call", templateCall},
+        {"K1003", rows["K1003"]},
+        {"K1003/bt_call", rows["K1003"]->GetChildByName("bt_call")},
+        {"list_request/panel_circle_progress", rows["panel_circle_progress"]},
+        {"list_request/bt_login/bt_call", rows["bt_login"]->GetChildByName("bt_call")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const NodeLookup lookup = Resolve(*stage.Engine().GetRunningScene(), c.path);
+        EXPECT_EQ(lookup.outcome, NodeLookup::Outcome::kFound) << lookup.strProblem;
+        EXPECT_EQ(lookup.pNode, c.node);
+    }
+    // Two rows of one name are still two.
+    auto twin = root.FindNodeByName("img_list_request_template")->Clone();
+    twin->SetName("K1003");
+    list->PushBackCustomItem(std::move(twin));
+    EXPECT_EQ(Resolve(*stage.Engine().GetRunningScene(), "K1003").outcome,
+              NodeLookup::Outcome::kAmbiguous);
 }
 
 }  // namespace

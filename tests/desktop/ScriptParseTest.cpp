@@ -111,4 +111,121 @@ TEST(ScriptParseTest, EmptyAndCommentOnlyScriptsHaveNoCommands) {
     }
 }
 
+TEST(ScriptParseTest, ReadsTheFlowCommands) {
+    const auto script = ParseScript(
+        "tap text=확인\n"
+        "type text=\"아이디 입력\" demo user\n"
+        "expect-text text=\"say \\\"hi\\\"\" x\n"
+        "swipe list_request up\n"
+        "swipe list_request left 120.5\n"
+        "scroll-until-visible K1003/bt_call list_request\n"
+        "scroll-until-visible text=\"010-1234-5678\" list_request up\n"
+        "hold bt_login 1.5\n"
+        "tap-cancel bt_login\n"
+        "clear txt_input_user_id\n"
+        "server set money 4321\n"
+        "server fault 0207 delay 500 2\n"
+        "expect-request 0207 &1&\n"
+        "expect-request 0101\n"
+        "run _login.tvs USER=demo NOTE=\"a b\"\n");
+    ASSERT_TRUE(script.Ok()) << script.nErrorLine << ": " << script.strError;
+    const auto& c = script.vtCommands;
+    ASSERT_EQ(c.size(), 15u);
+    EXPECT_TRUE(c[0].path.bByText);
+    EXPECT_EQ(c[0].path.strShownText, "확인");
+    EXPECT_EQ(c[1].path.strShownText, "아이디 입력");
+    EXPECT_EQ(c[1].path.strText, "text=\"아이디 입력\"");
+    EXPECT_EQ(c[1].strText, "demo user");
+    EXPECT_EQ(c[2].path.strShownText, "say \"hi\"");
+    EXPECT_EQ(c[3].op, ScriptOp::kSwipe);
+    EXPECT_EQ(c[3].direction, desktop::Direction::kUp);
+    EXPECT_EQ(c[3].fPoints, -1);
+    EXPECT_EQ(c[4].direction, desktop::Direction::kLeft);
+    EXPECT_EQ(c[4].fPoints, 120.5);
+    EXPECT_EQ(c[5].op, ScriptOp::kScrollUntilVisible);
+    EXPECT_EQ(c[5].path.vtSteps.size(), 2u);
+    EXPECT_EQ(c[5].listPath.strText, "list_request");
+    EXPECT_EQ(c[5].direction, desktop::Direction::kDown);
+    EXPECT_EQ(c[6].path.strShownText, "010-1234-5678");
+    EXPECT_EQ(c[6].direction, desktop::Direction::kUp);
+    EXPECT_EQ(c[7].fSeconds, 1.5);
+    EXPECT_EQ(c[8].op, ScriptOp::kTapCancel);
+    EXPECT_EQ(c[9].op, ScriptOp::kClear);
+    EXPECT_EQ(c[10].strText, "set money 4321");
+    EXPECT_EQ(c[11].strText, "fault 0207 delay 500 2");
+    EXPECT_EQ(c[12].strCode, "0207");
+    EXPECT_EQ(c[12].strText, "&1&");
+    EXPECT_EQ(c[13].strText, "");
+    EXPECT_EQ(c[14].op, ScriptOp::kRun);
+    EXPECT_EQ(c[14].strText, "_login.tvs");
+    using Assignments = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(c[14].vtAssignments, (Assignments{{"USER", "demo"}, {"NOTE", "a b"}}));
+}
+
+TEST(ScriptParseTest, RepeatBlocksUnrollAndNest) {
+    const auto script = ParseScript(
+        "repeat 2\n"
+        "tap bt_a\n"
+        "repeat 3\n"
+        "tap bt_b\n"
+        "end\n"
+        "end\n"
+        "repeat 0\n"
+        "tap bt_never\n"
+        "end\n"
+        "tap bt_c\n");
+    ASSERT_TRUE(script.Ok()) << script.nErrorLine << ": " << script.strError;
+    std::string order;
+    for (const auto& command : script.vtCommands) order += command.path.strText.back();
+    EXPECT_EQ(order, "abbbabbbc");
+    EXPECT_EQ(script.vtCommands[1].nLine, 4);
+}
+
+TEST(ScriptParseTest, TheFlowCommandsErrors) {
+    struct Case {
+        const char* text;
+        int line;
+        const char* error;
+    } cases[] = {
+        {"tap text=\n", 1, "tap text= expects the TEXT a node shows"},
+        {"tap text=\"open\n", 1, "tap has a quote left open"},
+        {"tap text=a b\n", 1, "tap expects only NODE"},
+        {"swipe list_request sideways\n", 1, "swipe expects NODE up|down|left|right [POINTS]"},
+        {"swipe list_request up far\n", 1, "swipe expects NODE up|down|left|right [POINTS]"},
+        {"scroll-until-visible K1\n", 1, "scroll-until-visible expects NODE LIST [up|down]"},
+        {"scroll-until-visible K1 list_request left\n", 1,
+         "scroll-until-visible expects NODE LIST [up|down]"},
+        {"hold bt_login\n", 1, "hold expects NODE SECONDS, SECONDS a number >= 0"},
+        {"server\n", 1, "server expects add-request, complete, set, fault or clear-faults"},
+        {"server drop everything\n", 1,
+         "server expects add-request, complete, set, fault or clear-faults"},
+        {"server add-request 0101234\n", 1, "server add-request expects TEL MINUTES_AGO"},
+        {"server fault 207 close\n", 1,
+         "server fault expects OP close|hold|oversize|garbage|delay MS|reply TEXT [TIMES]"},
+        {"server fault 0207 explode\n", 1,
+         "server fault expects OP close|hold|oversize|garbage|delay MS|reply TEXT [TIMES]"},
+        {"server fault 0207 delay\n", 1,
+         "server fault expects OP close|hold|oversize|garbage|delay MS|reply TEXT [TIMES]"},
+        {"server clear-faults now\n", 1, "server clear-faults takes no arguments"},
+        {"expect-request login\n", 1, "expect-request expects OP (four digits) [TEXT]"},
+        {"run\n", 1, "run expects FILE [NAME=VALUE ...]"},
+        {"run a.tvs USER\n", 1, "run expects NAME=VALUE, not USER"},
+        {"run a.tvs =x\n", 1, "run expects NAME=VALUE, not =x"},
+        {"tap bt_a\nrepeat\n", 2, "repeat expects N, a whole number from 0 to 10000"},
+        {"repeat 10001\nend\n", 1, "repeat expects N, a whole number from 0 to 10000"},
+        {"repeat 2\ntap bt_a\n", 1, "repeat without end"},
+        {"repeat 2\nrepeat 2\nend\n", 1, "repeat without end"},
+        {"tap bt_a\nend\n", 2, "end without repeat"},
+        {"repeat 2\nend now\n", 2, "end takes no arguments"},
+        {"repeat 10000\nrepeat 10000\ntap bt_a\nend\nend\n", 5,
+         "the repeat makes more than 100000 commands"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto script = ParseScript(c.text);
+        EXPECT_EQ(script.nErrorLine, c.line);
+        EXPECT_EQ(script.strError, c.error);
+    }
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/engine/scene/TextField.h"
 #include "tests/desktop/LayoutStage.h"
 #include "tests/engine/TempFolder.h"
+#include "tests/support/ParsedJson.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST(ScriptRunnerTest, LogsInByTapsAndTypingAndWritesWhatItSees) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str().find("tolvex-demo"), std::string::npos) << "the password leaked";
-    const auto json = nlohmann::json::parse(text.str());
+    const auto json = ParsedJson(text.str(), tree);
     EXPECT_EQ(json["kind"], "scene");
     const std::string dumped = json.dump();
     EXPECT_NE(dumped.find(R"("name":"bt_login")"), std::string::npos);
@@ -160,19 +161,21 @@ TEST(ScriptRunnerTest, FailuresAndScriptErrorsNameTheLine) {
         const char* message;
     } cases[] = {
         {"timeout 0.2\nexpect-text txt_input_user_id nobody\n", 1,
-         "script line 2: expect-text txt_input_user_id nobody: found: \"\"\n"},
+         "script line 2: expect-text txt_input_user_id nobody: found: \"\"; screenshot "},
         {"timeout 0.2\nexpect-bright bt_login no\n", 1,
-         "script line 2: expect-bright bt_login no: found: bright\n"},
+         "script line 2: expect-bright bt_login no: found: bright; screenshot "},
         {"wait-visible panel_notice/bt_ok 0.2\n", 1,
-         "script line 1: wait-visible panel_notice/bt_ok 0.2: found: panel_notice is hidden\n"},
+         "script line 1: wait-visible panel_notice/bt_ok 0.2: found: panel_notice is hidden; "
+         "screenshot "},
         {"timeout 0.2\ntap panel_popup_exit/#0/#700\n", 1,
          "script line 2: tap panel_popup_exit/#0/#700: found: "},
         {"wait-hidden bt_login 0.2\n", 1,
          "script line 1: wait-hidden bt_login 0.2: found: shown at"},
         {"timeout 0.2\nexpect-toast 안녕\n", 1,
-         "script line 2: expect-toast 안녕: found: no new toast\n"},
+         "script line 2: expect-toast 안녕: found: no new toast; screenshot "},
         {"timeout 0.1\nwait-visible K1234/bt_call\n", 1,
-         "script line 2: wait-visible K1234/bt_call: found: no node K1234 in the scene\n"},
+         "script line 2: wait-visible K1234/bt_call: found: no node K1234 in the scene; "
+         "screenshot "},
         {"tap bt_login\ntap bt_ok\n", 2, "script line 2: tap bt_ok: 3 nodes bt_ok in the scene\n"},
         {"tap bt_login\nexpect-text bt_nothing x\n", 2,
          "script line 2: expect-text bt_nothing x: no node named bt_nothing in the scene\n"},
@@ -210,7 +213,7 @@ TEST(ScriptRunnerTest, DumpsBytesThatAreNotUtf8AsTheReplacementCharacter) {
     std::ifstream in(tree);
     std::stringstream text;
     text << in.rdbuf();
-    const std::string dumped = nlohmann::json::parse(text.str()).dump();
+    const std::string dumped = ParsedJson(text.str(), tree).dump();
     EXPECT_NE(dumped.find(R"("text":"12�50000")"), std::string::npos) << dumped;
     EXPECT_NE(dumped.find(R"("name":"K10�")"), std::string::npos) << dumped;
 }
@@ -223,7 +226,8 @@ TEST(ScriptRunnerTest, AnExceptionInACommandFailsAtItsLine) {
         "throws", [](float) { throw std::runtime_error("the clock broke"); }, 1);
     const Outcome run = RunCaptured(stage, "expect-bright bt_login yes\nadvance 2\ntap bt_login\n");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("script line 2: advance 2: the clock broke\n"), std::string::npos)
+    EXPECT_NE(run.err.find("script line 2: advance 2: the clock broke; screenshot "),
+              std::string::npos)
         << run.err;
     EXPECT_EQ(stage.nLoginTaps, 0);
 }

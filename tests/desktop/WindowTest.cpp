@@ -1,16 +1,20 @@
 // The real window on a virtual display: clicks by a robot at the login button's place on
 // the screen reach the login action after resizes to odd sizes, a resize beyond the largest
-// side is brought back to it, and unmapping and mapping the window (what minimising and
-// restoring do) reach the background and foreground hooks. The test program runs under
-// xvfb-run.
+// side is brought back to it, unmapping and mapping the window (what minimising and
+// restoring do) reach the background and foreground hooks, and with F12 a click names the
+// button instead of pressing it. The test program runs under xvfb-run.
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <future>
 #include <string>
 #include <thread>
 
+#include "platform/desktop/script/NodeProbe.h"
 #include "tests/desktop/LayoutStage.h"
 #include "tests/devserver/ProgramRunner.h"
 
@@ -32,6 +36,31 @@ bool Eventually(Fn holds) {
         if (holds()) return true;
     return holds();
 }
+
+// Standard output into a file while it lives, readable as it grows: the loop prints there.
+class CapturedStdout {
+public:
+    CapturedStdout() : m_pFile(std::tmpfile()), m_nSaved(dup(STDOUT_FILENO)) {
+        std::fflush(stdout);
+        dup2(fileno(m_pFile), STDOUT_FILENO);
+    }
+    ~CapturedStdout() {
+        std::fflush(stdout);
+        dup2(m_nSaved, STDOUT_FILENO);
+        close(m_nSaved);
+        std::fclose(m_pFile);
+    }
+    std::string Text() const {
+        std::string text(4096, '\0');
+        const ssize_t n = pread(fileno(m_pFile), text.data(), text.size(), 0);
+        text.resize(n > 0 ? n : 0);
+        return text;
+    }
+
+private:
+    std::FILE* m_pFile;
+    int m_nSaved;
+};
 
 class WindowTest : public testing::Test {
 protected:
@@ -61,6 +90,14 @@ protected:
         return result.get_future().get();
     }
 
+    engine::Vec2 LoginButtonOnScreen() {
+        return OnUiThread([&] {
+            engine::Node* button = m_stage.Root().FindNodeByName("bt_login");
+            return m_stage.Engine().GetView()->DesignToFrame(
+                button->GetWorldBoundingBox().Center());
+        });
+    }
+
     LayoutStage m_stage;
     std::thread m_loop;
     std::promise<int> m_status;
@@ -81,11 +118,7 @@ TEST_F(WindowTest, AClickAtTheLoginButtonReachesItAtAnySize) {
                        engine::Size{float(size.width), float(size.height)};
             });
         }));
-        const engine::Vec2 target = OnUiThread([&] {
-            engine::Node* button = m_stage.Root().FindNodeByName("bt_login");
-            return m_stage.Engine().GetView()->DesignToFrame(
-                button->GetWorldBoundingBox().Center());
-        });
+        const engine::Vec2 target = LoginButtonOnScreen();
         Robot({"mousemove", "--window", m_strWindow, std::to_string(int(target.x)),
                std::to_string(int(target.y)), "click", "1"});
         EXPECT_TRUE(Eventually([&] { return m_stage.nLoginTaps == taps + 1; }));
@@ -146,6 +179,38 @@ TEST_F(WindowTest, TheWindowHasTheClassOfTheDesktopEntryAndTheApplicationsIcon) 
         RunProgram(TOLVEX_XPROP, {"-id", m_strWindow, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"});
     EXPECT_EQ(icon.strOut.rfind("_NET_WM_ICON(CARDINAL) = 256, 256, ", 0), 0u)
         << icon.strOut.substr(0, 100);
+}
+
+TEST_F(WindowTest, TheInspectorNamesWhatAClickPointsAtAndKeepsTheClickFromTheApplication) {
+    const engine::Vec2 target = LoginButtonOnScreen();
+    const std::string x = std::to_string(int(target.x)), y = std::to_string(int(target.y));
+    Robot({"windowfocus", "--sync", m_strWindow});
+    std::string printed;
+    {
+        CapturedStdout out;
+        Robot({"mousemove", "--window", m_strWindow, x, y, "key", "F12", "click", "1"});
+        Eventually([&] { return out.Text().find('\n') != std::string::npos; });
+        // Time for a login action to show, had the click reached the button.
+        std::this_thread::sleep_for(300ms);
+        printed = out.Text();
+    }
+    EXPECT_EQ(printed, "inspect: bt_login\n");
+    EXPECT_EQ(m_stage.nLoginTaps, 0);
+    EXPECT_TRUE(OnUiThread([&] {
+        return desktop::IsShown(*m_stage.Root().GetChildByName("panel_login"),
+                                m_stage.Engine().GetView()->GetDesignResolutionSize());
+    }));
+    // Read back where the window put it; the display serves it from the window's side.
+    EXPECT_EQ(OnUiThread([] {
+                  char* text = SDL_GetClipboardText();
+                  std::string copied = text ? text : "";
+                  SDL_free(text);
+                  return copied;
+              }),
+              "bt_login");
+    // F12 again: the application has its mouse back.
+    Robot({"key", "F12", "click", "1"});
+    EXPECT_TRUE(Eventually([&] { return m_stage.nLoginTaps == 1; }));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "tests/devserver/ProgramRunner.h"
 #include "tests/support/DevSettings.h"
+#include "tests/support/ParsedJson.h"
 
 namespace {
 
@@ -31,8 +32,10 @@ protected:
         EXPECT_EQ(m_last.nExit, nExit) << m_last.strErr;
         std::vector<json> vtObjects;
         std::istringstream lines(m_last.strOut);
+        int nLine = 0;
         for (std::string strLine; std::getline(lines, strLine);)
-            vtObjects.push_back(json::parse(strLine));
+            vtObjects.push_back(
+                ParsedJson(strLine, "tolvex-cli's output line " + std::to_string(++nLine)));
         return vtObjects;
     }
     // The last object of a run: the command's own operation after the login.
@@ -161,7 +164,7 @@ TEST_F(CliEndToEnd, FailuresExitWithOneAndNeverShowThePassword) {
     const CProgramResult closed =
         RunProgram(kCli, {"--server", "127.0.0.1:1", "--json", "version"});
     EXPECT_EQ(closed.nExit, 1);
-    const json failed = json::parse(closed.strOut);
+    const json failed = ParsedJson(closed.strOut, "tolvex-cli's output");
     EXPECT_EQ(failed["ok"], false);
     EXPECT_EQ(failed["error_text"].get<std::string>().rfind("NetWork Connect Error code(111)", 0),
               0u);

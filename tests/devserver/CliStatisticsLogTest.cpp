@@ -7,6 +7,7 @@
 
 #include "devserver/DevServer.h"
 #include "tests/devserver/ProgramRunner.h"
+#include "tests/support/ParsedJson.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST_F(CliStatisticsLog, SendsEachLogAloneWithoutALogin) {
         vtArgs = vtUser;
         vtArgs.insert(vtArgs.end(), {"--json", "multigame-log", "1", "2", "4", "5", "6", "7"});
         EXPECT_EQ(Send(vtArgs), "8006&0000&&1&2&&4&5&6&7&1&");
-        const json report = json::parse(m_last.strOut);
+        const json report = ParsedJson(m_last.strOut, "tolvex-cli's output");
         EXPECT_EQ(report, json({{"op", "8006"},
                                 {"ok", true},
                                 {"result_code", "0000"},
@@ -103,7 +104,7 @@ TEST_F(CliStatisticsLog, ReportsARefusalAndAFailedExchange) {
                                               "--json", "play-log", "8001", "a", "b", "c"},
                                              {}, {"TOLVEX_PASSWORD"});
     EXPECT_EQ(failed.nExit, 1);
-    const json report = json::parse(failed.strOut);
+    const json report = ParsedJson(failed.strOut, "tolvex-cli's output");
     EXPECT_EQ(report["op"], "8001");
     EXPECT_EQ(report["ok"], false);
     EXPECT_EQ(report["error_text"].get<std::string>().rfind("NetWork Connect Error", 0), 0u);

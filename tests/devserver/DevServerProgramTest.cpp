@@ -126,6 +126,48 @@ TEST(DevServerProgram, RefusesUsageErrorsAndNonLoopbackAddresses) {
     EXPECT_NE(missing.strErr.find("/nonexistent/data.json: cannot be opened"), std::string::npos);
 }
 
+// What the JSON reader itself refuses ends the program as a bad field does: one line with
+// the file, the place and the reason, exit status 1 (a number beyond the double range
+// used to escape as an exception and abort).
+TEST(DevServerProgram, RefusesADataFileTheJsonReaderFaultsWithItsLineAndColumn) {
+    const std::string strPath = TOLVEX_BINARY_DIR "/devserver-json-fault.json";
+    const std::string strAccount = R"({"accounts": [{"user_id": "a", "password_hash": "h", )";
+    const struct {
+        std::string strContent;
+        std::string strRefusal;
+    } cases[] = {
+        {strAccount + R"("money": 1e400}]})", "line 1, column 67: number overflow parsing '1e400'"},
+        {strAccount + R"("money": -1e400}]})",
+         "line 1, column 68: number overflow parsing '-1e400'"},
+        {strAccount + "\n  \"pending\": [{\"key\": \"K1\", \"tel_num\": \"0101234\",\n"
+                      "    \"minutes_ago\": 52e17266}]}]}",
+         "line 3, column 27: number overflow parsing '52e17266'"},
+        {R"({"accounts": [{"user_id": "a")",
+         "line 1, column 30: syntax error while parsing object - unexpected end of input; "
+         "expected '}'"},
+        {"{\"accounts\": [], \"versions\": [\"1.0\xff\"]}",
+         "line 1, column 35: syntax error while parsing value - invalid string: ill-formed "
+         "UTF-8 byte; last read: '\"1.0\xff'"},
+        // A line break at fault is placed at the end of the line it ends.
+        {"{\"accounts\": [],\n \"versions\": [\"1.0\n\"]}",
+         "line 2, column 19: syntax error while parsing value - invalid string: control "
+         "character U+000A (LF) must be escaped to \\u000A or \\n; last read: '\"1.0<U+000A>'"},
+        {strAccount + R"("money": "1250000"}]})",
+         "accounts[0].money: must be a whole number from -9007199254740991 to "
+         "9007199254740991"},
+        {R"({"accounts": {"user_id": "a"}})", "accounts: must be a list"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(strPath) << c.strContent;
+        const CProgramResult result =
+            RunProgram(CDevServerProcess::kProgram, {"--listen", "127.0.0.1:0", "--data", strPath});
+        EXPECT_EQ(result.nExit, 1) << c.strContent;
+        EXPECT_EQ(result.strErr, "tolvex-devserver: " + strPath + ": " + c.strRefusal + "\n");
+        EXPECT_EQ(result.strOut, "");
+    }
+    std::remove(strPath.c_str());
+}
+
 TEST(DevServerProgram, HashesAPasswordForTheDataFile) {
     const CProgramResult result = RunProgram(CDevServerProcess::kProgram, {"--hash-password"},
                                              {"TOLVEX_PASSWORD=new-secret"});

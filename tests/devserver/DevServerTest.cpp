@@ -361,7 +361,7 @@ TEST(DevServerData, BadFilesAreRefusedWithTheFieldAndTheReason) {
         const char* pszPlace;
         const char* pszReason;
     } cases[] = {
-        {"{\"accounts\": [", "top level", "parse error"},
+        {"{\"accounts\": [", "line 1, column 15", "syntax error"},
         {"{}", "accounts", "is missing"},
         {R"({"accounts": [], "maintenance": "yes"})", "maintenance", "must be true or false"},
         {R"({"accounts": [], "versions": ["1.0", 2]})", "versions[1]", "must be a text"},

@@ -5,8 +5,10 @@
 
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
+#include "tests/support/ParsedJson.h"
 #include "tools/tolvex-layout/LayoutContract.h"
 
 namespace {
@@ -20,7 +22,9 @@ const std::filesystem::path kAssets = std::filesystem::path(TOLVEX_SOURCE_DIR) /
 
 json Shipped() {
     std::ifstream in(kAssets / "MainScene.json");
-    return json::parse(in);
+    std::stringstream text;
+    text << in.rdbuf();
+    return ParsedJson(text.str(), "assets/MainScene.json");
 }
 
 // The node at a path of name steps and "#tag" steps below the root.

@@ -83,6 +83,26 @@ TEST_F(LayoutToolTest, CheckReportsAFileThatDoesNotLoad) {
     }
 }
 
+TEST_F(LayoutToolTest, CheckRefusesAContractFileThatDoesNotParse) {
+    // A relative FILE is also looked for in its own folder: "layout/MainScene.json" loads
+    // as "layout/layout/MainScene.json", while the contract reads FILE itself. Its fault is
+    // a refusal with the file and the place, not an exception out of the tool.
+    std::filesystem::create_directories(m_dir / "layout/layout");
+    std::filesystem::copy_file(kLayout, m_dir / "layout/layout/MainScene.json");
+    std::ofstream(m_dir / "layout/MainScene.json") << "{\"root\": {\"position\": [1e400, 0]}}";
+    for (const char* folder : {"MainScene", "Sounds"})
+        std::filesystem::create_symlink(
+            std::filesystem::path(TOLVEX_SOURCE_DIR) / "assets" / folder,
+            m_dir / "layout" / folder);
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir);
+    Outcome run = Command("check layout/MainScene.json");
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output,
+              "layout/MainScene.json: line 1, column 28: number overflow parsing '1e400'\n");
+}
+
 TEST_F(LayoutToolTest, RenderWritesAPictureOfTheRequestedSize) {
     auto out = m_dir / "login.png";
     Outcome run =

@@ -2,13 +2,13 @@
 // in it, and draws it to a PNG with chosen panels on screen.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/desktop/script/Script.h"
 #include "platform/engine/layout/LayoutLoader.h"
 #include "platform/engine/loop/UiEngine.h"
+#include "platform/json/JsonRead.h"
 #include "platform/render/Frame.h"
 #include "platform/render/SceneRenderer.h"
 #include "tools/tolvex-layout/LayoutContract.h"
@@ -52,9 +52,14 @@ int Check(const std::string& file) {
         std::printf("%s\n", loaded.error.c_str());
         return 1;
     }
-    std::ifstream in(file);
-    auto problems = LayoutContract::Check(nlohmann::json::parse(in),
-                                          bench.engine.GetAssetPaths().GetSearchPaths()[0]);
+    // The loader may have found FILE in the asset folder; the contract reads FILE itself.
+    nlohmann::json doc;
+    std::string error;
+    if (!jsonread::ParseFile(file, doc, error)) {
+        std::printf("%s: %s\n", file.c_str(), error.c_str());
+        return 1;
+    }
+    auto problems = LayoutContract::Check(doc, bench.engine.GetAssetPaths().GetSearchPaths()[0]);
     for (const auto& p : problems) std::printf("%s: %s\n", file.c_str(), p.c_str());
     if (problems.empty()) std::printf("%s: layout contract kept\n", file.c_str());
     return problems.empty() ? 0 : 1;

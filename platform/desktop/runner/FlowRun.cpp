@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/desktop/runner/ChildProcess.h"
+#include "platform/json/JsonRead.h"
 
 namespace desktop {
 
@@ -81,8 +82,9 @@ std::vector<FlowStep> ReadSteps(const fs::path& file) {
     std::vector<FlowStep> steps;
     std::ifstream in(file);
     for (std::string line; std::getline(in, line);) {
-        const auto step = nlohmann::json::parse(line, nullptr, false);
-        if (!step.is_object()) continue;
+        nlohmann::json step;
+        std::string error;
+        if (!jsonread::Parse(line, step, error) || !step.is_object()) continue;
         FlowStep out;
         out.strFile = step.value("file", "");
         out.nLine = step.value("line", 0);

@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/desktop/script/Script.h"
+#include "platform/desktop/script/ScriptLoader.h"
 
 namespace desktop {
 
@@ -112,19 +112,17 @@ std::vector<Flow> FilterByTags(std::vector<Flow> flows, const std::vector<std::s
     return flows;
 }
 
-std::vector<std::string> CheckFlows(const std::vector<Flow>& flows) {
+std::vector<std::string> CheckFlows(const std::vector<Flow>& flows, bool bServerPerFlow) {
+    // Each flow's own server will have a control channel; the loader only asks that one
+    // is named when a flow drives it.
+    if (bServerPerFlow) setenv(kControlSocketVariable, "the flow's own server", 1);
     std::vector<std::string> errors;
     for (const Flow& flow : flows) {
-        std::string text;
-        if (!ReadFile(flow.strPath, text)) {
-            errors.push_back(flow.strPath + ": cannot be read");
-            continue;
-        }
-        const Script script = ParseScript(text);
-        if (!script.Ok())
-            errors.push_back(flow.strPath + " line " + std::to_string(script.nErrorLine) + ": " +
-                             script.strError);
+        Script script;
+        std::string error;
+        if (!LoadScript(flow.strPath, script, error)) errors.push_back(error);
     }
+    if (bServerPerFlow) unsetenv(kControlSocketVariable);
     return errors;
 }
 

@@ -26,7 +26,9 @@ std::vector<std::string> ReadTags(const std::string& text);
 std::vector<Flow> FilterByTags(std::vector<Flow> flows, const std::vector<std::string>& include,
                                const std::vector<std::string>& exclude);
 
-// Parses each flow with its sub-flows; one line "FILE line N: error" per flow that fails.
-std::vector<std::string> CheckFlows(const std::vector<Flow>& flows);
+// Reads and parses each flow with its sub-flows; one line "FILE line N: error" per flow
+// that fails. A flow that drives the development server is an error unless the run starts
+// one per flow.
+std::vector<std::string> CheckFlows(const std::vector<Flow>& flows, bool bServerPerFlow);
 
 }  // namespace desktop

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     flows = desktop::FilterByTags(std::move(flows), options.vtTags, options.vtExcludeTags);
     if (flows.empty())
         return UsageError("no flow to run (none found, or none has the tags asked for)");
-    const auto errors = desktop::CheckFlows(flows);
+    const auto errors = desktop::CheckFlows(flows, setting.strServer.empty());
     if (!errors.empty()) {
         for (const std::string& line : errors)
             std::fprintf(stderr, "tolvex test: %s\n", line.c_str());

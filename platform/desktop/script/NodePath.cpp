@@ -2,16 +2,19 @@
 
 #include <charconv>
 
-#include "platform/engine/scene/Node.h"
+#include "platform/engine/scene/ListView.h"
 
 namespace desktop {
 
 namespace {
 
-void CollectByName(engine::Node& node, const std::string& name, std::vector<engine::Node*>& found) {
+// Below `node`; into the rows of lists only when `intoRows`.
+void CollectByName(engine::Node& node, const std::string& name, bool intoRows,
+                   std::vector<engine::Node*>& found) {
     for (const auto& child : node.GetChildren()) {
         if (child->GetName() == name) found.push_back(child.get());
-        CollectByName(*child, name, found);
+        if (intoRows || !dynamic_cast<engine::ListView*>(child.get()))
+            CollectByName(*child, name, intoRows, found);
     }
 }
 
@@ -24,6 +27,13 @@ std::string StepText(const NodePathStep& step) {
 bool ParseNodePath(const std::string& text, NodePath& path, std::string& error) {
     path = {};
     path.strText = text;
+    if (text.starts_with("text=")) {
+        path.bByText = true;
+        path.strShownText = text.substr(5);
+        if (!path.strShownText.empty()) return true;
+        error = "text= expects the TEXT a node shows";
+        return false;
+    }
     size_t start = 0;
     while (true) {
         const size_t slash = text.find('/', start);
@@ -61,7 +71,8 @@ NodeLookup ResolveNodePath(engine::Node& root, const NodePath& path) {
             for (const auto& child : at->GetChildren())
                 if (child->GetTag() == step.nTag) found.push_back(child.get());
         } else {
-            CollectByName(*at, step.strName, found);
+            CollectByName(*at, step.strName, false, found);
+            if (found.empty()) CollectByName(*at, step.strName, true, found);
         }
         if (found.size() != 1) {
             result.outcome =

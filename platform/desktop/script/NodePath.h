@@ -2,6 +2,10 @@
 // NodePath: how a script names a node. Steps separated by "/" from the scene's root: a
 // name step is the one node of that name anywhere below the previous step, a "#TAG" step
 // the one direct child with that tag. A name unique in the scene is a path of one step.
+// Rows are named after server data (request keys, numbers), which may equal a layout
+// name: a name step looks into the rows of a list below the previous step only when
+// nothing outside them has the name, so the layout's paths resolve as they did before
+// the rows came. "text=TEXT" names the one shown node showing TEXT (TextSelector).
 #include <string>
 #include <vector>
 
@@ -19,20 +23,24 @@ struct NodePathStep {
 
 struct NodePath {
     std::vector<NodePathStep> vtSteps;
-    std::string strText;  // as written, for messages
+    bool bByText = false;      // text=TEXT, instead of steps
+    std::string strShownText;  // its TEXT
+    std::string strText;       // as written, for messages
 };
 
-// Parses "a/b/#3"; false with the reason in `error` for an empty step or a bad tag.
+// Parses "a/b/#3" or "text=TEXT"; false with the reason in `error` for an empty step or a bad tag.
 bool ParseNodePath(const std::string& text, NodePath& path, std::string& error);
 
 struct NodeLookup {
-    enum class Outcome { kFound, kMissing, kAmbiguous };
+    // kAmbiguous: the path names several nodes, a script error; kSeveral: several nodes
+    // show a selector's text now, which may still settle.
+    enum class Outcome { kFound, kMissing, kAmbiguous, kSeveral };
     Outcome outcome = Outcome::kMissing;
     engine::Node* pNode = nullptr;
     std::string strProblem;  // for kMissing and kAmbiguous: which step and why
 };
 
-// Walks the path from `root`.
+// Walks the path's steps from `root` (a text selector goes through FindNode).
 NodeLookup ResolveNodePath(engine::Node& root, const NodePath& path);
 
 }  // namespace desktop

@@ -22,6 +22,11 @@ bool Overlaps(float start, float length, float screen) {
     return start >= 0 && start <= screen;
 }
 
+bool Overlaps(const engine::Rect& box, const engine::Rect& area) {
+    return Overlaps(box.MinX() - area.MinX(), box.size.width, area.size.width) &&
+           Overlaps(box.MinY() - area.MinY(), box.size.height, area.size.height);
+}
+
 }  // namespace
 
 bool IsMoving(const engine::Node& node) {
@@ -30,14 +35,24 @@ bool IsMoving(const engine::Node& node) {
     return false;
 }
 
-bool IsShown(const engine::Node& node, engine::Size screen) {
-    if (IsMoving(node)) return false;
+bool IsInSight(const engine::Node& node, engine::Size screen) {
+    const engine::Rect box = node.GetWorldBoundingBox();
     for (const engine::Node* at = &node; at; at = at->GetParent()) {
         if (!at->IsVisible() || at->GetOpacity() == 0) return false;
+        if (at != &node && at->IsClippingEnabled() && !Overlaps(box, at->GetWorldBoundingBox()))
+            return false;
     }
-    const engine::Rect box = node.GetWorldBoundingBox();
-    return Overlaps(box.MinX(), box.size.width, screen.width) &&
-           Overlaps(box.MinY(), box.size.height, screen.height);
+    return Overlaps(box, engine::Rect{{0, 0}, screen});
+}
+
+std::string QuotedText(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return out + "\"";
+}
+
+bool IsShown(const engine::Node& node, engine::Size screen) {
+    return !IsMoving(node) && IsInSight(node, screen);
 }
 
 bool ShownText(const engine::Node& node, std::string& text) {

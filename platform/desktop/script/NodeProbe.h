@@ -16,13 +16,20 @@ namespace desktop {
 // An action runs on it or on one of its ancestors: it has not arrived, nor left.
 bool IsMoving(const engine::Node& node);
 
-// Shown: the node and its ancestors visible and not transparent, its box inside the
-// screen (the design area), and no action running on it or them (it has arrived).
+// In sight: the node and its ancestors visible and not transparent, its box inside the
+// screen (the design area) and inside every clipping ancestor (a row scrolled out of its
+// list is not in sight), moving or not.
+bool IsInSight(const engine::Node& node, engine::Size screen);
+
+// Shown: in sight, and no action running on it or its ancestors (it has arrived).
 bool IsShown(const engine::Node& node, engine::Size screen);
 
 // The text a text, a text field (masked in password mode) or a button shows; false for
 // nodes without one.
 bool ShownText(const engine::Node& node, std::string& text);
+
+// A text as messages show it: in double quotes, a line break as "\n".
+std::string QuotedText(const std::string& text);
 
 // "scene", "layer", "panel", "button", "checkbox", "text", "textfield", "image",
 // "listview", "widget" or "node".

@@ -1,15 +1,21 @@
 #include "platform/desktop/script/ScriptRunner.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
+#include "platform/desktop/script/Gestures.h"
 #include "platform/desktop/script/NodeProbe.h"
+#include "platform/desktop/script/ScriptVariables.h"
+#include "platform/desktop/script/TextSelector.h"
 #include "platform/engine/loop/TouchDispatcher.h"
 #include "platform/engine/loop/UiEngine.h"
+#include "platform/engine/scene/ListView.h"
 #include "platform/engine/scene/Scene.h"
 #include "platform/engine/scene/TextField.h"
 #include "platform/engine/scene/Widget.h"
@@ -19,30 +25,13 @@ namespace desktop {
 
 namespace {
 
-// "${NAME}" in typed text is the environment's NAME, so a script need not hold a password.
-bool ExpandEnvironment(const std::string& text, std::string& out, std::string& unset) {
-    out.clear();
-    size_t at = 0;
-    while (true) {
-        const size_t open = text.find("${", at);
-        const size_t close = open == std::string::npos ? open : text.find('}', open + 2);
-        if (close == std::string::npos) break;
-        out.append(text, at, open - at);
-        const std::string name = text.substr(open + 2, close - open - 2);
-        const char* value = std::getenv(name.c_str());
-        if (!value) {
-            unset = name;
-            return false;
-        }
-        out += value;
-        at = close + 1;
-    }
-    out.append(text, at, std::string::npos);
-    return true;
-}
-
 constexpr int kFailure = 1;
 constexpr int kScriptError = 2;
+
+double WallClock() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
 
 // Index of the event list an expectation reads, or -1.
 int EventList(ScriptOp op) {
@@ -76,19 +65,18 @@ bool TakesNode(ScriptOp op) {
         case ScriptOp::kWaitVisible:
         case ScriptOp::kWaitHidden:
         case ScriptOp::kTap:
+        case ScriptOp::kTapCancel:
+        case ScriptOp::kHold:
+        case ScriptOp::kSwipe:
+        case ScriptOp::kScrollUntilVisible:
         case ScriptOp::kType:
+        case ScriptOp::kClear:
         case ScriptOp::kExpectText:
         case ScriptOp::kExpectBright:
             return true;
         default:
             return false;
     }
-}
-
-std::string Quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) out += c == '\n' ? std::string("\\n") : std::string(1, c);
-    return out + "\"";
 }
 
 bool IsLayoutName(const std::string& name) {
@@ -104,27 +92,59 @@ bool NamedAnywhere(const engine::Node& node, const std::string& name) {
 
 std::string EventText(const HostEvent& event) {
     std::string out;
-    for (const auto& text : event.vtTexts) out += (out.empty() ? "" : " | ") + Quoted(text);
+    for (const auto& text : event.vtTexts) out += (out.empty() ? "" : " | ") + QuotedText(text);
     return out;
+}
+
+// "line N", or for a sub-script's command the run lines that led to it and its file.
+std::string Where(const ScriptCommand& command) {
+    const std::string line = "line " + std::to_string(command.nLine);
+    return command.strCalledFrom.empty() ? line
+                                         : command.strCalledFrom + command.strFile + " " + line;
+}
+
+std::string CheckPathAhead(engine::Node& root, const ScriptCommand& command, const NodePath& path) {
+    if (path.bByText) return "";  // what is shown is known only when the line runs
+    for (const NodePathStep& step : path.vtSteps) {
+        if (!step.bTag && IsLayoutName(step.strName) && !NamedAnywhere(root, step.strName))
+            return Where(command) + ": " + command.strSource + ": no node named " + step.strName +
+                   " in the scene";
+    }
+    const NodeLookup lookup = ResolveNodePath(root, path);
+    if (lookup.outcome == NodeLookup::Outcome::kAmbiguous)
+        return Where(command) + ": " + command.strSource + ": " + lookup.strProblem;
+    return "";
+}
+
+// The command with ${NAME} expanded in its texts and text selectors.
+bool Expand(const ScriptCommand& written, ScriptCommand& command, std::string& unset) {
+    const ScriptVariables* variables = written.pVariables.get();
+    return ExpandVariables(written.strText, variables, command.strText, unset) &&
+           ExpandVariables(written.path.strShownText, variables, command.path.strShownText,
+                           unset) &&
+           ExpandVariables(written.listPath.strShownText, variables, command.listPath.strShownText,
+                           unset);
 }
 
 }  // namespace
 
-ScriptRunner::ScriptRunner(Script script, ScriptHost& host)
-    : m_script(std::move(script)), m_host(host) {}
+ScriptRunner::ScriptRunner(Script script, ScriptHost& host, std::string reportDir)
+    : m_script(std::move(script)),
+      m_host(host),
+      m_requests(m_script.strControlSocket),
+      m_strReportDir(std::move(reportDir)) {
+    std::string error;
+    if (!m_strReportDir.empty() && !m_report.Open(m_strReportDir, error))
+        std::fprintf(stderr, "tolvex: report: %s\n", error.c_str());
+}
 
 std::string ScriptRunner::CheckAhead(engine::Node& root) const {
     for (const ScriptCommand& command : m_script.vtCommands) {
         if (!TakesNode(command.op)) continue;
-        for (const NodePathStep& step : command.path.vtSteps) {
-            if (!step.bTag && IsLayoutName(step.strName) && !NamedAnywhere(root, step.strName))
-                return "line " + std::to_string(command.nLine) + ": " + command.strSource +
-                       ": no node named " + step.strName + " in the scene";
-        }
-        const NodeLookup lookup = ResolveNodePath(root, command.path);
-        if (lookup.outcome == NodeLookup::Outcome::kAmbiguous)
-            return "line " + std::to_string(command.nLine) + ": " + command.strSource + ": " +
-                   lookup.strProblem;
+        std::string error = CheckPathAhead(root, command, command.path);
+        if (error.empty() && command.op == ScriptOp::kScrollUntilVisible)
+            error = CheckPathAhead(root, command, command.listPath);
+        if (!error.empty()) return error;
     }
     return "";
 }
@@ -134,21 +154,30 @@ void ScriptRunner::OnHostEvent(const HostEvent& event) {
 }
 
 void ScriptRunner::Poll(double now) {
+    if (m_fScriptStarted < 0) m_fScriptStarted = WallClock();
     while (!m_bFinished) {
         if (m_nNext >= m_script.vtCommands.size()) {
             m_bFinished = true;
             return;
         }
-        const ScriptCommand& command = m_script.vtCommands[m_nNext];
-        if (m_fStarted < 0) m_fStarted = now;
+        const ScriptCommand& written = m_script.vtCommands[m_nNext];
+        if (m_fStarted < 0) {
+            m_fStarted = now;
+            m_fStepStarted = WallClock();
+        }
         // The application gone, only waiting for its end makes sense.
-        if (m_host.HasApplicationEnded() && command.op != ScriptOp::kExpectExit) {
-            Stop(command, kFailure, "not reached: the application ended");
+        if (m_host.HasApplicationEnded() && written.op != ScriptOp::kExpectExit) {
+            Stop(written, kFailure, "not reached: the application ended", false);
+            return;
+        }
+        ScriptCommand command = written;
+        if (std::string unset; !Expand(written, command, unset)) {
+            Stop(written, kScriptError, "${" + unset + "} is not set in the environment");
             return;
         }
         const Step step = RunCaught(command, now);
-        if (step == Step::kWait) return;
-        if (step == Step::kStop) return;
+        if (step != Step::kDone) return;
+        Report(written, true);
         ++m_nNext;
         m_fStarted = -1;
     }
@@ -156,7 +185,7 @@ void ScriptRunner::Poll(double now) {
 
 void ScriptRunner::Abandon(const std::string& why) {
     if (!m_bFinished && m_nNext < m_script.vtCommands.size())
-        Stop(m_script.vtCommands[m_nNext], kFailure, "not reached: " + why);
+        Stop(m_script.vtCommands[m_nNext], kFailure, "not reached: " + why, false);
 }
 
 ScriptRunner::Step ScriptRunner::RunCaught(const ScriptCommand& command, double now) {
@@ -176,9 +205,14 @@ ScriptRunner::Step ScriptRunner::Run(const ScriptCommand& command, double now) {
         case ScriptOp::kWaitHidden:
             return WaitShown(command, false, now);
         case ScriptOp::kTap:
-            return TapWhenShown(command, now, false);
+        case ScriptOp::kTapCancel:
+        case ScriptOp::kHold:
+        case ScriptOp::kSwipe:
         case ScriptOp::kType:
-            return TapWhenShown(command, now, true);
+        case ScriptOp::kClear:
+            return Touch(command, now);
+        case ScriptOp::kScrollUntilVisible:
+            return ScrollUntilVisible(command, now);
         case ScriptOp::kAdvance:
             m_host.Advance(command.fSeconds);
             return Step::kDone;
@@ -200,10 +234,18 @@ ScriptRunner::Step ScriptRunner::Run(const ScriptCommand& command, double now) {
             return ExpectEvent(command, now);
         case ScriptOp::kExpectExit:
             return ExpectExit(command, now);
+        case ScriptOp::kExpectRequest:
+            return ExpectRequest(command, now);
+        case ScriptOp::kServer:
+            return Server(command);
+        case ScriptOp::kRun:
+            // Sub-scripts are put in place when the script's file is loaded.
+            return Stop(command, kScriptError, "run needs a script read from its file");
         case ScriptOp::kTimeout:
             m_fTimeout = command.fSeconds;
             return Step::kDone;
         case ScriptOp::kQuit:
+            Report(command, true);
             m_bFinished = true;
             return Step::kStop;
     }
@@ -218,19 +260,66 @@ bool ScriptRunner::TimedOut(const ScriptCommand& command, double now) const {
     return now - m_fStarted >= limit;
 }
 
+NodeLookup ScriptRunner::Find(const NodePath& path) {
+    engine::Scene* scene = m_host.Engine().GetRunningScene();
+    if (!scene) return NodeLookup{NodeLookup::Outcome::kMissing, nullptr, "no scene is running"};
+    return FindNode(*scene, path, m_host.Screen());
+}
+
+// Idle: the loop runs, no animation (the busy spinner among them) and no deferred action
+// is pending.
+bool ScriptRunner::IsBusy() {
+    engine::UiEngine& engine = m_host.Engine();
+    return engine.IsLoopStopped() || engine.GetActionManager().Size() > 0 ||
+           engine.GetScheduler().HasPendingOnce();
+}
+
 ScriptRunner::Step ScriptRunner::Stop(const ScriptCommand& command, int status,
-                                      const std::string& what) {
-    std::fprintf(stderr, "tolvex: script line %d: %s: %s\n", command.nLine,
-                 command.strSource.c_str(), what.c_str());
+                                      const std::string& what, bool artefacts) {
+    const std::string more = status == kFailure && artefacts ? WriteFailureArtefacts() : "";
+    std::fprintf(stderr, "tolvex: %s%s: %s: %s%s\n", command.strCalledFrom.empty() ? "script " : "",
+                 Where(command).c_str(), command.strSource.c_str(), what.c_str(), more.c_str());
+    Report(command, false);
     m_nStatus = status;
     m_bFinished = true;
     return Step::kStop;
 }
 
-std::string ScriptRunner::Describe(const ScriptCommand& command) {
-    engine::Scene* scene = m_host.Engine().GetRunningScene();
-    if (!scene) return "no scene is running";
-    const NodeLookup lookup = ResolveNodePath(*scene, command.path);
+std::string ScriptRunner::WriteFailureArtefacts() {
+    const std::filesystem::path dir = m_strReportDir.empty() ? "out" : m_strReportDir;
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    const std::string shot = (dir / "failure.png").string();
+    const std::string dump = (dir / "failure.json").string();
+    std::string error, words;
+    if (m_host.Screenshot(shot, error)) {
+        m_strStepScreenshot = shot;
+        words = "; screenshot " + shot;
+    } else {
+        words = "; no screenshot: " + error;
+    }
+    if (WriteDump(dump, error)) {
+        m_strStepDump = dump;
+        words += ", dump " + dump;
+    } else {
+        words += ", no dump: " + error;
+    }
+    return words;
+}
+
+void ScriptRunner::Report(const ScriptCommand& command, bool passed) {
+    const double wall = WallClock();
+    if (m_fScriptStarted < 0) m_fScriptStarted = wall;
+    if (m_fStepStarted < 0) m_fStepStarted = wall;
+    m_report.Add(command, m_fStepStarted - m_fScriptStarted, wall - m_fStepStarted, passed,
+                 m_strStepScreenshot, m_strStepDump);
+    m_strStepScreenshot.clear();
+    m_strStepDump.clear();
+    m_fStepStarted = -1;
+}
+
+std::string ScriptRunner::Describe(const NodePath& path) {
+    const NodeLookup lookup = Find(path);
     if (!lookup.pNode) return lookup.strProblem;
     for (const engine::Node* at = lookup.pNode; at; at = at->GetParent()) {
         const std::string name = at->GetName().empty() ? "its parent" : at->GetName();
@@ -247,63 +336,108 @@ std::string ScriptRunner::Describe(const ScriptCommand& command) {
 }
 
 ScriptRunner::Step ScriptRunner::WaitShown(const ScriptCommand& command, bool shown, double now) {
-    engine::Scene* scene = m_host.Engine().GetRunningScene();
-    const NodeLookup lookup = scene ? ResolveNodePath(*scene, command.path) : NodeLookup{};
+    const NodeLookup lookup = Find(command.path);
     if (lookup.outcome == NodeLookup::Outcome::kAmbiguous)
         return Stop(command, kScriptError, lookup.strProblem);
     // Hidden means gone from the scene, or settled out of sight: a panel still sliding
     // out is neither shown nor hidden yet.
+    const bool missing = lookup.outcome == NodeLookup::Outcome::kMissing;
     const bool done = shown ? lookup.pNode && IsShown(*lookup.pNode, m_host.Screen())
-                            : !lookup.pNode || (!IsMoving(*lookup.pNode) &&
-                                                !IsShown(*lookup.pNode, m_host.Screen()));
+                            : missing || (lookup.pNode && !IsMoving(*lookup.pNode) &&
+                                          !IsShown(*lookup.pNode, m_host.Screen()));
     if (done) return Step::kDone;
     if (!TimedOut(command, now)) return Step::kWait;
-    return Stop(command, kFailure, "found: " + Describe(command));
+    return Stop(command, kFailure, "found: " + Describe(command.path));
 }
 
-ScriptRunner::Step ScriptRunner::TapWhenShown(const ScriptCommand& command, double now, bool type) {
-    engine::UiEngine& engine = m_host.Engine();
-    engine::Scene* scene = engine.GetRunningScene();
-    const NodeLookup lookup = scene ? ResolveNodePath(*scene, command.path) : NodeLookup{};
+ScriptRunner::Step ScriptRunner::WhenTouchable(const ScriptCommand& command, const NodePath& path,
+                                               double now, engine::Node*& node) {
+    const NodeLookup lookup = Find(path);
     if (lookup.outcome == NodeLookup::Outcome::kAmbiguous)
         return Stop(command, kScriptError, lookup.strProblem);
-    if (type && lookup.pNode && !dynamic_cast<engine::TextField*>(lookup.pNode))
+    const bool shown = lookup.pNode && IsShown(*lookup.pNode, m_host.Screen());
+    if (shown && !IsBusy()) {
+        node = lookup.pNode;
+        return Step::kDone;
+    }
+    if (!TimedOut(command, now)) return Step::kWait;
+    std::string found = Describe(path);
+    if (shown)
+        found = m_host.Engine().IsLoopStopped() ? "the application is in the background"
+                                                : "the application stays busy";
+    return Stop(command, kFailure, "found: " + found);
+}
+
+ScriptRunner::Step ScriptRunner::Touch(const ScriptCommand& command, double now) {
+    const bool typing = command.op == ScriptOp::kType || command.op == ScriptOp::kClear;
+    if (const NodeLookup lookup = Find(command.path);
+        typing && lookup.pNode && !dynamic_cast<engine::TextField*>(lookup.pNode))
         return Stop(command, kScriptError,
                     command.path.strText + " is a " + KindOf(*lookup.pNode) + ", not a text field");
-    // Acts only once the node has arrived and the application is idle: the loop runs, no
-    // animation (the busy spinner among them) and no deferred action is pending.
-    const bool busy = engine.IsLoopStopped() || engine.GetActionManager().Size() > 0 ||
-                      engine.GetScheduler().HasPendingOnce();
-    if (!lookup.pNode || !IsShown(*lookup.pNode, m_host.Screen()) || busy) {
-        if (!TimedOut(command, now)) return Step::kWait;
-        std::string found = Describe(command);
-        if (lookup.pNode && IsShown(*lookup.pNode, m_host.Screen()))
-            found = engine.IsLoopStopped() ? "the application is in the background"
-                                           : "the application stays busy";
-        return Stop(command, kFailure, "found: " + found);
+    engine::Node* node = nullptr;
+    if (const Step step = WhenTouchable(command, command.path, now, node); !node) return step;
+    engine::TouchDispatcher& touches = m_host.Engine().GetTouchDispatcher();
+    Gestures finger(touches, m_host);
+    const engine::Rect box = node->GetWorldBoundingBox();
+    const engine::Vec2 centre = box.Center();
+    switch (command.op) {
+        case ScriptOp::kTapCancel:
+            finger.TapCancel(box, m_host.Screen());
+            return Step::kDone;
+        case ScriptOp::kHold:
+            finger.Hold(centre, command.fSeconds);
+            return Step::kDone;
+        case ScriptOp::kSwipe: {
+            const float points =
+                command.fPoints >= 0 ? static_cast<float>(command.fPoints) : kDefaultSwipePoints;
+            finger.Swipe(centre, Gestures::SwipeEnd(centre, command.direction, points));
+            return Step::kDone;
+        }
+        default:
+            break;
     }
-    engine::TouchDispatcher& touches = engine.GetTouchDispatcher();
-    const engine::Vec2 centre = lookup.pNode->GetWorldBoundingBox().Center();
     const std::vector<engine::Widget*> under = touches.WidgetsAt(centre);
     touches.Tap(centre);
-    if (!type) return Step::kDone;
-    if (touches.GetFocusedField() != lookup.pNode)
+    if (!typing) return Step::kDone;
+    engine::TextField* field = touches.GetFocusedField();
+    if (field != node)
         return Stop(command, kFailure,
                     "the tap went to " +
                         (under.empty()
                              ? std::string("nothing")
                              : (under[0]->GetName().empty() ? std::string("a ") + KindOf(*under[0])
                                                             : under[0]->GetName())));
-    std::string text, unset;
-    if (!ExpandEnvironment(command.strText, text, unset))
-        return Stop(command, kScriptError, "${" + unset + "} is not set in the environment");
-    m_host.Type(text);
+    if (command.op == ScriptOp::kClear)
+        field->SetString("");
+    else
+        m_host.Type(command.strText);
     return Step::kDone;
 }
 
+ScriptRunner::Step ScriptRunner::ScrollUntilVisible(const ScriptCommand& command, double now) {
+    const NodeLookup target = Find(command.path);
+    if (target.outcome == NodeLookup::Outcome::kAmbiguous)
+        return Stop(command, kScriptError, target.strProblem);
+    if (target.pNode && IsShown(*target.pNode, m_host.Screen())) return Step::kDone;
+    if (TimedOut(command, now)) return Stop(command, kFailure, "found: " + Describe(command.path));
+    engine::Node* node = nullptr;
+    if (const Step step = WhenTouchable(command, command.listPath, now, node); !node) return step;
+    // The finger moves against the way the list is searched, by half the list: what was
+    // at its edge comes to its middle.
+    const auto* list = dynamic_cast<const engine::ListView*>(node);
+    const bool across = list && list->GetDirection() == engine::ListDirection::kHorizontal;
+    const bool further = command.direction == Direction::kDown;
+    const Direction finger = across ? (further ? Direction::kLeft : Direction::kRight)
+                                    : (further ? Direction::kUp : Direction::kDown);
+    const engine::Rect box = node->GetWorldBoundingBox();
+    const float points = (across ? box.size.width : box.size.height) / 2;
+    Gestures(m_host.Engine().GetTouchDispatcher(), m_host)
+        .Swipe(box.Center(), Gestures::SwipeEnd(box.Center(), finger, points));
+    return Step::kWait;
+}
+
 ScriptRunner::Step ScriptRunner::ExpectNode(const ScriptCommand& command, double now) {
-    engine::Scene* scene = m_host.Engine().GetRunningScene();
-    const NodeLookup lookup = scene ? ResolveNodePath(*scene, command.path) : NodeLookup{};
+    const NodeLookup lookup = Find(command.path);
     if (lookup.outcome == NodeLookup::Outcome::kAmbiguous)
         return Stop(command, kScriptError, lookup.strProblem);
     std::string found = lookup.strProblem;
@@ -313,7 +447,7 @@ ScriptRunner::Step ScriptRunner::ExpectNode(const ScriptCommand& command, double
             return Stop(command, kScriptError,
                         command.path.strText + " is a " + KindOf(*lookup.pNode) + " without text");
         if (text == command.strText) return Step::kDone;
-        found = Quoted(text);
+        found = QuotedText(text);
     } else if (lookup.pNode) {
         auto* widget = dynamic_cast<engine::Widget*>(lookup.pNode);
         if (!widget)
@@ -348,6 +482,33 @@ ScriptRunner::Step ScriptRunner::ExpectExit(const ScriptCommand& command, double
     return Stop(command, kFailure, "found: the application still runs");
 }
 
+ScriptRunner::Step ScriptRunner::ExpectRequest(const ScriptCommand& command, double now) {
+    std::string error, match;
+    if (!m_requests.Refresh(command.strCode, error))
+        return Stop(command, kFailure, "error: " + error);
+    if (m_requests.TakeNext(command.strCode, command.strText, match)) return Step::kDone;
+    if (!TimedOut(command, now)) return Step::kWait;
+    return Stop(command, kFailure, "found: " + m_requests.DescribeNew(command.strCode));
+}
+
+ScriptRunner::Step ScriptRunner::Server(const ScriptCommand& command) {
+    std::string answer, error;
+    if (!m_requests.Send(command.strText, answer, error))
+        return Stop(command, kFailure, "error: " + error);
+    return Step::kDone;
+}
+
+bool ScriptRunner::WriteDump(const std::string& file, std::string& error) {
+    engine::Scene* scene = m_host.Engine().GetRunningScene();
+    if (!scene) {
+        error = "cannot write " + file + ": no scene";
+        return false;
+    }
+    if (ReplaceFile(file, DumpTree(*scene, m_host.Screen()).dump(2) + "\n", error)) return true;
+    error = "cannot write " + error;
+    return false;
+}
+
 ScriptRunner::Step ScriptRunner::Write(const ScriptCommand& command) {
     const std::filesystem::path file(command.strText);
     std::error_code ignored;
@@ -355,16 +516,13 @@ ScriptRunner::Step ScriptRunner::Write(const ScriptCommand& command) {
     std::string error;
     if (command.op == ScriptOp::kScreenshot) {
         if (!m_host.Screenshot(command.strText, error)) return Stop(command, kFailure, error);
+        m_strStepScreenshot = command.strText;
         std::printf("screenshot: %s\n", command.strText.c_str());
         std::fflush(stdout);
         return Step::kDone;
     }
-    engine::Scene* scene = m_host.Engine().GetRunningScene();
-    std::ostringstream out;
-    if (scene) out << DumpTree(*scene, m_host.Screen()).dump(2) << '\n';
-    if (!scene) return Stop(command, kFailure, "cannot write " + command.strText + ": no scene");
-    if (!ReplaceFile(command.strText, out.str(), error))
-        return Stop(command, kFailure, "cannot write " + error);
+    if (!WriteDump(command.strText, error)) return Stop(command, kFailure, error);
+    m_strStepDump = command.strText;
     return Step::kDone;
 }
 

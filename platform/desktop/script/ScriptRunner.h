@@ -3,14 +3,18 @@
 // Waits and expectations are polled once per loop round until they hold or their time is
 // up, so a script needs no sleeps; host events are matched in order, each kind on its
 // own. A failure (exit 1) or a script error found while running (exit 2) prints the
-// line, the command and what was found instead. UI thread only.
+// line, the command and what was found instead; a failure also leaves a screenshot and a
+// dump of that moment (in the report folder, or out/). UI thread only.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/desktop/script/HostEvents.h"
+#include "platform/desktop/script/RequestLog.h"
 #include "platform/desktop/script/Script.h"
 #include "platform/desktop/script/ScriptHost.h"
+#include "platform/desktop/script/StepReport.h"
 
 namespace desktop {
 
@@ -18,7 +22,9 @@ class ScriptRunner {
 public:
     static constexpr double kDefaultTimeout = 10;
 
-    ScriptRunner(Script script, ScriptHost& host);
+    // `reportDir`: where steps.jsonl and a failure's artefacts go; empty for none (the
+    // artefacts then go to out/).
+    ScriptRunner(Script script, ScriptHost& host, std::string reportDir = "");
 
     // Errors to be found before anything runs: a layout name (every one has an "_") that
     // names no node of the scene as loaded, or a path that is ambiguous there. Empty when
@@ -47,27 +53,49 @@ private:
     Step RunCaught(const ScriptCommand& command, double now);
     Step Run(const ScriptCommand& command, double now);
     Step WaitShown(const ScriptCommand& command, bool shown, double now);
-    Step TapWhenShown(const ScriptCommand& command, double now, bool type);
+    // Waits until the node is shown and the application idle; kDone with `node` set
+    // when it may be touched.
+    Step WhenTouchable(const ScriptCommand& command, const NodePath& path, double now,
+                       engine::Node*& node);
+    Step Touch(const ScriptCommand& command, double now);
+    Step ScrollUntilVisible(const ScriptCommand& command, double now);
     Step ExpectNode(const ScriptCommand& command, double now);
     Step ExpectEvent(const ScriptCommand& command, double now);
     Step ExpectExit(const ScriptCommand& command, double now);
+    Step ExpectRequest(const ScriptCommand& command, double now);
+    Step Server(const ScriptCommand& command);
     Step Write(const ScriptCommand& command);
-    // Ends the script: prints "line N: SOURCE: what" for a non-zero status.
-    Step Stop(const ScriptCommand& command, int status, const std::string& what);
+    // Ends the script: prints "line N: SOURCE: what" for a non-zero status; a failure
+    // with `artefacts` first takes its screenshot and dump.
+    Step Stop(const ScriptCommand& command, int status, const std::string& what,
+              bool artefacts = true);
+    // The screenshot and dump of a failure; the words the message adds about them.
+    std::string WriteFailureArtefacts();
+    bool WriteDump(const std::string& file, std::string& error);
     // Polled commands fail when their time is up.
     bool TimedOut(const ScriptCommand& command, double now) const;
+    NodeLookup Find(const NodePath& path);
+    bool IsBusy();
     // Why the node is not shown, or what it is when it is.
-    std::string Describe(const ScriptCommand& command);
+    std::string Describe(const NodePath& path);
+    void Report(const ScriptCommand& command, bool passed);
 
     Script m_script;
     ScriptHost& m_host;
     size_t m_nNext = 0;
-    double m_fStarted = -1;  // when the current command began polling
+    double m_fStarted = -1;        // when the current command began polling
+    double m_fScriptStarted = -1;  // wall clock of the script's start, for the report
+    double m_fStepStarted = -1;    // and of the current command's
     double m_fTimeout = kDefaultTimeout;
     std::vector<HostEvent> m_vtEvents[3];  // toasts, notifications, calls, oldest first
     size_t m_nMatched[3] = {0, 0, 0};
     bool m_bFinished = false;
     int m_nStatus = 0;
+
+    RequestLog m_requests;
+    std::string m_strReportDir;
+    StepReport m_report;
+    std::string m_strStepScreenshot, m_strStepDump;  // what the current command wrote
 };
 
 }  // namespace desktop

@@ -1,19 +1,14 @@
 // The desktop host's JNI entry points: com.tolvex.app.DesktopHost (options, then the loop)
 // and com.tolvex.app.DesktopShell (the host's requests, from any thread, into the
 // overlay). No C++ exception crosses into the VM.
-#include <fcntl.h>
 #include <jni.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <optional>
 
 #include "platform/desktop/script/HostEvents.h"
-#include "platform/desktop/script/Script.h"
+#include "platform/desktop/script/ScriptLoader.h"
 #include "platform/desktop/window/DesktopLoop.h"
 #include "platform/desktop/window/DesktopOptions.h"
 #include "platform/engine/loop/UiEngine.h"
@@ -32,31 +27,6 @@ desktop::HostEvents g_events;
 
 constexpr jint kGoOn = -1;
 constexpr jint kUsageError = 2;
-
-// The script's text; false with the reason when it is not a regular file that reads. Opened
-// without blocking, so a FIFO in its place is refused instead of waiting for a writer.
-bool ReadScript(const std::string& file, std::string& text, std::string& error) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::string("cannot open: ") + std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (!ok) error = "not a regular file";
-    for (char buffer[65536]; ok;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n > 0) {
-            text.append(buffer, static_cast<size_t>(n));
-        } else if (errno != EINTR) {
-            error = std::string("cannot read: ") + std::strerror(errno);
-            ok = false;
-        }
-    }
-    ::close(fd);
-    return ok;
-}
 
 jint Prepare(JNIEnv* env, jobjectArray args) {
     std::vector<std::string> words;
@@ -81,20 +51,14 @@ jint Prepare(JNIEnv* env, jobjectArray args) {
             break;
     }
     if (!g_options.strScriptFile.empty()) {
-        std::string text;
-        if (!ReadScript(g_options.strScriptFile, text, error)) {
-            std::fprintf(stderr, "tolvex: script %s: %s\n", g_options.strScriptFile.c_str(),
-                         error.c_str());
-            return kUsageError;
-        }
-        g_script = desktop::ParseScript(text);
-        if (!g_script->Ok()) {
-            std::fprintf(stderr, "tolvex: script %s line %d: %s\n", g_options.strScriptFile.c_str(),
-                         g_script->nErrorLine, g_script->strError.c_str());
+        g_script.emplace();
+        if (!desktop::LoadScript(g_options.strScriptFile, *g_script, error)) {
+            std::fprintf(stderr, "tolvex: script %s\n", error.c_str());
             return kUsageError;
         }
     }
-    return kGoOn;
+    // Checked before the application starts: nothing of it runs.
+    return g_options.bCheck ? 0 : kGoOn;
 }
 
 void Add(HostEvent::Kind kind, std::vector<std::string> texts) {

@@ -33,8 +33,8 @@ DesktopLoop::DesktopLoop(engine::UiEngine& engine, HostEvents& events,
                          const DesktopOptions& options, std::optional<Script> script)
     : m_engine(engine), m_events(events), m_options(options), m_renderer(engine.GetTextureCache()) {
     if (script)
-        m_pScript =
-            std::make_unique<ScriptRunner>(std::move(*script), static_cast<ScriptHost&>(*this));
+        m_pScript = std::make_unique<ScriptRunner>(
+            std::move(*script), static_cast<ScriptHost&>(*this), options.strReportDir);
 }
 
 DesktopLoop::~DesktopLoop() {
@@ -145,8 +145,10 @@ void DesktopLoop::HandleWindowEvent(const WindowEvent& event) {
     engine::TouchDispatcher& touches = m_engine.GetTouchDispatcher();
     engine::View* view = m_engine.GetView();
     const engine::Vec2 point = view->FrameToDesign({float(event.x), float(event.y)});
-    if (event.kind != Kind::kWake && event.kind != Kind::kExposed)
+    // A mouse merely passing over the window is no input: the loop stays idle.
+    if (event.kind != Kind::kWake && event.kind != Kind::kExposed && event.kind != Kind::kHover)
         m_fMovingUntil = Now() + kAfterInput;
+    if (m_inspector.IsOn() && Inspect(event)) return;
     switch (event.kind) {
         case Kind::kClose:
             m_bHostEnded = true;
@@ -179,6 +181,8 @@ void DesktopLoop::HandleWindowEvent(const WindowEvent& event) {
         case Kind::kDrag:
             if (m_bTouching) touches.TouchMoved(kMouseTouch, point);
             break;
+        case Kind::kHover:
+            break;
         case Kind::kRelease:
             if (!m_bTouching) break;
             m_bTouching = false;
@@ -196,8 +200,44 @@ void DesktopLoop::HandleWindowEvent(const WindowEvent& event) {
         case Kind::kEnter:
             touches.ClearFocus();
             break;
+        case Kind::kInspect:
+            m_inspector.Toggle();
+            m_inspector.PointAt(event.x, event.y);
+            // A finger held down lifts off the application.
+            if (m_bTouching) touches.TouchCanceled(kMouseTouch);
+            m_bTouching = false;
+            break;
         case Kind::kWake:
             break;
+    }
+}
+
+// While the inspector is on, the mouse and the keyboard are its own: a click names the
+// node instead of touching it, and nothing reaches the application as a touch or typing.
+bool DesktopLoop::Inspect(const WindowEvent& event) {
+    using Kind = WindowEvent::Kind;
+    switch (event.kind) {
+        case Kind::kPress: {
+            m_inspector.PointAt(event.x, event.y);
+            m_inspector.Refresh(m_engine);
+            const std::string path = m_inspector.GetPath();
+            if (path.empty()) return true;
+            m_pWindow->CopyToClipboard(path);
+            std::printf("inspect: %s\n", path.c_str());
+            std::fflush(stdout);
+            return true;
+        }
+        case Kind::kDrag:
+        case Kind::kHover:
+            m_inspector.PointAt(event.x, event.y);
+            return true;
+        case Kind::kRelease:
+        case Kind::kText:
+        case Kind::kBackspace:
+        case Kind::kEnter:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -249,13 +289,17 @@ void DesktopLoop::Draw() {
     if (!m_pWindow || (m_bBackground && !m_overlay.GetCall())) return;
     engine::Scene* scene = m_engine.GetRunningScene();
     const int width = m_pWindow->Width(), height = m_pWindow->Height();
+    if (m_inspector.IsOn()) m_inspector.Refresh(m_engine);
     uint64_t signature = scene ? SceneSignature(*scene) : 0;
     signature = signature * 31 + m_overlay.GetVersion();
+    signature = signature * 31 + m_inspector.GetVersion();
     signature = signature * 31 + static_cast<uint64_t>(width) * 65536 + height;
     if (signature == m_nDrawn && !m_bForceDraw) return;
     if (!m_pFrame || m_pFrame->Width() != width || m_pFrame->Height() != height)
         m_pFrame = std::make_unique<render::Frame>(width, height);
     RenderInto(*m_pFrame);
+    // The window only: a script's screenshot shows the application as the user sees it.
+    m_inspector.Draw(m_pFrame->Surface());
     m_pWindow->Present(*m_pFrame);
     ++m_nFramesShown;
     m_nDrawn = signature;

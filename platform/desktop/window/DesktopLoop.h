@@ -1,8 +1,8 @@
 #pragma once
 // DesktopLoop: drives the application's engine on the desktop, in a window or headless.
-// Each round: window input as touches and typing, the host's requests into the overlay
-// (and the dialer's trip to the background and back), one engine frame at real time,
-// the script, and a drawing when the picture changed. Frames follow at 60 Hz while
+// Each round: window input as touches and typing (or, with F12, for the inspector), the host's
+// requests into the overlay (and the dialer's trip to the background and back), one engine frame at
+// real time, the script, and a drawing when the picture changed. Frames follow at 60 Hz while
 // something moves; otherwise the loop sleeps until input, a posted callable or the next
 // tenth of a second, so an idle window costs next to nothing. UI thread only, except
 // what the engine and the host events wake it with.
@@ -18,6 +18,7 @@
 #include "platform/desktop/script/ScriptRunner.h"
 #include "platform/desktop/window/DesktopOptions.h"
 #include "platform/desktop/window/DesktopWindow.h"
+#include "platform/desktop/window/Inspector.h"
 #include "platform/desktop/window/Overlay.h"
 #include "platform/render/Frame.h"
 #include "platform/render/SceneRenderer.h"
@@ -44,6 +45,7 @@ private:
     bool Open();
     void Round();
     void HandleWindowEvent(const WindowEvent& event);
+    bool Inspect(const WindowEvent& event);
     void HandleHostEvents();
     void StepFrame(double dt);
     void Draw();
@@ -69,6 +71,7 @@ private:
     std::unique_ptr<render::Frame> m_pFrame;
     render::SceneRenderer m_renderer;
     Overlay m_overlay;
+    Inspector m_inspector;
 
     double m_fLast = 0;          // wall clock of the last round, seconds
     bool m_bBackground = false;  // the application's background hook ran last

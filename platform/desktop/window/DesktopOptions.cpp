@@ -8,10 +8,14 @@
 namespace desktop {
 
 const char* const kDesktopUsage =
-    "usage: tolvex [--headless] [--script FILE] [--size WxH] [--call-seconds N] [--call-fails]\n"
+    "usage: tolvex [--headless] [--script FILE [--report DIR] [--check]] [--size WxH]\n"
+    "              [--call-seconds N] [--call-fails]\n"
     "       tolvex --help | --version\n"
     "  --headless        no window; frames run in real time without drawing\n"
     "  --script FILE     run an automation script (see README, \"Automation scripts\")\n"
+    "  --report DIR      write the script's steps (DIR/steps.jsonl) and a failure's\n"
+    "                    screenshot and dump (DIR/failure.png, DIR/failure.json) there\n"
+    "  --check           only parse the script and its sub-scripts: exit 0, or 2\n"
     "  --size WxH        the window's first size, or the headless screen (default 540x960)\n"
     "  --call-seconds N  how long a call keeps the application in the background (default 3)\n"
     "  --call-fails      the dialer refuses every call; the application stays in front\n"
@@ -38,15 +42,15 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") return OptionsOutcome::kHelp;
         if (a == "--version") return OptionsOutcome::kVersion;
-        if (a == "--headless") {
-            options.bHeadless = true;
+        if (a == "--headless" || a == "--check") {
+            (a == "--check" ? options.bCheck : options.bHeadless) = true;
             continue;
         }
         if (a == "--call-fails") {
             options.bCallFails = true;
             continue;
         }
-        if (a != "--script" && a != "--size" && a != "--call-seconds") {
+        if (a != "--script" && a != "--report" && a != "--size" && a != "--call-seconds") {
             error = "unknown option " + a;
             return OptionsOutcome::kError;
         }
@@ -55,8 +59,8 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
             return OptionsOutcome::kError;
         }
         const std::string& value = args[++i];
-        if (a == "--script") {
-            options.strScriptFile = value;
+        if (a == "--script" || a == "--report") {
+            (a == "--script" ? options.strScriptFile : options.strReportDir) = value;
         } else if (a == "--size") {
             if (!ParseSize(value, options.nWidth, options.nHeight)) {
                 error = "--size expects WxH, each 1 to " + std::to_string(kMaxScreenSide) +
@@ -72,6 +76,10 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
                 return OptionsOutcome::kError;
             }
         }
+    }
+    if (options.bCheck && options.strScriptFile.empty()) {
+        error = "--check needs --script FILE";
+        return OptionsOutcome::kError;
     }
     return OptionsOutcome::kRun;
 }

@@ -133,8 +133,8 @@ void DesktopWindow::Translate(const void* sdlEvent, std::vector<WindowEvent>& ou
         w.y = e.button.y;
         w.bInside =
             e.button.x >= 0 && e.button.y >= 0 && e.button.x < m_nWidth && e.button.y < m_nHeight;
-    } else if (e.type == SDL_MOUSEMOTION && (e.motion.state & SDL_BUTTON_LMASK)) {
-        w.kind = Kind::kDrag;
+    } else if (e.type == SDL_MOUSEMOTION) {
+        w.kind = e.motion.state & SDL_BUTTON_LMASK ? Kind::kDrag : Kind::kHover;
         w.x = e.motion.x;
         w.y = e.motion.y;
     } else if (e.type == SDL_TEXTINPUT) {
@@ -146,6 +146,12 @@ void DesktopWindow::Translate(const void* sdlEvent, std::vector<WindowEvent>& ou
             w.kind = Kind::kBackspace;
         } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
             w.kind = Kind::kEnter;
+        } else if (key == SDLK_F12 && !e.key.repeat) {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            w.kind = Kind::kInspect;
+            w.x = x;
+            w.y = y;
         } else if (key == SDLK_v && (e.key.keysym.mod & KMOD_CTRL)) {
             char* clip = SDL_GetClipboardText();
             w.kind = Kind::kText;
@@ -181,6 +187,10 @@ void DesktopWindow::KeepScreen(bool on) {
         SDL_DisableScreenSaver();
     else
         SDL_EnableScreenSaver();
+}
+
+void DesktopWindow::CopyToClipboard(const std::string& text) {
+    SDL_SetClipboardText(text.c_str());
 }
 
 }  // namespace desktop

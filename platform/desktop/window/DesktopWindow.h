@@ -25,11 +25,13 @@ struct WindowEvent {
         kRestored,   // and came back
         kPress,      // left button down at (x, y)
         kDrag,       // moved with the button held
+        kHover,      // moved with no button held
         kRelease,    // button up; bInside false when released outside the window
         kText,       // typed or pasted text
         kBackspace,
         kEnter,
-        kWake,  // another thread woke the loop
+        kInspect,  // F12, with the mouse at (x, y)
+        kWake,     // another thread woke the loop
     };
     Kind kind = Kind::kWake;
     double x = 0, y = 0;
@@ -63,6 +65,7 @@ public:
     void Present(const render::Frame& frame);
     // true inhibits the screen saver.
     void KeepScreen(bool on);
+    void CopyToClipboard(const std::string& text);
 
 private:
     DesktopWindow() = default;

@@ -17,6 +17,7 @@
 #include "platform/engine/scene/SceneServices.h"
 #include "platform/engine/scene/Text.h"
 #include "platform/engine/scene/TextField.h"
+#include "platform/json/JsonRead.h"
 
 namespace engine {
 
@@ -33,45 +34,6 @@ constexpr int kMaxDepth = 64;
 struct Fault {
     std::string place;
     std::string message;
-};
-
-// "[json.exception.out_of_range.406] number overflow ..." without its bracketed id.
-std::string WithoutId(const std::string& what) {
-    const size_t end = what.rfind("] ", what.find(' '));
-    return end == std::string::npos ? what : what.substr(end + 2);
-}
-
-// Builds the document as the library's own parser does, but keeps every fault (a
-// syntax error, a number beyond the double range) as a text with its line and column
-// instead of throwing.
-class LocatingParser : public nlohmann::detail::json_sax_dom_parser<json> {
-public:
-    explicit LocatingParser(json& doc) : json_sax_dom_parser(doc, false) {}
-
-    template <class Exception>
-    bool parse_error(std::size_t offset, const std::string& /*token*/, const Exception& e) {
-        m_offset = offset;
-        m_what = WithoutId(e.what());
-        return false;
-    }
-
-    std::string Error(const std::string& text) const {
-        // A syntax error names its place already: "parse error at line L, column C: ...".
-        const size_t at = m_what.find("line ");
-        if (m_what.rfind("parse error", 0) == 0 && at != std::string::npos)
-            return m_what.substr(at);
-        const std::string_view read(text.data(), std::min(m_offset, text.size()));
-        const size_t lastBreak = read.rfind('\n');
-        const size_t line = 1 + std::count(read.begin(), read.end(), '\n');
-        const size_t column =
-            lastBreak == std::string_view::npos ? read.size() : read.size() - lastBreak - 1;
-        return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
-               m_what;
-    }
-
-private:
-    std::size_t m_offset = 0;
-    std::string m_what;
 };
 
 std::string Short(double d) {
@@ -394,8 +356,8 @@ LayoutLoader::Result LayoutLoader::Load(const std::string& file) {
 
 LayoutLoader::Result LayoutLoader::Parse(const std::string& text, const std::string& file) {
     json doc;
-    LocatingParser parser(doc);
-    if (!json::sax_parse(text, &parser)) return {nullptr, {}, file + ": " + parser.Error(text)};
+    std::string error;
+    if (!jsonread::Parse(text, doc, error)) return {nullptr, {}, file + ": " + error};
     try {
         FieldReader r(doc, "", "");
         if (!doc.is_object()) r.Fail("", "must be a layout object");
@@ -415,7 +377,7 @@ LayoutLoader::Result LayoutLoader::Parse(const std::string& text, const std::str
                 file + ": " + (fault.place.empty() ? "/" : fault.place) + ": " + fault.message};
     } catch (const json::exception& e) {
         // The readers check every type first; this keeps a slip from ending the process.
-        return {nullptr, {}, file + ": /: " + WithoutId(e.what())};
+        return {nullptr, {}, file + ": /: " + jsonread::Reason(e)};
     }
 }
 

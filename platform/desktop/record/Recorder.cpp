@@ -1,0 +1,134 @@
+#include "platform/desktop/record/Recorder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "util/ReplaceFile.h"
+
+namespace record {
+
+Recorder::Recorder(std::filesystem::path file, RecordOptions options)
+    : m_file(std::move(file)), m_options(options), m_worker([this] { Work(); }) {}
+
+Recorder::~Recorder() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_bStopping = true;
+        m_queue.clear();
+    }
+    m_wake.notify_one();
+    if (m_worker.joinable()) m_worker.join();
+}
+
+RawFrame Recorder::TakeBuffer() {
+    std::lock_guard lock(m_mutex);
+    if (m_spare.empty()) return {};
+    RawFrame spare = std::move(m_spare.back());
+    m_spare.pop_back();
+    return spare;
+}
+
+void Recorder::AddFrame(cairo_surface_t* frame, double seconds) {
+    if (m_bFinished) return;
+    ++m_nGiven;
+    if (!m_fStart) m_fStart = seconds;
+    const double rate = m_options.maxFramesPerSecond > 0 ? m_options.maxFramesPerSecond : 10;
+    int64_t slot = static_cast<int64_t>(std::floor((seconds - *m_fStart) * rate));
+    if (m_pending) {
+        slot = std::max(slot, m_nPendingSlot);  // a clock that stepped back stays in its slot
+        if (slot != m_nPendingSlot) Keep(false);
+    }
+    if (!m_pending) m_pending = TakeBuffer();
+    // Only a copy here: the caller draws its next frame into the same surface.
+    cairo_surface_flush(frame);
+    RawFrame& copy = *m_pending;
+    copy.width = cairo_image_surface_get_width(frame);
+    copy.height = cairo_image_surface_get_height(frame);
+    copy.stride = cairo_image_surface_get_stride(frame);
+    copy.pixels.resize(static_cast<size_t>(copy.stride) * copy.height);
+    std::memcpy(copy.pixels.data(), cairo_image_surface_get_data(frame), copy.pixels.size());
+    copy.timestampMs = std::llround(slot * 1000.0 / rate);
+    m_nPendingSlot = slot;
+}
+
+// Passes the pending frame to the worker. While recording a full queue drops it; the
+// last frame goes in regardless, since it shows how the recording ends.
+void Recorder::Keep(bool last) {
+    ++m_nKept;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!last && m_queue.size() >= std::max<size_t>(m_options.queueFrames, 1)) {
+            ++m_nDropped;
+            return;  // the pending buffer is reused for the next frame
+        }
+        m_queue.push_back(std::move(*m_pending));
+    }
+    m_pending.reset();
+    m_wake.notify_one();
+}
+
+void Recorder::Work() {
+    for (;;) {
+        RawFrame frame;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_bStopping || !m_queue.empty(); });
+            if (m_queue.empty()) return;  // stopping, and everything kept is encoded
+            frame = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        if (!m_pEncoder) {
+            const int width =
+                std::min(m_options.maxWidth > 0 ? m_options.maxWidth : frame.width, frame.width);
+            const int height =
+                std::max(1, int(std::lround(double(frame.height) * width / frame.width)));
+            m_pEncoder = std::make_unique<WebpEncoder>(width, height, m_options);
+        }
+        // After a failure the rest is not encoded; Finish reports it.
+        const WebpEncoder::Added added =
+            m_pEncoder->Error().empty() ? m_pEncoder->Add(frame) : WebpEncoder::Added::kFailed;
+        std::lock_guard lock(m_mutex);
+        if (added == WebpEncoder::Added::kMerged) ++m_nMerged;
+        if (added == WebpEncoder::Added::kEncoded) ++m_nEncoded;
+        m_spare.push_back(std::move(frame));
+    }
+}
+
+bool Recorder::Finish(double stopSeconds, std::string& error) {
+    if (m_bFinished) {
+        error = "the recording is already finished";
+        return false;
+    }
+    m_bFinished = true;
+    if (!m_pending) {
+        error = "no frame was recorded";
+        return false;
+    }
+    const double rate = m_options.maxFramesPerSecond > 0 ? m_options.maxFramesPerSecond : 10;
+    const int64_t endMs = std::max(std::llround((stopSeconds - *m_fStart) * 1000),
+                                   std::llround((m_nPendingSlot + 1) * 1000.0 / rate));
+    Keep(true);
+    {
+        std::lock_guard lock(m_mutex);
+        m_bStopping = true;
+    }
+    m_wake.notify_one();
+    m_worker.join();
+
+    std::string webp;
+    if (!m_pEncoder->Error().empty()) {
+        error = m_pEncoder->Error();
+        return false;
+    }
+    if (!m_pEncoder->Assemble(endMs, webp, error)) return false;
+    return ReplaceFile(m_file.string(), webp, error);
+}
+
+RecordStats Recorder::Stats() const {
+    std::lock_guard lock(m_mutex);
+    return {m_nGiven, m_nKept, m_nDropped, m_nMerged, m_nEncoded};
+}
+
+}  // namespace record

@@ -1,0 +1,46 @@
+#pragma once
+// WebpEncoder: builds the animated WebP of a recording, one frame at a time: scales each
+// frame to the canvas, merges a frame identical to the one before into its duration, and
+// hands the rest to libwebp's animation encoder. Used by one thread at a time.
+#include <cairo.h>
+
+#include <string>
+
+#include "platform/desktop/record/RawFrame.h"
+#include "platform/desktop/record/RecordOptions.h"
+
+struct WebPAnimEncoder;
+
+namespace record {
+
+class WebpEncoder {
+public:
+    // The canvas: frames are scaled to this size.
+    WebpEncoder(int width, int height, const RecordOptions& options);
+    ~WebpEncoder();
+    WebpEncoder(const WebpEncoder&) = delete;
+    WebpEncoder& operator=(const WebpEncoder&) = delete;
+
+    enum class Added { kEncoded, kMerged, kFailed };
+    // Timestamps must grow from one frame to the next.
+    Added Add(const RawFrame& frame);
+    // The whole file, the last frame shown until endMs; false with error on failure.
+    bool Assemble(int64_t endMs, std::string& webp, std::string& error);
+    // Why the last Add or Assemble failed.
+    const std::string& Error() const { return m_strError; }
+
+private:
+    void Scale(const RawFrame& frame);
+
+    int m_width;
+    int m_height;
+    bool m_bLossless;
+    float m_fQuality;
+    WebPAnimEncoder* m_pEncoder;
+    cairo_surface_t* m_canvas;    // the frame being added
+    cairo_surface_t* m_previous;  // the last frame added, for merging
+    bool m_bHasPrevious = false;
+    std::string m_strError;
+};
+
+}  // namespace record

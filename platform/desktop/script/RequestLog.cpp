@@ -1,0 +1,106 @@
+#include "platform/desktop/script/RequestLog.h"
+
+#include <charconv>
+
+#include "devserver/ControlClient.h"
+#include "platform/desktop/script/NodeProbe.h"
+
+namespace desktop {
+
+namespace {
+
+// One short exchange on the UI thread: a stuck server fails the line, not the flow's
+// whole time.
+constexpr int kExchangeMs = 2000;
+// A count the server could not have received: a garbled reply, not a plan.
+constexpr size_t kMaxRequests = 1000000;
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string UnescapeRequestText(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[i + 1];
+        if (next == 'n' || next == 'r' || next == 't' || next == '\\') {
+            out += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : '\\';
+            ++i;
+        } else if (next == 'x' && i + 3 < text.size() && HexDigit(text[i + 2]) >= 0 &&
+                   HexDigit(text[i + 3]) >= 0) {
+            out += static_cast<char>(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3]));
+            i += 3;
+        } else {
+            out += text[i];  // not an escape the server writes: kept as it came
+        }
+    }
+    return out;
+}
+
+bool RequestLog::Send(const std::string& line, std::string& answer, std::string& error) const {
+    const CControlReply reply = SendControlCommand(m_strSocket, line, kExchangeMs);
+    if (!reply.bOk) {
+        error = reply.strText;
+        return false;
+    }
+    answer = reply.strText;
+    return true;
+}
+
+bool RequestLog::Refresh(const std::string& code, std::string& error) {
+    std::string answer;
+    if (!Send("requests " + code, answer, error)) {
+        error = "requests " + code + ": " + error;
+        return false;
+    }
+    size_t count = 0;
+    const char* end = answer.data() + answer.size();
+    const auto [at, problem] = std::from_chars(answer.data(), end, count);
+    if (answer.empty() || problem != std::errc() || at != end || count > kMaxRequests) {
+        error = "requests " + code + ": not a count: " + QuotedText(answer);
+        return false;
+    }
+    std::vector<std::string>& texts = m_mapTexts[code];
+    while (texts.size() < count) {
+        const std::string line = "request " + code + " " + std::to_string(texts.size());
+        if (!Send(line, answer, error)) {
+            error = line + ": " + error;
+            return false;
+        }
+        texts.push_back(UnescapeRequestText(answer));
+    }
+    return true;
+}
+
+bool RequestLog::TakeNext(const std::string& code, const std::string& text, std::string& match) {
+    const std::vector<std::string>& texts = m_mapTexts[code];
+    size_t& cursor = m_mapCursor[code];
+    for (size_t i = cursor; i < texts.size(); ++i) {
+        if (texts[i].find(text) == std::string::npos) continue;
+        match = texts[i];
+        cursor = i + 1;
+        return true;
+    }
+    return false;
+}
+
+std::string RequestLog::DescribeNew(const std::string& code) const {
+    const auto texts = m_mapTexts.find(code);
+    const auto cursor = m_mapCursor.find(code);
+    const size_t from = cursor == m_mapCursor.end() ? 0 : cursor->second;
+    const size_t count = texts == m_mapTexts.end() ? 0 : texts->second.size();
+    if (count <= from) return "no new request " + code;
+    return std::to_string(count - from) + " new request" + (count - from > 1 ? "s " : " ") + code +
+           ", the last " + QuotedText(texts->second.back());
+}
+
+}  // namespace desktop

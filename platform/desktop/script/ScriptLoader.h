@@ -1,0 +1,20 @@
+#pragma once
+// ScriptLoader: a script file with the sub-scripts its "run FILE [NAME=VALUE ...]" lines
+// name (relative to the file that names them), read and parsed before anything runs and
+// put in place of their run lines, so every error of every file is found first. A run
+// that comes back to a file it is already in is an error, as is a script that drives the
+// development server without its control channel in TOLVEX_DEVSERVER_CONTROL.
+#include <string>
+
+#include "platform/desktop/script/Script.h"
+
+namespace desktop {
+
+// The environment variable that names the development server's control socket.
+extern const char* const kControlSocketVariable;
+
+// False with "FILE line N: ..." (a sub-script's error after the run lines that led to
+// it) or "FILE: REASON" for a file that is not a regular file that reads, in `error`.
+bool LoadScript(const std::string& file, Script& script, std::string& error);
+
+}  // namespace desktop

@@ -1,0 +1,64 @@
+#pragma once
+// Inspector: what F12 shows in the window. The node under the mouse is outlined with its
+// box, and a strip names it as a flow would (its shortest path) with its name, tag, kind,
+// text and state. It draws over the window's frame only: it is no part of the scene, so
+// dumps and script screenshots never see it. UI thread only.
+#include <cairo.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/engine/geometry/Vec2.h"
+#include "platform/render/FontCache.h"
+#include "platform/render/TextPainter.h"
+
+namespace engine {
+class Node;
+class UiEngine;
+}  // namespace engine
+
+namespace desktop {
+
+// The node the inspector shows at a design point: the control a tap there would reach,
+// otherwise the topmost node in sight whose box holds the point (also where the tap goes
+// to a panel or list that holds that node); null when there is none.
+engine::Node* InspectedNode(engine::UiEngine& engine, engine::Vec2 point);
+
+class Inspector {
+public:
+    Inspector() : m_text(m_fonts) {}
+
+    bool IsOn() const { return m_bOn; }
+    void Toggle();
+    // The mouse at (x, y) in window pixels.
+    void PointAt(double x, double y);
+    // Looks again under the mouse: the scene changes by itself.
+    void Refresh(engine::UiEngine& engine);
+    // The path of the node under the mouse; empty when there is none or nothing names it.
+    std::string GetPath() const { return m_target ? m_target->strPath : std::string(); }
+    // Changes whenever what is drawn changes.
+    uint64_t GetVersion() const { return m_nVersion; }
+
+    // Draws over what the frame shows; nothing while off.
+    void Draw(cairo_surface_t* frame);
+
+private:
+    struct Target {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the box in window pixels
+        std::string strPath, strIdentity, strText, strState;
+        bool operator==(const Target&) const = default;
+    };
+
+    std::string Elide(cairo_t* cr, const render::TextStyle& style, const std::string& text,
+                      double width);
+
+    render::FontCache m_fonts;
+    render::TextPainter m_text;
+    bool m_bOn = false;
+    engine::Vec2 m_pointer;
+    std::optional<Target> m_target;
+    uint64_t m_nVersion = 0;
+};
+
+}  // namespace desktop

@@ -1,0 +1,363 @@
+// The commands of test flows on the shipped layout in the headless loop: selectors by
+// the text shown, gestures through the touch dispatcher (a list scrolled under the
+// finger, a held press, a release off the control), clearing a field, sub-scripts read
+// from files with their variables and both lines in a failure, and the development
+// server driven over a stand-in of its control channel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/desktop/script/RequestLog.h"
+#include "platform/desktop/script/ScriptLoader.h"
+#include "platform/engine/scene/ListView.h"
+#include "platform/engine/scene/Text.h"
+#include "platform/engine/scene/TextField.h"
+#include "tests/desktop/FakeControl.h"
+#include "tests/desktop/LayoutStage.h"
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string err;
+};
+
+template <class TScript>
+Outcome RunCaptured(LayoutStage& stage, TScript script) {
+    testing::internal::CaptureStderr();
+    const int status = stage.RunScript(std::move(script));
+    return {status, testing::internal::GetCapturedStderr()};
+}
+
+engine::Node* FindText(engine::Node& node, const std::string& text) {
+    for (const auto& child : node.GetChildren()) {
+        auto* label = dynamic_cast<engine::Text*>(child.get());
+        if (label && label->GetString() == text) return label;
+        if (engine::Node* found = FindText(*child, text)) return found;
+    }
+    return nullptr;
+}
+
+TEST(ScriptFlowTest, TextSelectorsTakeTheOneShownNodeShowingTheText) {
+    {
+        LayoutStage stage;
+        // The login panel's title and its button both show "로그인".
+        const Outcome both = RunCaptured(stage, std::string("timeout 0.2\ntap text=로그인\n"));
+        EXPECT_EQ(both.status, 1);
+        EXPECT_NE(both.err.find("script line 2: tap text=로그인: found: 2 shown nodes show "
+                                "\"로그인\": a text, bt_login (button)"),
+                  std::string::npos)
+            << both.err;
+        EXPECT_EQ(stage.nLoginTaps, 0);
+    }
+
+    LayoutStage untitled;
+    FindText(untitled.Root(), "로그인")->SetVisible(false);
+    const Outcome one = RunCaptured(untitled, std::string("wait-visible text=\"발급받은 계정으로 "
+                                                          "로그인해 주세요\" 1\n"
+                                                          "tap text=로그인\n"
+                                                          "expect-text text=\"비밀번호 저장\" "
+                                                          "비밀번호 저장\n"
+                                                          "timeout 0.2\n"
+                                                          "wait-visible text=취소\n"));
+    EXPECT_EQ(untitled.nLoginTaps, 1);
+    EXPECT_EQ(one.status, 1);
+    // The exit popup's cancel button waits parked off the screen.
+    EXPECT_NE(one.err.find("script line 5: wait-visible text=취소: found: no shown node "
+                           "shows \"취소\"; not shown: bt_cancel (button)"),
+              std::string::npos)
+        << one.err;
+}
+
+TEST(ScriptFlowTest, ClearEmptiesWhatTheFieldHeldAndTypeAddsToIt) {
+    LayoutStage stage;
+    dynamic_cast<engine::TextField*>(stage.Root().FindNodeByName("txt_input_user_id"))
+        ->SetString("saved-id");
+    const Outcome run = RunCaptured(stage, std::string("type txt_input_user_id -more\n"
+                                                       "expect-text txt_input_user_id "
+                                                       "saved-id-more\n"
+                                                       "clear txt_input_user_id\n"
+                                                       "expect-text txt_input_user_id\n"
+                                                       "type txt_input_user_id demo\n"
+                                                       "expect-text txt_input_user_id demo\n"
+                                                       "clear bt_login\n"));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("script line 7: clear bt_login: bt_login is a button, not a text field"),
+              std::string::npos)
+        << run.err;
+}
+
+// The service screen with eight pending rows named "0" to "7": more than the list shows.
+struct ServiceStage : LayoutStage {
+    ServiceStage() {
+        Root().GetChildByName("panel_login")->SetVisible(false);
+        LayoutPreview preview(Root());
+        preview.Show("panel_tolvex");
+        preview.FillSample(8);
+        preview.ShowList(0);
+        list = dynamic_cast<engine::ListView*>(Root().FindNodeByName("list_request"));
+    }
+    engine::ListView* list = nullptr;
+};
+
+TEST(ScriptFlowTest, ListsScrollUnderTheFingerAndStopAtTheirEnds) {
+    {
+        ServiceStage stage;
+        ASSERT_TRUE(stage.list);
+        // Row 0 at the top is shown, row 7 lies below the list's bottom edge.
+        const Outcome found = RunCaptured(stage, std::string("wait-visible list_request/0 1\n"
+                                                             "wait-hidden list_request/7 1\n"
+                                                             "scroll-until-visible list_request/7 "
+                                                             "list_request\n"
+                                                             "wait-hidden list_request/0 1\n"));
+        EXPECT_EQ(found.status, 0) << found.err;
+        EXPECT_GT(stage.list->GetScrollOffset(), 0);
+    }
+
+    // A swipe moves the list by as far as the finger went; past an end it stops there.
+    struct Case {
+        const char* script;
+        float offset;  // -1: the end
+    } cases[] = {
+        {"swipe list_request up 100\n", 100},
+        {"swipe list_request up 5000\n", -1},
+        {"swipe list_request up 5000\nswipe list_request down 5000\n", 0},
+        {"swipe list_request down\n", 0},
+        {"swipe list_request up 300\nscroll-until-visible list_request/0 list_request up\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ServiceStage swiped;
+        const Outcome run = RunCaptured(swiped, std::string(c.script));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NEAR(swiped.list->GetScrollOffset(),
+                    c.offset < 0 ? swiped.list->GetMaxScrollOffset() : c.offset, 0.5);
+    }
+
+    ServiceStage missing;
+    const Outcome back = RunCaptured(missing, std::string("timeout 0.3\n"
+                                                          "scroll-until-visible list_request/9 "
+                                                          "list_request\n"));
+    EXPECT_EQ(back.status, 1);
+    EXPECT_NE(back.err.find("script line 2: scroll-until-visible list_request/9 list_request: "
+                            "found: no node 9 in list_request"),
+              std::string::npos)
+        << back.err;
+    // It swiped to the end and stayed there, as a finger against the end of a list.
+    EXPECT_EQ(missing.list->GetScrollOffset(), missing.list->GetMaxScrollOffset());
+}
+
+TEST(ScriptFlowTest, AHoldRunsTheClockAndACancelledReleaseActsNot) {
+    struct Case {
+        const char* script;
+        std::vector<engine::TouchEventType> seen;  // the first and the last
+        double held;
+    } cases[] = {
+        {"hold bt_login 2.5\n",
+         {engine::TouchEventType::kBegan, engine::TouchEventType::kEnded},
+         2.5},
+        {"tap-cancel bt_login\n",
+         {engine::TouchEventType::kBegan, engine::TouchEventType::kCanceled},
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        LayoutStage stage;
+        auto* login = dynamic_cast<engine::Widget*>(stage.Root().FindNodeByName("bt_login"));
+        std::vector<engine::TouchEventType> seen;
+        double began = -1, released = -1;
+        login->AddTouchEventListener([&](engine::Widget*, engine::TouchEventType type) {
+            seen.push_back(type);
+            const double now = stage.Engine().GetTotalTime();
+            (type == engine::TouchEventType::kBegan ? began : released) = now;
+        });
+        const Outcome run = RunCaptured(stage, std::string(c.script));
+        EXPECT_EQ(run.status, 0) << run.err;
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_EQ(seen.front(), c.seen.front());
+        EXPECT_EQ(seen.back(), c.seen.back());
+        EXPECT_FALSE(login->IsHighlighted());
+        if (c.held >= 0) EXPECT_NEAR(released - began, c.held, 0.05);
+        // The finger moved off the control before it let go.
+        if (c.held < 0)
+            EXPECT_NE(std::find(seen.begin(), seen.end(), engine::TouchEventType::kMoved),
+                      seen.end());
+    }
+}
+
+// Script files in a folder of their own.
+class SubScriptTest : public testing::Test {
+protected:
+    std::string Write(const std::string& name, const std::string& text) {
+        const auto file = m_dir.Path() / name;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+        return file.string();
+    }
+    desktop::Script Load(const std::string& file) {
+        desktop::Script script;
+        std::string error;
+        EXPECT_TRUE(desktop::LoadScript(file, script, error)) << error;
+        return script;
+    }
+    TempFolder m_dir;
+};
+
+TEST_F(SubScriptTest, ASubScriptRunsInPlaceWithItsVariablesAndItsFailureNamesBothLines) {
+    Write("flows/_login.tvs",
+          "type txt_input_user_id ${USER}\n"
+          "timeout 0.2\n"
+          "expect-text txt_input_user_id ${USER}x\n");
+    Write("flows/_tap.tvs", "tap bt_login\n");
+    const std::string main = Write("flows/login.tvs",
+                                   "repeat 2\n"
+                                   "  repeat 2\n"
+                                   "    run _tap.tvs\n"
+                                   "  end\n"
+                                   "end\n"
+                                   "run ./_login.tvs USER=${TOLVEX_TEST_FLOW_USER}-1\n");
+    ::setenv("TOLVEX_TEST_FLOW_USER", "demo", 1);
+    desktop::Script script = Load(main);
+    ::unsetenv("TOLVEX_TEST_FLOW_USER");
+    LayoutStage stage;
+    const Outcome run = RunCaptured(stage, std::move(script));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(stage.nLoginTaps, 4);
+    const std::string folder = (m_dir.Path() / "flows").string();
+    EXPECT_NE(run.err.find(
+                  "tolvex: " + folder +
+                  "/login.tvs line 6: run ./_login.tvs USER=${TOLVEX_TEST_FLOW_USER}-1: " + folder +
+                  "/_login.tvs line 3: expect-text txt_input_user_id ${USER}x: "
+                  "found: \"demo-1\""),
+              std::string::npos)
+        << run.err;
+}
+
+TEST_F(SubScriptTest, EveryFilesErrorsComeBeforeAnythingRuns) {
+    Write("a.tvs", "run b.tvs\n");
+    Write("b.tvs", "tap bt_login\nrun sub/../a.tvs\n");
+    Write("bad.tvs", "tap bt_login\nrepeat 2\ntap bt_login\n");
+    Write("env.tvs", "run bad.tvs X=${TOLVEX_TEST_FLOW_UNSET}\n");
+    Write("server.tvs", "tap bt_login\nserver set money 5\n");
+    ::unsetenv("TOLVEX_TEST_FLOW_UNSET");
+    ::unsetenv(desktop::kControlSocketVariable);
+    const std::string dir = m_dir.Path().string();
+    struct Case {
+        std::string main;
+        std::string error;
+    } cases[] = {
+        {Write("cycle.tvs", "run a.tvs\n"), dir + "/cycle.tvs line 1: run a.tvs: " + dir +
+                                                "/a.tvs line 1: run b.tvs: " + dir +
+                                                "/b.tvs line 2: run sub/../a.tvs: " + dir +
+                                                "/a.tvs is already running (a cycle of run)"},
+        {Write("self.tvs", "run self.tvs\n"),
+         dir + "/self.tvs line 1: run self.tvs: " + dir + "/self.tvs is already running"},
+        {Write("missing.tvs", "\nrun nowhere.tvs\n"),
+         dir + "/missing.tvs line 2: run nowhere.tvs: " + dir +
+             "/nowhere.tvs: cannot open: No such file or directory"},
+        {Write("nested.tvs", "run bad.tvs\n"),
+         dir + "/nested.tvs line 1: run bad.tvs: " + dir + "/bad.tvs line 2: repeat without end"},
+        {Write("end.tvs", "end\n"), dir + "/end.tvs line 1: end without repeat"},
+        {Write("unset.tvs", "run env.tvs\n"),
+         dir + "/env.tvs line 1: run bad.tvs X=${TOLVEX_TEST_FLOW_UNSET}: "
+               "${TOLVEX_TEST_FLOW_UNSET} is not set"},
+        {Write("drive.tvs", "run server.tvs\n"),
+         dir + "/server.tvs line 2: server set money 5: no development server to drive: "
+               "TOLVEX_DEVSERVER_CONTROL names its control socket"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.main);
+        desktop::Script script;
+        std::string error;
+        EXPECT_FALSE(desktop::LoadScript(c.main, script, error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+TEST(ServerControlTest, ServerLinesGoOverTheChannelAndARefusalFailsTheLine) {
+    FakeControl control([](const std::string& line) {
+        return line == "set money x" ? std::string("error: money must be a number")
+                                     : std::string("ok");
+    });
+    desktop::Script script = desktop::ParseScript(
+        "server set money ${TOLVEX_TEST_FLOW_MONEY}\n"
+        "server add-request 01012345678 3\n"
+        "server fault 0207 reply 9999& 2\n"
+        "server clear-faults\n"
+        "server set money x\n"
+        "tap bt_login\n");
+    ASSERT_TRUE(script.Ok()) << script.strError;
+    script.strControlSocket = control.Path();
+    ::setenv("TOLVEX_TEST_FLOW_MONEY", "4321", 1);
+    LayoutStage stage;
+    const Outcome run = RunCaptured(stage, std::move(script));
+    ::unsetenv("TOLVEX_TEST_FLOW_MONEY");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("script line 5: server set money x: error: money must be a number"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(stage.nLoginTaps, 0);
+    EXPECT_EQ(control.Lines(), (std::vector<std::string>{
+                                   "set money 4321", "add-request 01012345678 3",
+                                   "fault 0207 reply 9999& 2", "clear-faults", "set money x"}));
+}
+
+TEST(ServerControlTest, ExpectRequestMatchesEachRequestOnceInOrder) {
+    // Three requests of 0207 arrived; the first holds a line break, escaped on the channel.
+    FakeControl control([](const std::string& line) -> std::string {
+        if (line == "requests 0207") return "ok 3";
+        if (line == "requests 0101") return "ok 0";
+        if (line == "request 0207 0") return "ok 0207&A\\n&0\\x26";
+        if (line == "request 0207 1") return "ok 0207&B&1";
+        if (line == "request 0207 2") return "ok 0207&C&1";
+        return "error: no such request";
+    });
+    {
+        desktop::Script script = desktop::ParseScript(
+            "expect-request 0207 &1\n"
+            "expect-request 0207 &1\n"
+            "timeout 0.3\n"
+            "expect-request 0101\n");
+        script.strControlSocket = control.Path();
+        LayoutStage stage;
+        const Outcome run = RunCaptured(stage, std::move(script));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("script line 4: expect-request 0101: found: no new request 0101"),
+                  std::string::npos)
+            << run.err;
+        // Each request fetched once, however often the count was asked.
+        const std::vector<std::string> lines = control.Lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "request 0207 1"), 1);
+    }
+
+    desktop::Script again = desktop::ParseScript(
+        "expect-request 0207 A\\n&0&\n"
+        "timeout 0.3\n"
+        "expect-request 0207 A\n");
+    again.strControlSocket = control.Path();
+    LayoutStage fresh;
+    const Outcome second = RunCaptured(fresh, std::move(again));
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("script line 3: expect-request 0207 A: found: 2 new requests 0207, "
+                              "the last \"0207&C&1\""),
+              std::string::npos)
+        << second.err;
+}
+
+TEST(ServerControlTest, RequestTextsAreUnescapedAsTheServerEscapesThem) {
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\\nb\\rc\\td", "a\nb\rc\td"},
+        {"\\x26\\x7F\\x00z", "&\x7f\0z"s},
+        {"back\\\\slash\\\\n", "back\\slash\\n"},
+        // Not escapes the server writes: kept as they came.
+        {"odd \\q \\x4 \\", "odd \\q \\x4 \\"},
+    };
+    for (const auto& [escaped, text] : cases) {
+        SCOPED_TRACE(escaped);
+        EXPECT_EQ(desktop::UnescapeRequestText(escaped), text);
+    }
+}
+
+}  // namespace
