@@ -78,6 +78,11 @@ int main(int argc, char** argv) {
                                                             : "out/flows";
     setting.vtEnv = ReadSettings(settingsFile, error);
     if (!error.empty()) return UsageError(error);
+    // The flows see the settings; so does their check, which expands the variables of run.
+    for (const std::string& assignment : setting.vtEnv) {
+        const size_t equals = assignment.find('=');
+        setenv(assignment.substr(0, equals).c_str(), assignment.c_str() + equals + 1, 1);
+    }
 
     auto flows = desktop::CollectFlows(options.vtPaths, error);
     if (!error.empty()) return UsageError(error);
