@@ -6,6 +6,7 @@ namespace desktop {
 
 const char* const kRunnerUsage =
     "usage: tolvex test [OPTIONS] PATH...\n"
+    "       tolvex test --help\n"
     "Runs flows (.tvs files; a folder's in name order, leaving out sub-flows named _*.tvs),\n"
     "each in a fresh application with a fresh data folder against its own development server.\n"
     "  -j N                  flows at once (default: the number of cores)\n"
