@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "devserver/ControlClient.h"
+#include "devserver/ControlText.h"
 #include "platform/desktop/script/NodeProbe.h"
 
 namespace desktop {
@@ -15,35 +16,12 @@ constexpr int kExchangeMs = 2000;
 // A count the server could not have received: a garbled reply, not a plan.
 constexpr size_t kMaxRequests = 1000000;
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 std::string UnescapeRequestText(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 >= text.size()) {
-            out += text[i];
-            continue;
-        }
-        const char next = text[i + 1];
-        if (next == 'n' || next == 'r' || next == 't' || next == '\\') {
-            out += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : '\\';
-            ++i;
-        } else if (next == 'x' && i + 3 < text.size() && HexDigit(text[i + 2]) >= 0 &&
-                   HexDigit(text[i + 3]) >= 0) {
-            out += static_cast<char>(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3]));
-            i += 3;
-        } else {
-            out += text[i];  // not an escape the server writes: kept as it came
-        }
-    }
-    return out;
+    std::string out, error;
+    // Not an escape the server writes: the text is kept as it came.
+    return UnescapeControlWord(text, out, error) ? out : text;
 }
 
 bool RequestLog::Send(const std::string& line, std::string& answer, std::string& error) const {
