@@ -104,10 +104,13 @@ void FlowSection(std::ostringstream& html, const FlowOutcome& outcome) {
                  << Seconds(step.fStart) << "</td><td class=\"num\">" << Seconds(step.fSeconds)
                  << "</td></tr>\n";
         html << "</table>\n";
-        for (const FlowStep& step : result.vtSteps)
-            if (!step.strScreenshot.empty())
-                Picture(html, fs::path(result.strArtefacts) / step.strScreenshot,
-                        step.strScreenshot + " (line " + std::to_string(step.nLine) + ")");
+        for (const FlowStep& step : result.vtSteps) {
+            const fs::path shot = fs::path(result.strArtefacts) / step.strScreenshot;
+            // The failure's own picture is shown above already.
+            if (step.strScreenshot.empty() || shot == fs::path(result.strFailureShot)) continue;
+            Picture(html, shot,
+                    shot.filename().string() + " (line " + std::to_string(step.nLine) + ")");
+        }
     }
     html << "<details><summary>application log</summary><pre>" << EscapeMarkup(result.strLog)
          << "</pre></details>\n</details>\n";
