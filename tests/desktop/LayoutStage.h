@@ -88,3 +88,16 @@ private:
     engine::UiEngine m_engine{engine::AudioEngine::Output::kSilent};
     engine::Node* m_pRoot = nullptr;
 };
+
+// A script's exit status and what it printed on standard error.
+struct Outcome {
+    int status;
+    std::string err;
+};
+
+template <class TScript>
+Outcome RunCaptured(LayoutStage& stage, TScript script) {
+    testing::internal::CaptureStderr();
+    const int status = stage.RunScript(std::move(script));
+    return {status, testing::internal::GetCapturedStderr()};
+}

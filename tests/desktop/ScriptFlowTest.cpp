@@ -18,18 +18,6 @@
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string err;
-};
-
-template <class TScript>
-Outcome RunCaptured(LayoutStage& stage, TScript script) {
-    testing::internal::CaptureStderr();
-    const int status = stage.RunScript(std::move(script));
-    return {status, testing::internal::GetCapturedStderr()};
-}
-
 engine::Node* FindText(engine::Node& node, const std::string& text) {
     for (const auto& child : node.GetChildren()) {
         auto* label = dynamic_cast<engine::Text*>(child.get());

@@ -25,17 +25,6 @@ namespace {
 
 using desktop::HostEvent;
 
-struct Outcome {
-    int status;
-    std::string err;
-};
-
-Outcome RunCaptured(LayoutStage& stage, const std::string& script) {
-    testing::internal::CaptureStderr();
-    const int status = stage.RunScript(script);
-    return {status, testing::internal::GetCapturedStderr()};
-}
-
 std::string TextOf(LayoutStage& stage, const char* name) {
     return dynamic_cast<engine::TextField*>(stage.Root().FindNodeByName(name))->GetString();
 }

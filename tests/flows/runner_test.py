@@ -1,6 +1,7 @@
 """bin/tolvex test, the suite runner, on small suites of its own against the real
 application and development server: results, reports parsed back, failure artefacts, tags,
-sub-flows, script errors found before anything runs, and a refused control command."""
+sub-flows, script errors found before anything runs, a refused control command, and each
+flow's recording kept only when it failed."""
 import os
 import pathlib
 import subprocess
@@ -87,11 +88,33 @@ class RunnerTest(unittest.TestCase):
         self.assertIn("line 2: server set monye 5", run.stdout)
         self.assertIn("monye", run.stdout.split("line 2:", 1)[1])
 
+    def test_record_failures_keeps_the_recording_of_a_failed_flow_only(self):
+        self.flows({"a_pass.tvs": "wait-visible bt_login\n",
+                   "b_fail.tvs": "wait-visible bt_login\ntimeout 1\nexpect-text bt_login nothing\n"})
+        junit, html = self.root / "report.xml", self.root / "html"
+        run = self.run_tests("--record", "flow.webp", "--record-failures", "--junit", str(junit),
+                             "--html", str(html), "suite")
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        kept = html / "b_fail" / "flow.webp"
+        self.assertTrue(kept.is_file())
+        head = kept.read_bytes()[:16]
+        self.assertEqual((head[:4], head[8:16]), (b"RIFF", b"WEBPVP8X"))
+        self.assertFalse((html / "a_pass" / "flow.webp").exists())
+        self.assertTrue((html / "a_pass" / "steps.jsonl").is_file())
+        # The report shows it inline, and the JUnit report names it with the failed flow.
+        self.assertEqual((html / "index.html").read_text().count("data:image/webp;base64,"), 1)
+        outputs = {case.get("name"): case.find("system-out").text
+                   for case in ElementTree.parse(junit).getroot().iter("testcase")}
+        self.assertIn("[[ATTACHMENT|" + str(kept) + "]]", outputs["b_fail"])
+        self.assertNotIn("[[ATTACHMENT|", outputs["a_pass"])
+
     def test_usage_errors(self):
         self.flows({"_sub.tvs": "wait-visible bt_login\n"})
         for args, message in ((["suite/nothing.tvs"], "no such file"), (["suite/_sub.tvs"], "sub-flow"),
                               ([], "no flow given"), (["-j", "0", "suite"], "-j expects"),
-                              (["suite"], "no flow to run")):
+                              (["suite"], "no flow to run"),
+                              (["--record", "out/x.webp", "suite"], "--record expects a file name"),
+                              (["--record", "x.gif", "suite"], "--record expects a file name")):
             with self.subTest(args=args):
                 run = self.run_tests(*args)
                 self.assertEqual(run.returncode, 2)

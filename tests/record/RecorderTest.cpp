@@ -3,13 +3,11 @@
 // and limited to the frame rate, with unchanged frames merged.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <webp/demux.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/desktop/record/Recorder.h"
+#include "tests/support/WebpAnimation.h"
 
 namespace {
 
@@ -17,9 +15,7 @@ namespace fs = std::filesystem;
 using record::Recorder;
 using record::RecordOptions;
 
-struct Rgb {
-    int r, g, b;
-};
+using Rgb = WebpRgb;
 
 struct DecodedFrame {
     int endMs;  // when the frame stops being shown
@@ -33,27 +29,11 @@ struct Decoded {
 };
 
 Decoded Decode(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    WebPData data{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
-    WebPAnimDecoderOptions options;
-    WebPAnimDecoderOptionsInit(&options);
-    options.color_mode = MODE_RGBA;
-    Decoded decoded;
-    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
-    if (!decoder) return decoded;
-    WebPAnimInfo info;
-    WebPAnimDecoderGetInfo(decoder, &info);
-    decoded.width = int(info.canvas_width);
-    decoded.height = int(info.canvas_height);
-    while (WebPAnimDecoderHasMoreFrames(decoder)) {
-        uint8_t* rgba = nullptr;
-        int timestamp = 0;
-        if (!WebPAnimDecoderGetNext(decoder, &rgba, &timestamp)) break;
-        const uint8_t* p = rgba + 4 * ((decoded.height / 2) * decoded.width + decoded.width / 2);
-        decoded.frames.push_back({timestamp, {p[0], p[1], p[2]}});
-    }
-    WebPAnimDecoderDelete(decoder);
+    const WebpAnimation animation = DecodeWebpAnimation(file);
+    Decoded decoded{animation.width, animation.height, {}};
+    for (const WebpAnimation::Frame& frame : animation.frames)
+        decoded.frames.push_back(
+            {frame.endMs, animation.Pixel(frame, animation.width / 2, animation.height / 2)});
     return decoded;
 }
 

@@ -151,6 +151,9 @@ FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
     ChildProcess::Spec spec;
     spec.vtArgs = {setting.strApp, "--headless",   "--script", fs::absolute(flow.strPath).string(),
                    "--report",     folder.string()};
+    const fs::path recording = folder / setting.strRecordName;
+    if (!setting.strRecordName.empty())
+        spec.vtArgs.insert(spec.vtArgs.end(), {"--record", recording.string()});
     spec.vtEnv = env;
     spec.strFolder = folder.string();
     spec.strOutput = (folder / "tolvex.log").string();
@@ -166,6 +169,12 @@ FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
         result.strFailureShot = (folder / "failure.png").string();
     if (fs::exists(folder / "failure.json", ec))
         result.strFailureDump = (folder / "failure.json").string();
+    if (!setting.strRecordName.empty() && fs::exists(recording, ec)) {
+        if (setting.bRecordFailures && status == 0)
+            fs::remove(recording, ec);
+        else
+            result.strRecording = recording.string();
+    }
     const std::string said = FailureLines(result.strLog);
     if (!status) {
         return fail(FlowResult::Status::kFailed,

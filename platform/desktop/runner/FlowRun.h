@@ -18,6 +18,8 @@ struct FlowSetting {
     std::vector<std::string> vtEnv;  // NAME=VALUE for the application (development settings)
     std::string strOutFolder;        // each flow's artefacts in a folder of its id below it
     double fTimeout = 600;
+    std::string strRecordName;     // each flow recorded as this file of its folder; empty: none
+    bool bRecordFailures = false;  // and the recordings of flows that passed deleted
 };
 
 // One command as the application reported it ("steps.jsonl" of the flow's folder).
@@ -41,6 +43,7 @@ struct FlowResult {
     std::vector<FlowStep> vtSteps;
     std::string strFailureShot;  // the screenshot and dump taken at the failure, if any
     std::string strFailureDump;
+    std::string strRecording;  // the flow's recording, if one was made and kept
 };
 
 FlowResult RunFlow(const Flow& flow, const FlowSetting& setting);

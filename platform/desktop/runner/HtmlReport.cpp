@@ -68,11 +68,13 @@ const char* StatusWord(FlowResult::Status status) {
     return "error";
 }
 
-// A picture of the flow's folder, inline, so the page needs nothing beside it.
-void Picture(std::ostringstream& html, const fs::path& file, const std::string& caption) {
+// A picture of the flow's folder, inline, so the page needs nothing beside it (browsers
+// play an animated WebP in an img as they show a PNG).
+void Picture(std::ostringstream& html, const fs::path& file, const std::string& caption,
+             const char* type = "image/png") {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return;
-    html << "<figure><img alt=\"" << EscapeMarkup(caption) << "\" src=\"data:image/png;base64,"
+    html << "<figure><img alt=\"" << EscapeMarkup(caption) << "\" src=\"data:" << type << ";base64,"
          << Base64(ReadWhole(file)) << "\"><figcaption>" << EscapeMarkup(caption)
          << "</figcaption></figure>\n";
 }
@@ -92,6 +94,11 @@ void FlowSection(std::ostringstream& html, const FlowOutcome& outcome) {
         if (!result.strFailureDump.empty())
             html << "<details><summary>node dump</summary><pre>"
                  << EscapeMarkup(ReadWhole(result.strFailureDump)) << "</pre></details>\n";
+    }
+    if (!result.strRecording.empty()) {
+        html << "<h4>Recording</h4>\n";
+        Picture(html, result.strRecording, fs::path(result.strRecording).filename().string(),
+                "image/webp");
     }
     if (!result.vtSteps.empty()) {
         html << "<table><tr><th>file</th><th>line</th><th>command</th><th>start</th>"

@@ -42,7 +42,10 @@ bool WriteJUnitReport(const SuiteResult& suite, const std::string& file, std::st
                 << (result.eStatus == FlowResult::Status::kFailed ? "expectation" : "script")
                 << "\">" << EscapeMarkup(result.strMessage) << "</" << kind << ">\n";
         }
-        xml << "    <system-out>" << EscapeMarkup(result.strLog) << "</system-out>\n"
+        // The form CI servers take a file of the test case from.
+        const std::string recording =
+            result.strRecording.empty() ? "" : "[[ATTACHMENT|" + result.strRecording + "]]\n";
+        xml << "    <system-out>" << EscapeMarkup(result.strLog + recording) << "</system-out>\n"
             << "  </testcase>\n";
     }
     xml << "</testsuite>\n";

@@ -19,6 +19,9 @@ const char* const kRunnerUsage =
     "  --data FILE           the development server's data file (default: the demo data)\n"
     "  --server IP:PORT      use this server instead of starting one per flow\n"
     "  --flow-timeout S      stop a flow still running after S seconds (default 600)\n"
+    "  --record NAME.webp    record each flow's screen as an animated WebP, into its folder\n"
+    "  --record-failures     keep the recordings of failed flows only (named as --record\n"
+    "                        says, or recording.webp)\n"
     "Exit status: 0 when every flow passed, 1 when one failed, 2 for a usage or script error\n"
     "(every flow is parsed before any runs).\n";
 
@@ -56,13 +59,17 @@ RunnerOptionsOutcome ParseRunnerOptions(const std::vector<std::string>& args,
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") return RunnerOptionsOutcome::kHelp;
+        if (a == "--record-failures") {
+            options.bRecordFailures = true;
+            continue;
+        }
         if (a.empty() || a[0] != '-') {
             options.vtPaths.push_back(a);
             continue;
         }
         const bool takesValue = a == "-j" || a == "--tags" || a == "--exclude-tags" ||
                                 a == "--junit" || a == "--html" || a == "--out" || a == "--data" ||
-                                a == "--server" || a == "--flow-timeout";
+                                a == "--server" || a == "--flow-timeout" || a == "--record";
         if (!takesValue) return fail("unknown option " + a);
         if (i + 1 >= args.size()) return fail(a + " needs a value");
         const std::string& value = args[++i];
@@ -88,12 +95,20 @@ RunnerOptionsOutcome ParseRunnerOptions(const std::vector<std::string>& args,
             options.strDataFile = value;
         } else if (a == "--server") {
             options.strServer = value;
+        } else if (a == "--record") {
+            // A name, not a path: every flow's recording lands in the flow's own folder.
+            if (!value.ends_with(".webp") || value.size() == 5 ||
+                value.find('/') != std::string::npos)
+                return fail("--record expects a file name ending in .webp, not " + value);
+            options.strRecordName = value;
         } else {
             if (!ParseNumber(value, options.fFlowTimeout) || options.fFlowTimeout <= 0 ||
                 options.fFlowTimeout > 86400)
                 return fail("--flow-timeout expects seconds from 1 to 86400, not " + value);
         }
     }
+    if (options.bRecordFailures && options.strRecordName.empty())
+        options.strRecordName = kDefaultRecordName;
     if (options.vtPaths.empty()) return fail("no flow given (a .tvs file or a folder of them)");
     if (!options.strServer.empty()) {
         const size_t colon = options.strServer.rfind(':');

@@ -16,7 +16,12 @@ struct RunnerOptions {
     std::string strDataFile;    // the development server's data; default: the demo data
     std::string strServer;      // IP:PORT of a server to use instead of starting one per flow
     double fFlowTimeout = 600;  // a flow still running then is stopped and fails
+    std::string strRecordName;  // each flow recorded into its folder under this name; empty: none
+    bool bRecordFailures = false;  // keep the recordings of failed flows only
 };
+
+// The recordings' name when --record-failures comes without --record.
+inline constexpr const char* kDefaultRecordName = "recording.webp";
 
 enum class RunnerOptionsOutcome { kRun, kHelp, kError };
 

@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
         options.strDataFile.empty() ? FromLauncher("TOLVEX_DEMO_DATA") : options.strDataFile;
     setting.strServer = options.strServer;
     setting.fTimeout = options.fFlowTimeout;
+    setting.strRecordName = options.strRecordName;
+    setting.bRecordFailures = options.bRecordFailures;
     setting.strOutFolder = !options.strOutFolder.empty()    ? options.strOutFolder
                            : !options.strHtmlFolder.empty() ? options.strHtmlFolder
                                                             : "out/flows";

@@ -50,6 +50,8 @@ const std::map<std::string_view, Grammar>& Commands() {
         {"foreground", {ScriptOp::kForeground, Shape::kNone}},
         {"screenshot", {ScriptOp::kScreenshot, Shape::kFile, ".png"}},
         {"dump", {ScriptOp::kDump, Shape::kFile, ".json"}},
+        {"record", {ScriptOp::kRecord, Shape::kFile, ".webp"}},
+        {"stop-record", {ScriptOp::kStopRecord, Shape::kNone}},
         {"expect-text", {ScriptOp::kExpectText, Shape::kNodeText}},
         {"expect-bright", {ScriptOp::kExpectBright, Shape::kNodeYesNo}},
         {"expect-toast", {ScriptOp::kExpectToast, Shape::kText}},

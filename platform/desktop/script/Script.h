@@ -29,6 +29,8 @@ enum class ScriptOp {
     kForeground,
     kScreenshot,
     kDump,
+    kRecord,
+    kStopRecord,
     kExpectText,
     kExpectBright,
     kExpectToast,

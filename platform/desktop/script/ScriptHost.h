@@ -26,6 +26,10 @@ public:
     virtual void Type(const std::string& text) = 0;
     // The screen as shown now, overlay included; false with the reason in `error`.
     virtual bool Screenshot(const std::string& file, std::string& error) = 0;
+    // Records the screen as shown (overlay included) into `file`, an animated WebP, until
+    // StopRecording, which writes it; false with the reason in `error`.
+    virtual bool StartRecording(const std::string& file, std::string& error) = 0;
+    virtual bool StopRecording(std::string& error) = 0;
     // The application ended by its own path.
     virtual bool HasApplicationEnded() = 0;
 };

@@ -225,6 +225,9 @@ ScriptRunner::Step ScriptRunner::Run(const ScriptCommand& command, double now) {
         case ScriptOp::kScreenshot:
         case ScriptOp::kDump:
             return Write(command);
+        case ScriptOp::kRecord:
+        case ScriptOp::kStopRecord:
+            return Record(command);
         case ScriptOp::kExpectText:
         case ScriptOp::kExpectBright:
             return ExpectNode(command, now);
@@ -523,6 +526,24 @@ ScriptRunner::Step ScriptRunner::Write(const ScriptCommand& command) {
     }
     if (!WriteDump(command.strText, error)) return Stop(command, kFailure, error);
     m_strStepDump = command.strText;
+    return Step::kDone;
+}
+
+// One recording at a time; the host writes one still running when the script ends.
+ScriptRunner::Step ScriptRunner::Record(const ScriptCommand& command) {
+    std::string error;
+    if (command.op == ScriptOp::kRecord) {
+        if (!m_strRecording.empty())
+            return Stop(command, kScriptError,
+                        "the recording into " + m_strRecording + " still runs: stop-record first");
+        if (!m_host.StartRecording(command.strText, error)) return Stop(command, kFailure, error);
+        m_strRecording = command.strText;
+        return Step::kDone;
+    }
+    if (m_strRecording.empty())
+        return Stop(command, kScriptError, "no recording runs (record FILE.webp starts one)");
+    m_strRecording.clear();
+    if (!m_host.StopRecording(error)) return Stop(command, kFailure, error);
     return Step::kDone;
 }
 

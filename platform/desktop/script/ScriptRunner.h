@@ -65,6 +65,7 @@ private:
     Step ExpectRequest(const ScriptCommand& command, double now);
     Step Server(const ScriptCommand& command);
     Step Write(const ScriptCommand& command);
+    Step Record(const ScriptCommand& command);
     // Ends the script: prints "line N: SOURCE: what" for a non-zero status; a failure
     // with `artefacts` first takes its screenshot and dump.
     Step Stop(const ScriptCommand& command, int status, const std::string& what,
@@ -96,6 +97,7 @@ private:
     std::string m_strReportDir;
     StepReport m_report;
     std::string m_strStepScreenshot, m_strStepDump;  // what the current command wrote
+    std::string m_strRecording;                      // the file being recorded, or empty
 };
 
 }  // namespace desktop

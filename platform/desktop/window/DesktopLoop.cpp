@@ -21,6 +21,9 @@ constexpr double kIdleWake = 0.1;
 // Input keeps frames at full rate this long: a release schedules its action 0.15 s later.
 constexpr double kAfterInput = 1.0;
 constexpr int kMouseTouch = 0;
+// Of the frames drawn within one slot of the recorder's rate only the last is kept, so
+// drawing for it more often would be thrown away.
+constexpr double kRecordInterval = 1 / record::RecordOptions{}.maxFramesPerSecond;
 
 double Now() {
     using namespace std::chrono;
@@ -83,11 +86,21 @@ int DesktopLoop::Run() {
             return 2;
         }
     }
+    if (!m_options.strRecordFile.empty()) {
+        std::string error;
+        m_pRunRecording = ScreenRecording::Start(m_options.strRecordFile, error);
+        if (!m_pRunRecording) {
+            std::fprintf(stderr, "tolvex: --record: %s\n", error.c_str());
+            return 2;
+        }
+        m_bRecordNext = true;
+    }
     m_fLast = Now();
     while (!m_engine.IsEndRequested()) Round();
     // The application may have ended by its own path while the script waited for that.
     if (m_pScript && !m_pScript->IsFinished()) m_pScript->Poll(Now());
     if (m_pScript) m_pScript->Abandon("the window was closed");
+    FinishRecordings();
     m_engine.SetWakeHook({});
     m_events.SetWakeHook({});
     return m_pScript ? m_pScript->ExitStatus() : 0;
@@ -115,6 +128,7 @@ void DesktopLoop::Round() {
         }
     }
     Draw();
+    Record(Now(), false);
 }
 
 void DesktopLoop::Sleep(double seconds) {
@@ -285,15 +299,18 @@ void DesktopLoop::RenderInto(render::Frame& frame) {
     m_overlay.Draw(frame.Surface());
 }
 
-void DesktopLoop::Draw() {
-    if (!m_pWindow || (m_bBackground && !m_overlay.GetCall())) return;
+uint64_t DesktopLoop::Signature(int width, int height) {
     engine::Scene* scene = m_engine.GetRunningScene();
-    const int width = m_pWindow->Width(), height = m_pWindow->Height();
-    if (m_inspector.IsOn()) m_inspector.Refresh(m_engine);
     uint64_t signature = scene ? SceneSignature(*scene) : 0;
     signature = signature * 31 + m_overlay.GetVersion();
-    signature = signature * 31 + m_inspector.GetVersion();
-    signature = signature * 31 + static_cast<uint64_t>(width) * 65536 + height;
+    return signature * 31 + static_cast<uint64_t>(width) * 65536 + height;
+}
+
+void DesktopLoop::Draw() {
+    if (!m_pWindow || (m_bBackground && !m_overlay.GetCall())) return;
+    const int width = m_pWindow->Width(), height = m_pWindow->Height();
+    if (m_inspector.IsOn()) m_inspector.Refresh(m_engine);
+    const uint64_t signature = Signature(width, height) * 31 + m_inspector.GetVersion();
     if (signature == m_nDrawn && !m_bForceDraw) return;
     if (!m_pFrame || m_pFrame->Width() != width || m_pFrame->Height() != height)
         m_pFrame = std::make_unique<render::Frame>(width, height);
@@ -304,6 +321,49 @@ void DesktopLoop::Draw() {
     ++m_nFramesShown;
     m_nDrawn = signature;
     m_bForceDraw = false;
+}
+
+// A frame of its own, as a screenshot draws it: the window's may carry the inspector, and
+// headless nothing else is drawn. The recorder copies it and encodes on its worker.
+void DesktopLoop::Record(double now, bool force) {
+    if (!m_pRunRecording && !m_pScriptRecording) return;
+    if (!force && !m_bRecordNext && now - m_fRecordedAt < kRecordInterval) return;
+    const engine::View* view = m_engine.GetView();
+    const engine::Size size = view ? view->GetFrameSize() : engine::Size{};
+    const int width = static_cast<int>(size.width), height = static_cast<int>(size.height);
+    if (width <= 0 || height <= 0) return;
+    const uint64_t signature = Signature(width, height);
+    if (signature == m_nRecorded && !m_bRecordNext) return;
+    if (!m_pRecordFrame || m_pRecordFrame->Width() != width || m_pRecordFrame->Height() != height)
+        m_pRecordFrame = std::make_unique<render::Frame>(width, height);
+    RenderInto(*m_pRecordFrame);
+    for (ScreenRecording* recording : {m_pRunRecording.get(), m_pScriptRecording.get()})
+        if (recording) recording->AddFrame(m_pRecordFrame->Surface(), now);
+    m_nRecorded = signature;
+    m_fRecordedAt = now;
+    m_bRecordNext = false;
+}
+
+bool DesktopLoop::FinishRecording(std::unique_ptr<ScreenRecording>& recording, double now,
+                                  std::string& error) {
+    const bool written = recording->Finish(now, error);
+    if (written) {
+        std::printf("recording: %s\n", recording->File().c_str());
+        std::fflush(stdout);
+    }
+    recording.reset();
+    return written;
+}
+
+// What the script left recording, and --record's, end with the last picture shown.
+void DesktopLoop::FinishRecordings() {
+    const double now = Now();
+    Record(now, true);
+    for (auto* recording : {&m_pScriptRecording, &m_pRunRecording}) {
+        std::string error;
+        if (*recording && !FinishRecording(*recording, now, error))
+            std::fprintf(stderr, "tolvex: recording: %s\n", error.c_str());
+    }
 }
 
 engine::Size DesktopLoop::Screen() {
@@ -345,6 +405,21 @@ bool DesktopLoop::Screenshot(const std::string& file, std::string& error) {
     render::Frame frame(static_cast<int>(size.width), static_cast<int>(size.height));
     RenderInto(frame);
     return frame.WritePng(file, error);
+}
+
+bool DesktopLoop::StartRecording(const std::string& file, std::string& error) {
+    m_pScriptRecording = ScreenRecording::Start(file, error);
+    if (!m_pScriptRecording) return false;
+    // Its first frame is the screen as the line found it.
+    m_bRecordNext = true;
+    Record(Now(), true);
+    return true;
+}
+
+bool DesktopLoop::StopRecording(std::string& error) {
+    const double now = Now();
+    Record(now, true);
+    return FinishRecording(m_pScriptRecording, now, error);
 }
 
 bool DesktopLoop::HasApplicationEnded() {

@@ -4,8 +4,10 @@
 // requests into the overlay (and the dialer's trip to the background and back), one engine frame at
 // real time, the script, and a drawing when the picture changed. Frames follow at 60 Hz while
 // something moves; otherwise the loop sleeps until input, a posted callable or the next
-// tenth of a second, so an idle window costs next to nothing. UI thread only, except
-// what the engine and the host events wake it with.
+// tenth of a second, so an idle window costs next to nothing. While a recording runs, the
+// screen as a screenshot shows it is drawn for it (headless too) whenever it changed, at
+// most at the recording's frame rate. UI thread only, except what the engine and the host
+// events wake it with.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include "platform/desktop/window/DesktopWindow.h"
 #include "platform/desktop/window/Inspector.h"
 #include "platform/desktop/window/Overlay.h"
+#include "platform/desktop/window/ScreenRecording.h"
 #include "platform/render/Frame.h"
 #include "platform/render/SceneRenderer.h"
 
@@ -50,6 +53,13 @@ private:
     void StepFrame(double dt);
     void Draw();
     void RenderInto(render::Frame& frame);
+    // What the scene and the overlay show in a frame of that size, as one number.
+    uint64_t Signature(int width, int height);
+    // Draws a frame for the recordings when the picture changed; `force` leaves out the rate.
+    void Record(double now, bool force);
+    bool FinishRecording(std::unique_ptr<ScreenRecording>& recording, double now,
+                         std::string& error);
+    void FinishRecordings();
     bool IsMoving() const;
     void Sleep(double seconds);
 
@@ -61,6 +71,8 @@ private:
     void Advance(double seconds) override;
     void Type(const std::string& text) override;
     bool Screenshot(const std::string& file, std::string& error) override;
+    bool StartRecording(const std::string& file, std::string& error) override;
+    bool StopRecording(std::string& error) override;
     bool HasApplicationEnded() override;
 
     engine::UiEngine& m_engine;
@@ -82,6 +94,14 @@ private:
     uint64_t m_nDrawn = 0;       // signature of the picture last presented
     bool m_bForceDraw = true;
     std::atomic<uint64_t> m_nFramesShown{0};
+
+    // Recordings: --record's of the whole run, and the script's (record ... stop-record).
+    std::unique_ptr<ScreenRecording> m_pRunRecording;
+    std::unique_ptr<ScreenRecording> m_pScriptRecording;
+    std::unique_ptr<render::Frame> m_pRecordFrame;
+    uint64_t m_nRecorded = 0;     // signature of the frame last recorded
+    double m_fRecordedAt = -1e9;  // wall clock it was drawn at
+    bool m_bRecordNext = false;   // a recording just started: it needs its first frame
 
     // Headless waking.
     std::mutex m_wakeMutex;

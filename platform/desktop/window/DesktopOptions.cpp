@@ -9,7 +9,7 @@ namespace desktop {
 
 const char* const kDesktopUsage =
     "usage: tolvex [--headless] [--script FILE [--report DIR] [--check]] [--size WxH]\n"
-    "              [--call-seconds N] [--call-fails]\n"
+    "              [--record FILE.webp] [--call-seconds N] [--call-fails]\n"
     "       tolvex --help | --version\n"
     "  --headless        no window; frames run in real time without drawing\n"
     "  --script FILE     run an automation script (see README, \"Automation scripts\")\n"
@@ -17,6 +17,8 @@ const char* const kDesktopUsage =
     "                    screenshot and dump (DIR/failure.png, DIR/failure.json) there\n"
     "  --check           only parse the script and its sub-scripts: exit 0, or 2\n"
     "  --size WxH        the window's first size, or the headless screen (default 540x960)\n"
+    "  --record FILE     record the screen as shown, overlay included, until the end, as an\n"
+    "                    animated WebP (FILE ending in .webp)\n"
     "  --call-seconds N  how long a call keeps the application in the background (default 3)\n"
     "  --call-fails      the dialer refuses every call; the application stays in front\n"
     "The server comes from TOLVEX_SERVER_IP and TOLVEX_SERVER_PORT, the data folder from\n"
@@ -50,7 +52,8 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
             options.bCallFails = true;
             continue;
         }
-        if (a != "--script" && a != "--report" && a != "--size" && a != "--call-seconds") {
+        if (a != "--script" && a != "--report" && a != "--size" && a != "--call-seconds" &&
+            a != "--record") {
             error = "unknown option " + a;
             return OptionsOutcome::kError;
         }
@@ -61,6 +64,12 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
         const std::string& value = args[++i];
         if (a == "--script" || a == "--report") {
             (a == "--script" ? options.strScriptFile : options.strReportDir) = value;
+        } else if (a == "--record") {
+            if (!value.ends_with(".webp") || value.size() == 5) {
+                error = "--record expects a FILE ending in .webp, not " + value;
+                return OptionsOutcome::kError;
+            }
+            options.strRecordFile = value;
         } else if (a == "--size") {
             if (!ParseSize(value, options.nWidth, options.nHeight)) {
                 error = "--size expects WxH, each 1 to " + std::to_string(kMaxScreenSide) +

@@ -14,6 +14,7 @@ struct DesktopOptions {
     std::string strScriptFile;  // empty: no script
     std::string strReportDir;   // the script's steps and failure artefacts; empty: none
     bool bCheck = false;        // parse the script and its sub-scripts, run nothing
+    std::string strRecordFile;  // the whole run recorded as an animated WebP; empty: none
     int nWidth = 540;           // the window's first size, or the headless screen's
     int nHeight = 960;
     double fCallSeconds = 3;  // how long the dialer keeps the application away

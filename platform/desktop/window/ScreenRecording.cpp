@@ -1,0 +1,52 @@
+#include "platform/desktop/window/ScreenRecording.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace desktop {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<ScreenRecording> ScreenRecording::Start(const std::string& file,
+                                                        std::string& error) {
+    const fs::path path(file);
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        error = "cannot write " + file + ": " + ec.message();
+        return nullptr;
+    }
+    // The recorder writes a temporary file beside FILE and renames it: try exactly that.
+    std::string probe = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        error = "cannot write " + file + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return std::make_unique<ScreenRecording>(file);
+}
+
+ScreenRecording::ScreenRecording(std::string file) : m_strFile(file), m_recorder(std::move(file)) {}
+
+double ScreenRecording::Timeline(double wall) {
+    if (m_fLastWall) m_fTimeline += std::clamp(wall - *m_fLastWall, 0.0, kLongestStill);
+    m_fLastWall = wall;
+    return m_fTimeline;
+}
+
+void ScreenRecording::AddFrame(cairo_surface_t* frame, double wall) {
+    m_recorder.AddFrame(frame, Timeline(wall));
+}
+
+bool ScreenRecording::Finish(double wall, std::string& error) {
+    return m_recorder.Finish(Timeline(wall), error);
+}
+
+}  // namespace desktop
