@@ -93,6 +93,11 @@ std::vector<FlowStep> ReadSteps(const fs::path& file) {
         out.fSeconds = step.value("seconds", 0.0);
         out.bPassed = step.value("status", "passed") == "passed";
         out.strScreenshot = step.value("screenshot", "");
+        out.strBaseline = step.value("baseline", "");
+        out.bUpdated = step.value("updated", false);
+        out.strActual = step.value("actual", "");
+        out.strExpected = step.value("expected", "");
+        out.strDiff = step.value("diff", "");
         steps.push_back(std::move(out));
     }
     return steps;
@@ -151,6 +156,7 @@ FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
     ChildProcess::Spec spec;
     spec.vtArgs = {setting.strApp, "--headless",   "--script", fs::absolute(flow.strPath).string(),
                    "--report",     folder.string()};
+    spec.vtArgs.insert(spec.vtArgs.end(), setting.vtAppOptions.begin(), setting.vtAppOptions.end());
     spec.vtEnv = env;
     spec.strFolder = folder.string();
     spec.strOutput = (folder / "tolvex.log").string();

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/desktop/script/ScreenSize.h"
+
 namespace desktop {
 
 const char* const kRunnerUsage =
@@ -19,6 +21,10 @@ const char* const kRunnerUsage =
     "  --data FILE           the development server's data file (default: the demo data)\n"
     "  --server IP:PORT      use this server instead of starting one per flow\n"
     "  --flow-timeout S      stop a flow still running after S seconds (default 600)\n"
+    "  --size WxH            the screen of every application (default 540x960); the\n"
+    "                        baselines compared are the flow's baselines/WxH/\n"
+    "  --update-baselines    every expect-screenshot that runs writes the screen as its\n"
+    "                        baseline instead of comparing; the written ones are listed\n"
     "Exit status: 0 when every flow passed, 1 when one failed, 2 for a usage or script error\n"
     "(every flow is parsed before any runs).\n";
 
@@ -60,9 +66,13 @@ RunnerOptionsOutcome ParseRunnerOptions(const std::vector<std::string>& args,
             options.vtPaths.push_back(a);
             continue;
         }
+        if (a == "--update-baselines") {
+            options.bUpdateBaselines = true;
+            continue;
+        }
         const bool takesValue = a == "-j" || a == "--tags" || a == "--exclude-tags" ||
                                 a == "--junit" || a == "--html" || a == "--out" || a == "--data" ||
-                                a == "--server" || a == "--flow-timeout";
+                                a == "--server" || a == "--flow-timeout" || a == "--size";
         if (!takesValue) return fail("unknown option " + a);
         if (i + 1 >= args.size()) return fail(a + " needs a value");
         const std::string& value = args[++i];
@@ -88,6 +98,12 @@ RunnerOptionsOutcome ParseRunnerOptions(const std::vector<std::string>& args,
             options.strDataFile = value;
         } else if (a == "--server") {
             options.strServer = value;
+        } else if (a == "--size") {
+            int width = 0, height = 0;
+            if (!ParseScreenSize(value, width, height))
+                return fail("--size expects WxH, each 1 to " + std::to_string(kMaxScreenSide) +
+                            ", not " + value);
+            options.strSize = ScreenSizeText(width, height);
         } else {
             if (!ParseNumber(value, options.fFlowTimeout) || options.fFlowTimeout <= 0 ||
                 options.fFlowTimeout > 86400)

@@ -16,6 +16,8 @@ struct RunnerOptions {
     std::string strDataFile;    // the development server's data; default: the demo data
     std::string strServer;      // IP:PORT of a server to use instead of starting one per flow
     double fFlowTimeout = 600;  // a flow still running then is stopped and fails
+    std::string strSize;        // WxH of every application's screen; empty: its default
+    bool bUpdateBaselines = false;  // every expect-screenshot writes its baseline
 };
 
 enum class RunnerOptionsOutcome { kRun, kHelp, kError };

@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
         options.strDataFile.empty() ? FromLauncher("TOLVEX_DEMO_DATA") : options.strDataFile;
     setting.strServer = options.strServer;
     setting.fTimeout = options.fFlowTimeout;
+    if (!options.strSize.empty()) setting.vtAppOptions = {"--size", options.strSize};
+    if (options.bUpdateBaselines) setting.vtAppOptions.push_back("--update-baselines");
     setting.strOutFolder = !options.strOutFolder.empty()    ? options.strOutFolder
                            : !options.strHtmlFolder.empty() ? options.strHtmlFolder
                                                             : "out/flows";

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/desktop/baseline/Picture.h"
 #include "platform/desktop/script/HostEvents.h"
 #include "platform/desktop/script/ScriptHost.h"
 #include "platform/desktop/script/ScriptRunner.h"
@@ -50,6 +51,8 @@ private:
     void StepFrame(double dt);
     void Draw();
     void RenderInto(render::Frame& frame);
+    // The screen as a script sees it, at the view's frame size.
+    std::unique_ptr<render::Frame> RenderScreen();
     bool IsMoving() const;
     void Sleep(double seconds);
 
@@ -61,6 +64,7 @@ private:
     void Advance(double seconds) override;
     void Type(const std::string& text) override;
     bool Screenshot(const std::string& file, std::string& error) override;
+    baseline::Picture Capture() override;
     bool HasApplicationEnded() override;
 
     engine::UiEngine& m_engine;
