@@ -162,6 +162,40 @@ TEST(ScriptParseTest, ReadsTheFlowCommands) {
     EXPECT_EQ(c[14].vtAssignments, (Assignments{{"USER", "demo"}, {"NOTE", "a b"}}));
 }
 
+TEST(ScriptParseTest, ReadsTheBaselineCommands) {
+    const auto script = ParseScript(
+        "mask K1003/txt_pass_min\nmask text=\"a b\"\nunmask K1003/txt_pass_min\nclear-masks\n"
+        "expect-screenshot service-pending\nexpect-screenshot login.v2 0.005\n");
+    ASSERT_TRUE(script.Ok()) << script.strError;
+    const auto& c = script.vtCommands;
+    ASSERT_EQ(c.size(), 6u);
+    EXPECT_EQ(c[0].op, ScriptOp::kMask);
+    EXPECT_EQ(c[0].path.strText, "K1003/txt_pass_min");
+    EXPECT_EQ(c[1].path.strShownText, "a b");
+    EXPECT_EQ(c[2].op, ScriptOp::kUnmask);
+    EXPECT_EQ(c[3].op, ScriptOp::kClearMasks);
+    EXPECT_EQ(c[4].op, ScriptOp::kExpectScreenshot);
+    EXPECT_EQ(c[4].strText, "service-pending");
+    EXPECT_EQ(c[4].fTolerance, 0);
+    EXPECT_EQ(c[5].strText, "login.v2");
+    EXPECT_DOUBLE_EQ(c[5].fTolerance, 0.005);
+
+    static const char* const kUsage =
+        "expect-screenshot expects NAME [TOLERANCE]: NAME of letters, digits, '-', '_' and '.', "
+        "TOLERANCE the share of pixels that may differ, 0 to 1";
+    // A baseline stays inside its folder, and a tolerance is a share.
+    for (const char* text :
+         {"expect-screenshot\n", "expect-screenshot ../login\n", "expect-screenshot a/b\n",
+          "expect-screenshot .hidden\n", "expect-screenshot login 2\n",
+          "expect-screenshot login -0.1\n", "expect-screenshot login 1% \n",
+          "expect-screenshot login 0.1 more\n"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ParseScript(text).strError, kUsage);
+    }
+    EXPECT_EQ(ParseScript("mask\n").strError, "mask expects NODE");
+    EXPECT_EQ(ParseScript("clear-masks all\n").strError, "clear-masks takes no arguments");
+}
+
 TEST(ScriptParseTest, RepeatBlocksUnrollAndNest) {
     const auto script = ParseScript(
         "repeat 2\n"

@@ -374,8 +374,10 @@ TEST_F(ControlChannelTest, RefusesAPeerOfAnotherUserEvenWhereTheModesLetItIn) {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
         const int nSocket = ConnectUnix(strSocket);
         if (nSocket < 0) _exit(11);
+        // The server may refuse and close before the command goes out: the refusal is still
+        // there to read, so a failed send (without the signal) is no failure of the test.
         const char szCommand[] = "set money 1\n";
-        if (send(nSocket, szCommand, sizeof szCommand - 1, 0) < 0) _exit(12);
+        send(nSocket, szCommand, sizeof szCommand - 1, MSG_NOSIGNAL);
         char buffer[256] = {};
         size_t nRead = 0;
         for (ssize_t n; nRead < sizeof buffer - 1 &&
@@ -387,7 +389,7 @@ TEST_F(ControlChannelTest, RefusesAPeerOfAnotherUserEvenWhereTheModesLetItIn) {
     int nStatus = 0;
     ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
     ASSERT_TRUE(WIFEXITED(nStatus));
-    EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "10 setuid, 11 connect, 12 send, 13 another reply";
+    EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "10 setuid, 11 connect, 13 another reply";
     EXPECT_EQ(Model().Account("demo")->nMoney, 1250000);
     const std::vector<std::string> vtLog = m_controlled.ControlLog();
     ASSERT_EQ(vtLog.size(), 1u);

@@ -1,15 +1,21 @@
 """bin/tolvex test, the suite runner, on small suites of its own against the real
 application and development server: results, reports parsed back, failure artefacts, tags,
-sub-flows, script errors found before anything runs, a refused control command, and each
-flow's recording kept only when it failed."""
+sub-flows, script errors found before anything runs, a refused control command, screenshot
+baselines written, then broken by a copy of the assets with one change, and each flow's
+recording kept only when it failed."""
+import json
 import os
 import pathlib
+import shutil
 import subprocess
 import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
 APP = pathlib.Path(os.environ["TOLVEX_BINARY_DIR"]) / "bin" / "tolvex"
+ASSETS = pathlib.Path(__file__).resolve().parents[2] / "assets"
+# The login panel's subtitle: its own line of the layout, a text no other node shows.
+SUBTITLE = "음성 홍보 콜 서비스 운영 콘솔"
 
 
 class RunnerTest(unittest.TestCase):
@@ -24,9 +30,21 @@ class RunnerTest(unittest.TestCase):
         for name, text in files.items():
             (self.suite / name).write_text(text)
 
-    def run_tests(self, *args):
+    def run_tests(self, *args, assets=None):
+        env = dict(os.environ, TOLVEX_ASSETS_DIR=str(assets)) if assets else None
         return subprocess.run([str(APP), "test", *args], cwd=self.root, capture_output=True,
-                              text=True, timeout=300)
+                              text=True, timeout=300, env=env)
+
+    def assets_copy(self, name, change):
+        """A copy of the shipped assets with one change made to it."""
+        copy = self.root / name
+        shutil.copytree(ASSETS, copy)
+        change(copy)
+        return copy
+
+    def steps(self, out, flow):
+        lines = (self.root / out / flow / "steps.jsonl").read_text().splitlines()
+        return [json.loads(line) for line in lines]
 
     def test_a_suite_reports_each_flow_with_its_artefacts(self):
         self.flows({"a_pass.tvs": "wait-visible bt_login\nscreenshot login.png\n",
@@ -107,6 +125,62 @@ class RunnerTest(unittest.TestCase):
                    for case in ElementTree.parse(junit).getroot().iter("testcase")}
         self.assertIn("[[ATTACHMENT|" + str(kept) + "]]", outputs["b_fail"])
         self.assertNotIn("[[ATTACHMENT|", outputs["a_pass"])
+
+    def test_baselines_are_written_then_catch_a_shifted_text_and_a_missing_picture(self):
+        # A mismatch is polled until the time-out: a short one keeps the test short.
+        self.flows({"login.tvs": "timeout 2\nwait-visible bt_login\nexpect-screenshot login\n",
+                    "masked.tvs": f"timeout 2\nwait-visible bt_login\nmask text=\"{SUBTITLE}\"\n"
+                                  "expect-screenshot login\n"})
+        missing = self.run_tests("--out", "out", "suite/login.tvs")
+        self.assertEqual(missing.returncode, 1, missing.stdout + missing.stderr)
+        self.assertIn("no baseline", missing.stdout)
+        self.assertIn("bin/tolvex test --update-baselines", missing.stdout)
+
+        update = self.run_tests("--update-baselines", "--out", "out", "suite/login.tvs")
+        self.assertEqual(update.returncode, 0, update.stdout + update.stderr)
+        baseline = self.suite / "baselines" / "540x960" / "login.png"
+        self.assertIn("baseline written: suite/baselines/540x960/login.png", update.stdout)
+        self.assertTrue(baseline.is_file())
+        written = [s for s in self.steps("out", "login") if s.get("updated")]
+        self.assertEqual([s["baseline"] for s in written], [str(baseline)])
+        self.assertEqual(self.run_tests("suite").returncode, 0)
+
+        def shift_subtitle(copy):
+            layout = copy / "MainScene.json"
+            text = layout.read_text()
+            self.assertEqual(text.count('"position": [0, 1275]'), 1)
+            # One point of the 540 x 960 screen: two units of the 1080 x 1920 design.
+            layout.write_text(text.replace('"position": [0, 1275]', '"position": [2, 1275]'))
+
+        shipped = baseline.read_bytes()
+        shifted = self.assets_copy("shifted", shift_subtitle)
+        without_logo = self.assets_copy(
+            "no-logo", lambda copy: (copy / "MainScene" / "tolvex_logo.png").unlink())
+        html = self.root / "html"
+        for assets, what in ((shifted, "a text one point to the side"), (without_logo, "no logo")):
+            with self.subTest(what):
+                run = self.run_tests("--html", str(html), "suite/login.tvs", assets=assets)
+                self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+                self.assertRegex(run.stdout, r"expect-screenshot login: found: [0-9.e-]+% of the "
+                                             r"pixels differ \(\d+ of 518400, tolerance 0%\)")
+                step = self.steps("html", "login")[-1]
+                self.assertEqual(step["status"], "failed")
+                self.assertGreater(step["share"], 0)
+                for kind in ("actual", "expected", "diff"):
+                    picture = html / "login" / f"login.{kind}.png"
+                    self.assertEqual(step[kind], str(picture))
+                    self.assertIn(str(picture), run.stdout)
+                    self.assertTrue(picture.is_file())
+                page = (html / "index.html").read_text()
+                self.assertIn("Unlike its baseline", page)
+                self.assertIn('alt="diff"', page)
+                # A comparison leaves the baseline as it was.
+                self.assertEqual(baseline.read_bytes(), shipped)
+
+        # A mask over the subtitle (the same baseline) lets its shift through, not the logo.
+        masked = self.run_tests("--out", "out", "suite/masked.tvs", assets=shifted)
+        self.assertEqual(masked.returncode, 0, masked.stdout + masked.stderr)
+        self.assertEqual(self.run_tests("suite/masked.tvs", assets=without_logo).returncode, 1)
 
     def test_usage_errors(self):
         self.flows({"_sub.tvs": "wait-visible bt_login\n"})

@@ -93,6 +93,11 @@ std::vector<FlowStep> ReadSteps(const fs::path& file) {
         out.fSeconds = step.value("seconds", 0.0);
         out.bPassed = step.value("status", "passed") == "passed";
         out.strScreenshot = step.value("screenshot", "");
+        out.strBaseline = step.value("baseline", "");
+        out.bUpdated = step.value("updated", false);
+        out.strActual = step.value("actual", "");
+        out.strExpected = step.value("expected", "");
+        out.strDiff = step.value("diff", "");
         steps.push_back(std::move(out));
     }
     return steps;
@@ -154,6 +159,7 @@ FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
     const fs::path recording = folder / setting.strRecordName;
     if (!setting.strRecordName.empty())
         spec.vtArgs.insert(spec.vtArgs.end(), {"--record", recording.string()});
+    spec.vtArgs.insert(spec.vtArgs.end(), setting.vtAppOptions.begin(), setting.vtAppOptions.end());
     spec.vtEnv = env;
     spec.strFolder = folder.string();
     spec.strOutput = (folder / "tolvex.log").string();

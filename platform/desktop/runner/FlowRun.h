@@ -16,7 +16,8 @@ struct FlowSetting {
     std::string strDataFile;         // its data
     std::string strServer;           // IP:PORT of a running server instead; empty: one per flow
     std::vector<std::string> vtEnv;  // NAME=VALUE for the application (development settings)
-    std::string strOutFolder;        // each flow's artefacts in a folder of its id below it
+    std::vector<std::string> vtAppOptions;  // given to every application (--size, ...)
+    std::string strOutFolder;               // each flow's artefacts in a folder of its id below it
     double fTimeout = 600;
     std::string strRecordName;     // each flow recorded as this file of its folder; empty: none
     bool bRecordFailures = false;  // and the recordings of flows that passed deleted
@@ -31,6 +32,11 @@ struct FlowStep {
     double fSeconds = 0;
     bool bPassed = true;
     std::string strScreenshot;  // a file of the flow's folder, or empty
+    // expect-screenshot: its baseline, whether it was written, and for a mismatch the
+    // pictures beside the report.
+    std::string strBaseline;
+    bool bUpdated = false;
+    std::string strActual, strExpected, strDiff;
 };
 
 struct FlowResult {

@@ -24,6 +24,7 @@ pre { background: #f5f5f5; padding: .6em; overflow: auto; max-height: 30em; whit
 table { border-collapse: collapse; margin: .5em 0; } td, th { padding: .15em .6em; text-align: left; }
 tr.failed td { background: #fde8e6; } td.num { text-align: right; font-variant-numeric: tabular-nums; }
 figure { display: inline-block; margin: .4em; vertical-align: top; }
+.mismatch { display: flex; gap: .4em; align-items: flex-start; }
 img { max-width: 270px; border: 1px solid #aaa; } figcaption { font-size: .85em; color: #555; }
 )";
 
@@ -111,12 +112,22 @@ void FlowSection(std::ostringstream& html, const FlowOutcome& outcome) {
                  << Seconds(step.fStart) << "</td><td class=\"num\">" << Seconds(step.fSeconds)
                  << "</td></tr>\n";
         html << "</table>\n";
+        const fs::path folder(result.strArtefacts);
         for (const FlowStep& step : result.vtSteps) {
-            const fs::path shot = fs::path(result.strArtefacts) / step.strScreenshot;
+            const std::string line = " (line " + std::to_string(step.nLine) + ")";
+            const fs::path shot = folder / step.strScreenshot;
             // The failure's own picture is shown above already.
-            if (step.strScreenshot.empty() || shot == fs::path(result.strFailureShot)) continue;
-            Picture(html, shot,
-                    shot.filename().string() + " (line " + std::to_string(step.nLine) + ")");
+            if (!step.strScreenshot.empty() && shot != fs::path(result.strFailureShot))
+                Picture(html, shot, shot.filename().string() + line);
+            if (step.strDiff.empty()) continue;
+            // A screenshot unlike its baseline: what was shown, what was expected, and
+            // where they differ (masks hatched), side by side.
+            html << "<h4>Unlike its baseline: <code>" << EscapeMarkup(step.strCommand) << "</code>"
+                 << EscapeMarkup(line) << "</h4>\n<div class=\"mismatch\">\n";
+            Picture(html, folder / step.strActual, "actual");
+            Picture(html, folder / step.strExpected, "expected");
+            Picture(html, folder / step.strDiff, "diff");
+            html << "</div>\n";
         }
     }
     html << "<details><summary>application log</summary><pre>" << EscapeMarkup(result.strLog)

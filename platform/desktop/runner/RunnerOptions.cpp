@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/desktop/script/ScreenSize.h"
+
 namespace desktop {
 
 const char* const kRunnerUsage =
@@ -22,6 +24,10 @@ const char* const kRunnerUsage =
     "  --record NAME.webp    record each flow's screen as an animated WebP, into its folder\n"
     "  --record-failures     keep the recordings of failed flows only (named as --record\n"
     "                        says, or recording.webp)\n"
+    "  --size WxH            the screen of every application (default 540x960); the\n"
+    "                        baselines compared are the flow's baselines/WxH/\n"
+    "  --update-baselines    every expect-screenshot that runs writes the screen as its\n"
+    "                        baseline instead of comparing; the written ones are listed\n"
     "Exit status: 0 when every flow passed, 1 when one failed, 2 for a usage or script error\n"
     "(every flow is parsed before any runs).\n";
 
@@ -67,9 +73,14 @@ RunnerOptionsOutcome ParseRunnerOptions(const std::vector<std::string>& args,
             options.vtPaths.push_back(a);
             continue;
         }
+        if (a == "--update-baselines") {
+            options.bUpdateBaselines = true;
+            continue;
+        }
         const bool takesValue = a == "-j" || a == "--tags" || a == "--exclude-tags" ||
                                 a == "--junit" || a == "--html" || a == "--out" || a == "--data" ||
-                                a == "--server" || a == "--flow-timeout" || a == "--record";
+                                a == "--server" || a == "--flow-timeout" || a == "--record" ||
+                                a == "--size";
         if (!takesValue) return fail("unknown option " + a);
         if (i + 1 >= args.size()) return fail(a + " needs a value");
         const std::string& value = args[++i];
@@ -101,6 +112,12 @@ RunnerOptionsOutcome ParseRunnerOptions(const std::vector<std::string>& args,
                 value.find('/') != std::string::npos)
                 return fail("--record expects a file name ending in .webp, not " + value);
             options.strRecordName = value;
+        } else if (a == "--size") {
+            int width = 0, height = 0;
+            if (!ParseScreenSize(value, width, height))
+                return fail("--size expects WxH, each 1 to " + std::to_string(kMaxScreenSide) +
+                            ", not " + value);
+            options.strSize = ScreenSizeText(width, height);
         } else {
             if (!ParseNumber(value, options.fFlowTimeout) || options.fFlowTimeout <= 0 ||
                 options.fFlowTimeout > 86400)

@@ -17,7 +17,9 @@ struct RunnerOptions {
     std::string strServer;      // IP:PORT of a server to use instead of starting one per flow
     double fFlowTimeout = 600;  // a flow still running then is stopped and fails
     std::string strRecordName;  // each flow recorded into its folder under this name; empty: none
-    bool bRecordFailures = false;  // keep the recordings of failed flows only
+    bool bRecordFailures = false;   // keep the recordings of failed flows only
+    std::string strSize;            // WxH of every application's screen; empty: its default
+    bool bUpdateBaselines = false;  // every expect-screenshot writes its baseline
 };
 
 // The recordings' name when --record-failures comes without --record.

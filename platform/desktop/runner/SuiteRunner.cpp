@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -32,10 +33,21 @@ const char* Word(FlowResult::Status status) {
     return "ERROR";
 }
 
+// A file below the working folder by its path from there, any other as it stands.
+std::string Shortened(const std::string& file) {
+    std::error_code ec;
+    const std::filesystem::path relative =
+        std::filesystem::path(file).lexically_relative(std::filesystem::current_path(ec));
+    return relative.empty() || *relative.begin() == ".." ? file : relative.string();
+}
+
 void PrintFinished(std::FILE* out, const FlowOutcome& outcome) {
     const FlowResult& result = outcome.result;
     std::fprintf(out, "%s %s (%.1f s)\n", Word(result.eStatus), outcome.flow.strPath.c_str(),
                  result.fSeconds);
+    for (const FlowStep& step : result.vtSteps)
+        if (step.bUpdated)
+            std::fprintf(out, "    baseline written: %s\n", Shortened(step.strBaseline).c_str());
     if (result.eStatus != FlowResult::Status::kPassed) {
         std::istringstream lines(result.strMessage);
         for (std::string line; std::getline(lines, line);)

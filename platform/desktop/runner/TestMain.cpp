@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
     setting.fTimeout = options.fFlowTimeout;
     setting.strRecordName = options.strRecordName;
     setting.bRecordFailures = options.bRecordFailures;
+    if (!options.strSize.empty()) setting.vtAppOptions = {"--size", options.strSize};
+    if (options.bUpdateBaselines) setting.vtAppOptions.push_back("--update-baselines");
     setting.strOutFolder = !options.strOutFolder.empty()    ? options.strOutFolder
                            : !options.strHtmlFolder.empty() ? options.strHtmlFolder
                                                             : "out/flows";

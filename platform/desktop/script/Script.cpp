@@ -26,6 +26,7 @@ enum class Shape {
     kRun,          // run FILE [NAME=VALUE ...]
     kServer,       // server WORDS...
     kCodeText,     // expect-request OP [TEXT]
+    kBaseline,     // expect-screenshot NAME [TOLERANCE]
 };
 
 struct Grammar {
@@ -52,6 +53,10 @@ const std::map<std::string_view, Grammar>& Commands() {
         {"dump", {ScriptOp::kDump, Shape::kFile, ".json"}},
         {"record", {ScriptOp::kRecord, Shape::kFile, ".webp"}},
         {"stop-record", {ScriptOp::kStopRecord, Shape::kNone}},
+        {"expect-screenshot", {ScriptOp::kExpectScreenshot, Shape::kBaseline}},
+        {"mask", {ScriptOp::kMask, Shape::kNode}},
+        {"unmask", {ScriptOp::kUnmask, Shape::kNode}},
+        {"clear-masks", {ScriptOp::kClearMasks, Shape::kNone}},
         {"expect-text", {ScriptOp::kExpectText, Shape::kNodeText}},
         {"expect-bright", {ScriptOp::kExpectBright, Shape::kNodeYesNo}},
         {"expect-toast", {ScriptOp::kExpectToast, Shape::kText}},
@@ -118,6 +123,28 @@ bool ParseSeconds(std::string_view s, double& seconds) {
     auto [end, problem] = std::from_chars(s.data(), last, seconds);
     return !s.empty() && problem == std::errc() && end == last && std::isfinite(seconds) &&
            seconds >= 0 && seconds <= kMaxSeconds;
+}
+
+// A baseline's name becomes NAME.png in the flow's baseline folder: no folders in it, and
+// no hidden file.
+bool IsBaselineName(std::string_view s) {
+    return !s.empty() && s.front() != '.' && s.size() <= 200 &&
+           std::all_of(s.begin(), s.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '_' || c == '.';
+           });
+}
+
+std::string ParseBaseline(std::string_view args, ScriptCommand& command) {
+    std::string_view tolerance;
+    const std::string_view name = Word(args, tolerance);
+    if (!IsBaselineName(name) ||
+        (!tolerance.empty() &&
+         (!ParseSeconds(tolerance, command.fTolerance) || command.fTolerance > 1)))
+        return "expects NAME [TOLERANCE]: NAME of letters, digits, '-', '_' and '.', "
+               "TOLERANCE the share of pixels that may differ, 0 to 1";
+    command.strText = std::string(name);
+    return "";
 }
 
 bool ParseCount(std::string_view s, int& count, int most) {
@@ -219,6 +246,8 @@ std::string ParseArguments(const Grammar& grammar, std::string_view args, Script
             return "";
         case Shape::kRun:
             return ParseRun(args, command);
+        case Shape::kBaseline:
+            return ParseBaseline(args, command);
         case Shape::kServer:
             command.strText = std::string(args);
             return CheckServerLine(args);

@@ -31,6 +31,10 @@ enum class ScriptOp {
     kDump,
     kRecord,
     kStopRecord,
+    kExpectScreenshot,
+    kMask,
+    kUnmask,
+    kClearMasks,
     kExpectText,
     kExpectBright,
     kExpectToast,
@@ -56,10 +60,12 @@ struct ScriptCommand {
     std::string strSource;  // the line as written, trimmed, for messages
     NodePath path;          // commands on a node
     NodePath listPath;      // scroll-until-visible: the list it swipes
-    std::string strText;    // texts (with "\n" turned into line breaks), files, server lines
+    std::string strText;    // texts (with "\n" turned into line breaks), files, server lines,
+                            // the name of a screenshot's baseline
     std::string strCode;    // expect-request: the operation code
     double fSeconds = -1;   // advance, timeout, hold, and the waits' own limit (-1: current)
     double fPoints = -1;    // swipe: how far the finger moves (-1: the default)
+    double fTolerance = 0;  // expect-screenshot: the share of pixels that may differ
     Direction direction = Direction::kUp;
     bool bYes = false;                                               // expect-bright
     int nRepeat = 0;                                                 // repeat
@@ -76,7 +82,8 @@ struct ScriptCommand {
 
 struct Script {
     std::vector<ScriptCommand> vtCommands;
-    int nErrorLine = 0;  // 0 when the script parsed
+    std::string strFile;  // the file it was read from; "" for a script given as text
+    int nErrorLine = 0;   // 0 when the script parsed
     std::string strError;
     // The development server's control socket, for server and expect-request.
     std::string strControlSocket;

@@ -2,6 +2,7 @@
 // ScriptHost: what the script runner needs of the desktop loop that runs it.
 #include <string>
 
+#include "platform/desktop/baseline/Picture.h"
 #include "platform/engine/geometry/Size.h"
 
 namespace engine {
@@ -30,6 +31,8 @@ public:
     // StopRecording, which writes it; false with the reason in `error`.
     virtual bool StartRecording(const std::string& file, std::string& error) = 0;
     virtual bool StopRecording(std::string& error) = 0;
+    // The same picture, as a screenshot would write it, to compare with a baseline.
+    virtual baseline::Picture Capture() = 0;
     // The application ended by its own path.
     virtual bool HasApplicationEnded() = 0;
 };

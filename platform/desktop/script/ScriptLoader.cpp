@@ -128,6 +128,7 @@ bool LoadScript(const std::string& file, Script& script, std::string& error) {
         return false;
     }
     script.vtCommands = std::move(loading.vtCommands);
+    script.strFile = file;
     const char* socket = std::getenv(kControlSocketVariable);
     script.strControlSocket = socket ? socket : "";
     for (const ScriptCommand& command : script.vtCommands) {

@@ -1,5 +1,6 @@
 #include "platform/desktop/script/ScriptRunner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,12 +10,15 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/desktop/baseline/MismatchFiles.h"
 #include "platform/desktop/script/Gestures.h"
 #include "platform/desktop/script/NodeProbe.h"
+#include "platform/desktop/script/ScreenBaseline.h"
 #include "platform/desktop/script/ScriptVariables.h"
 #include "platform/desktop/script/TextSelector.h"
 #include "platform/engine/loop/TouchDispatcher.h"
 #include "platform/engine/loop/UiEngine.h"
+#include "platform/engine/loop/View.h"
 #include "platform/engine/scene/ListView.h"
 #include "platform/engine/scene/Scene.h"
 #include "platform/engine/scene/TextField.h"
@@ -73,6 +77,8 @@ bool TakesNode(ScriptOp op) {
         case ScriptOp::kClear:
         case ScriptOp::kExpectText:
         case ScriptOp::kExpectBright:
+        case ScriptOp::kMask:
+        case ScriptOp::kUnmask:
             return true;
         default:
             return false;
@@ -126,13 +132,22 @@ bool Expand(const ScriptCommand& written, ScriptCommand& command, std::string& u
                            unset);
 }
 
+// "0.52%": a share of pixels, with enough digits that one pixel in a million shows.
+std::string Percent(double share) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g%%", share * 100);
+    return text;
+}
+
 }  // namespace
 
-ScriptRunner::ScriptRunner(Script script, ScriptHost& host, std::string reportDir)
+ScriptRunner::ScriptRunner(Script script, ScriptHost& host, std::string reportDir,
+                           bool updateBaselines)
     : m_script(std::move(script)),
       m_host(host),
       m_requests(m_script.strControlSocket),
-      m_strReportDir(std::move(reportDir)) {
+      m_strReportDir(std::move(reportDir)),
+      m_bUpdateBaselines(updateBaselines) {
     std::string error;
     if (!m_strReportDir.empty() && !m_report.Open(m_strReportDir, error))
         std::fprintf(stderr, "tolvex: report: %s\n", error.c_str());
@@ -241,6 +256,12 @@ ScriptRunner::Step ScriptRunner::Run(const ScriptCommand& command, double now) {
             return ExpectRequest(command, now);
         case ScriptOp::kServer:
             return Server(command);
+        case ScriptOp::kExpectScreenshot:
+            return ExpectScreenshot(command, now);
+        case ScriptOp::kMask:
+        case ScriptOp::kUnmask:
+        case ScriptOp::kClearMasks:
+            return Mask(command);
         case ScriptOp::kRun:
             // Sub-scripts are put in place when the script's file is loaded.
             return Stop(command, kScriptError, "run needs a script read from its file");
@@ -288,21 +309,25 @@ ScriptRunner::Step ScriptRunner::Stop(const ScriptCommand& command, int status,
     return Step::kStop;
 }
 
+std::filesystem::path ScriptRunner::ArtefactDir() const {
+    return m_strReportDir.empty() ? "out" : m_strReportDir;
+}
+
 std::string ScriptRunner::WriteFailureArtefacts() {
-    const std::filesystem::path dir = m_strReportDir.empty() ? "out" : m_strReportDir;
+    const std::filesystem::path dir = ArtefactDir();
     std::error_code ignored;
     std::filesystem::create_directories(dir, ignored);
     const std::string shot = (dir / "failure.png").string();
     const std::string dump = (dir / "failure.json").string();
     std::string error, words;
     if (m_host.Screenshot(shot, error)) {
-        m_strStepScreenshot = shot;
+        m_stepFiles["screenshot"] = shot;
         words = "; screenshot " + shot;
     } else {
         words = "; no screenshot: " + error;
     }
     if (WriteDump(dump, error)) {
-        m_strStepDump = dump;
+        m_stepFiles["dump"] = dump;
         words += ", dump " + dump;
     } else {
         words += ", no dump: " + error;
@@ -315,9 +340,8 @@ void ScriptRunner::Report(const ScriptCommand& command, bool passed) {
     if (m_fScriptStarted < 0) m_fScriptStarted = wall;
     if (m_fStepStarted < 0) m_fStepStarted = wall;
     m_report.Add(command, m_fStepStarted - m_fScriptStarted, wall - m_fStepStarted, passed,
-                 m_strStepScreenshot, m_strStepDump);
-    m_strStepScreenshot.clear();
-    m_strStepDump.clear();
+                 m_stepFiles);
+    m_stepFiles = nlohmann::json();
     m_fStepStarted = -1;
 }
 
@@ -519,13 +543,13 @@ ScriptRunner::Step ScriptRunner::Write(const ScriptCommand& command) {
     std::string error;
     if (command.op == ScriptOp::kScreenshot) {
         if (!m_host.Screenshot(command.strText, error)) return Stop(command, kFailure, error);
-        m_strStepScreenshot = command.strText;
+        m_stepFiles["screenshot"] = command.strText;
         std::printf("screenshot: %s\n", command.strText.c_str());
         std::fflush(stdout);
         return Step::kDone;
     }
     if (!WriteDump(command.strText, error)) return Stop(command, kFailure, error);
-    m_strStepDump = command.strText;
+    m_stepFiles["dump"] = command.strText;
     return Step::kDone;
 }
 
@@ -545,6 +569,128 @@ ScriptRunner::Step ScriptRunner::Record(const ScriptCommand& command) {
     m_strRecording.clear();
     if (!m_host.StopRecording(error)) return Stop(command, kFailure, error);
     return Step::kDone;
+}
+
+ScriptRunner::Step ScriptRunner::Mask(const ScriptCommand& command) {
+    if (command.op == ScriptOp::kClearMasks) {
+        m_vtMasks.clear();
+        return Step::kDone;
+    }
+    const auto same = [&command](const NodePath& mask) {
+        return mask.strText == command.path.strText &&
+               mask.strShownText == command.path.strShownText;
+    };
+    const auto it = std::find_if(m_vtMasks.begin(), m_vtMasks.end(), same);
+    if (command.op == ScriptOp::kMask) {
+        if (it == m_vtMasks.end()) m_vtMasks.push_back(command.path);
+        return Step::kDone;
+    }
+    if (it == m_vtMasks.end())
+        return Stop(command, kScriptError, command.path.strText + " is not masked");
+    m_vtMasks.erase(it);
+    return Step::kDone;
+}
+
+std::string ScriptRunner::Unsettled(const engine::Node& root,
+                                    const std::vector<const engine::Node*>& masked) {
+    engine::UiEngine& engine = m_host.Engine();
+    if (engine.IsLoopStopped()) return "the application is in the background";
+    if (engine.GetScheduler().HasPendingOnce()) return "an action after a touch is pending";
+    const engine::Node* moving = FindMovingNode(root, masked);
+    if (!moving) return "";
+    return (moving->GetName().empty() ? std::string("an unnamed ") + KindOf(*moving)
+                                      : moving->GetName()) +
+           " is still moving";
+}
+
+bool ScriptRunner::LoadExpected(const std::filesystem::path& file, std::string& error) {
+    if (m_expected && m_expectedFile == file) return true;
+    m_expectedFile = file;
+    std::error_code problem;
+    if (!std::filesystem::exists(file, problem)) {
+        m_expected = {};
+        const std::string flow = m_script.strFile.empty() ? "FLOW" : m_script.strFile;
+        error = "no baseline " + file.string() +
+                ": make it with bin/tolvex test --update-baselines " + flow;
+        return false;
+    }
+    m_expected = baseline::Picture::ReadPng(file, error);
+    return static_cast<bool>(m_expected);
+}
+
+ScriptRunner::Step ScriptRunner::ExpectScreenshot(const ScriptCommand& command, double now) {
+    engine::Scene* scene = m_host.Engine().GetRunningScene();
+    const engine::View* view = m_host.Engine().GetView();
+    if (!scene || !view) return Stop(command, kFailure, "found: no scene is running");
+    const engine::Size frame = view->GetFrameSize();
+    const std::filesystem::path file =
+        BaselineFile(command.strFile, static_cast<int>(frame.width), static_cast<int>(frame.height),
+                     command.strText);
+    m_stepFiles["baseline"] = file.string();
+    std::string error;
+    if (!m_bUpdateBaselines && !LoadExpected(file, error)) return Stop(command, kFailure, error);
+
+    baseline::CompareOptions options;
+    options.tolerance = command.fTolerance;
+    std::vector<const engine::Node*> masked;
+    for (const NodePath& path : m_vtMasks) {
+        const NodeLookup lookup = Find(path);
+        if (lookup.outcome == NodeLookup::Outcome::kAmbiguous)
+            return Stop(command, kScriptError, "mask " + path.strText + ": " + lookup.strProblem);
+        if (!lookup.pNode) continue;  // a row gone from its list hides nothing
+        masked.push_back(lookup.pNode);
+        if (IsInSight(*lookup.pNode, m_host.Screen()))
+            options.masks.push_back(PixelBox(*lookup.pNode, *view));
+    }
+    const std::string unsettled = Unsettled(*scene, masked);
+    const bool late = TimedOut(command, now);
+    if (!unsettled.empty() && !late) return Step::kWait;
+    const std::string notSettled =
+        unsettled.empty() ? "" : "the screen did not settle: " + unsettled;
+    baseline::Picture actual = m_host.Capture();
+    if (!actual) return Stop(command, kFailure, "found: no picture of the screen");
+
+    if (m_bUpdateBaselines) {
+        if (!notSettled.empty()) return Stop(command, kFailure, "found: " + notSettled);
+        std::error_code ignored;
+        std::filesystem::create_directories(file.parent_path(), ignored);
+        if (!baseline::WritePng(actual.Surface(), file, error))
+            return Stop(command, kFailure, "cannot write " + error);
+        m_stepFiles["updated"] = true;
+        std::printf("baseline: %s\n", file.string().c_str());
+        std::fflush(stdout);
+        return Step::kDone;
+    }
+
+    const baseline::Comparison result =
+        baseline::Compare(actual.Surface(), m_expected.Surface(), options);
+    m_stepFiles["share"] = result.share;
+    if (result.passed && notSettled.empty()) return Step::kDone;
+    if (!late) return Step::kWait;
+
+    const std::filesystem::path dir = ArtefactDir();
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    const baseline::MismatchFiles files{dir / (command.strText + ".actual.png"),
+                                        dir / (command.strText + ".expected.png"),
+                                        dir / (command.strText + ".diff.png")};
+    std::string found = !result.sizesMatch ? result.error
+                        : result.passed    ? notSettled
+                                           : Percent(result.share) + " of the pixels differ (" +
+                                              std::to_string(result.differing) + " of " +
+                                              std::to_string(result.compared) + ", tolerance " +
+                                              Percent(command.fTolerance) + ")" +
+                                              (notSettled.empty() ? "" : ", and " + notSettled);
+    if (baseline::WriteMismatch(actual.Surface(), m_expected.Surface(), options, files, error)) {
+        m_stepFiles["actual"] = files.actual.string();
+        m_stepFiles["expected"] = files.expected.string();
+        m_stepFiles["diff"] = files.diff.string();
+        found += "; actual " + files.actual.string() + ", expected " + files.expected.string() +
+                 ", diff " + files.diff.string();
+    } else {
+        found += "; no pictures: " + error;
+    }
+    return Stop(command, kFailure, "found: " + found);
 }
 
 }  // namespace desktop

@@ -4,12 +4,18 @@
 // up, so a script needs no sleeps; host events are matched in order, each kind on its
 // own. A failure (exit 1) or a script error found while running (exit 2) prints the
 // line, the command and what was found instead; a failure also leaves a screenshot and a
-// dump of that moment (in the report folder, or out/). UI thread only.
+// dump of that moment (in the report folder, or out/). expect-screenshot compares the
+// settled screen with its baseline, leaving out the boxes of the nodes masked so far
+// (mask ... unmask, clear-masks), or writes the baseline when told to update them.
+// UI thread only.
 #include <cstddef>
+#include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "platform/desktop/baseline/Picture.h"
 #include "platform/desktop/script/HostEvents.h"
 #include "platform/desktop/script/RequestLog.h"
 #include "platform/desktop/script/Script.h"
@@ -23,8 +29,10 @@ public:
     static constexpr double kDefaultTimeout = 10;
 
     // `reportDir`: where steps.jsonl and a failure's artefacts go; empty for none (the
-    // artefacts then go to out/).
-    ScriptRunner(Script script, ScriptHost& host, std::string reportDir = "");
+    // artefacts then go to out/). `updateBaselines`: every expect-screenshot writes the
+    // settled screen as its baseline instead of comparing.
+    ScriptRunner(Script script, ScriptHost& host, std::string reportDir = "",
+                 bool updateBaselines = false);
 
     // Errors to be found before anything runs: a layout name (every one has an "_") that
     // names no node of the scene as loaded, or a path that is ambiguous there. Empty when
@@ -64,6 +72,15 @@ private:
     Step ExpectExit(const ScriptCommand& command, double now);
     Step ExpectRequest(const ScriptCommand& command, double now);
     Step Server(const ScriptCommand& command);
+    Step Mask(const ScriptCommand& command);
+    Step ExpectScreenshot(const ScriptCommand& command, double now);
+    // Why the screen cannot be compared yet ("" when it has settled): the application in
+    // the background, a deferred action pending, a node moving outside the masks.
+    std::string Unsettled(const engine::Node& root, const std::vector<const engine::Node*>& masked);
+    // The baseline as m_expected; false with the message when there is none.
+    bool LoadExpected(const std::filesystem::path& file, std::string& error);
+    // Where a failure's files go: the report folder, or out/.
+    std::filesystem::path ArtefactDir() const;
     Step Write(const ScriptCommand& command);
     Step Record(const ScriptCommand& command);
     // Ends the script: prints "line N: SOURCE: what" for a non-zero status; a failure
@@ -96,8 +113,13 @@ private:
     RequestLog m_requests;
     std::string m_strReportDir;
     StepReport m_report;
-    std::string m_strStepScreenshot, m_strStepDump;  // what the current command wrote
-    std::string m_strRecording;                      // the file being recorded, or empty
+    std::string m_strRecording;  // the file being recorded, or empty
+    nlohmann::json m_stepFiles;  // what the current command wrote or read, for its report line
+
+    bool m_bUpdateBaselines;
+    std::vector<NodePath> m_vtMasks;  // resolved at each comparison: rows come and go
+    std::filesystem::path m_expectedFile;
+    baseline::Picture m_expected;  // the baseline last read, of m_expectedFile
 };
 
 }  // namespace desktop

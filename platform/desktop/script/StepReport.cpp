@@ -1,7 +1,6 @@
 #include "platform/desktop/script/StepReport.h"
 
 #include <filesystem>
-#include <nlohmann/json.hpp>
 
 namespace desktop {
 
@@ -16,15 +15,14 @@ bool StepReport::Open(const std::string& dir, std::string& error) {
 }
 
 void StepReport::Add(const ScriptCommand& command, double start, double seconds, bool passed,
-                     const std::string& screenshot, const std::string& dump) {
+                     const nlohmann::json& files) {
     if (!m_out.is_open()) return;
     nlohmann::json step = {
         {"file", command.strFile},      {"line", command.nLine},
         {"command", command.strSource}, {"start", start},
         {"seconds", seconds},           {"status", passed ? "passed" : "failed"},
     };
-    if (!screenshot.empty()) step["screenshot"] = screenshot;
-    if (!dump.empty()) step["dump"] = dump;
+    if (files.is_object()) step.update(files);
     // Bytes that are not UTF-8 (a script's own text) are replaced, never a throw.
     m_out << step.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     m_out.flush();

@@ -36,8 +36,9 @@ DesktopLoop::DesktopLoop(engine::UiEngine& engine, HostEvents& events,
                          const DesktopOptions& options, std::optional<Script> script)
     : m_engine(engine), m_events(events), m_options(options), m_renderer(engine.GetTextureCache()) {
     if (script)
-        m_pScript = std::make_unique<ScriptRunner>(
-            std::move(*script), static_cast<ScriptHost&>(*this), options.strReportDir);
+        m_pScript =
+            std::make_unique<ScriptRunner>(std::move(*script), static_cast<ScriptHost&>(*this),
+                                           options.strReportDir, options.bUpdateBaselines);
 }
 
 DesktopLoop::~DesktopLoop() {
@@ -399,12 +400,29 @@ void DesktopLoop::Type(const std::string& text) {
         field->InsertText(text);
 }
 
-bool DesktopLoop::Screenshot(const std::string& file, std::string& error) {
+std::unique_ptr<render::Frame> DesktopLoop::RenderScreen() {
     const engine::View* view = m_engine.GetView();
     const engine::Size size = view ? view->GetFrameSize() : engine::Size{};
-    render::Frame frame(static_cast<int>(size.width), static_cast<int>(size.height));
-    RenderInto(frame);
-    return frame.WritePng(file, error);
+    auto frame = std::make_unique<render::Frame>(static_cast<int>(size.width),
+                                                 static_cast<int>(size.height));
+    RenderInto(*frame);
+    return frame;
+}
+
+bool DesktopLoop::Screenshot(const std::string& file, std::string& error) {
+    return RenderScreen()->WritePng(file, error);
+}
+
+baseline::Picture DesktopLoop::Capture() {
+    const std::unique_ptr<render::Frame> frame = RenderScreen();
+    baseline::Picture picture(frame->Width(), frame->Height());
+    cairo_t* cr = cairo_create(picture.Surface());
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, frame->Surface(), 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(picture.Surface());
+    return picture;
 }
 
 bool DesktopLoop::StartRecording(const std::string& file, std::string& error) {

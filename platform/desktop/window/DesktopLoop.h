@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/desktop/baseline/Picture.h"
 #include "platform/desktop/script/HostEvents.h"
 #include "platform/desktop/script/ScriptHost.h"
 #include "platform/desktop/script/ScriptRunner.h"
@@ -60,6 +61,8 @@ private:
     bool FinishRecording(std::unique_ptr<ScreenRecording>& recording, double now,
                          std::string& error);
     void FinishRecordings();
+    // The screen as a script sees it, at the view's frame size.
+    std::unique_ptr<render::Frame> RenderScreen();
     bool IsMoving() const;
     void Sleep(double seconds);
 
@@ -73,6 +76,7 @@ private:
     bool Screenshot(const std::string& file, std::string& error) override;
     bool StartRecording(const std::string& file, std::string& error) override;
     bool StopRecording(std::string& error) override;
+    baseline::Picture Capture() override;
     bool HasApplicationEnded() override;
 
     engine::UiEngine& m_engine;

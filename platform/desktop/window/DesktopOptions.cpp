@@ -8,14 +8,16 @@
 namespace desktop {
 
 const char* const kDesktopUsage =
-    "usage: tolvex [--headless] [--script FILE [--report DIR] [--check]] [--size WxH]\n"
-    "              [--record FILE.webp] [--call-seconds N] [--call-fails]\n"
+    "usage: tolvex [--headless] [--script FILE [--report DIR] [--check] [--update-baselines]]\n"
+    "              [--size WxH] [--record FILE.webp] [--call-seconds N] [--call-fails]\n"
     "       tolvex --help | --version\n"
     "  --headless        no window; frames run in real time without drawing\n"
     "  --script FILE     run an automation script (see README, \"Automation scripts\")\n"
     "  --report DIR      write the script's steps (DIR/steps.jsonl) and a failure's\n"
     "                    screenshot and dump (DIR/failure.png, DIR/failure.json) there\n"
     "  --check           only parse the script and its sub-scripts: exit 0, or 2\n"
+    "  --update-baselines  every expect-screenshot writes the screen as its new baseline\n"
+    "                    (baselines/WxH/NAME.png beside the script) instead of comparing\n"
     "  --size WxH        the window's first size, or the headless screen (default 540x960)\n"
     "  --record FILE     record the screen as shown, overlay included, until the end, as an\n"
     "                    animated WebP (FILE ending in .webp)\n"
@@ -23,20 +25,6 @@ const char* const kDesktopUsage =
     "  --call-fails      the dialer refuses every call; the application stays in front\n"
     "The server comes from TOLVEX_SERVER_IP and TOLVEX_SERVER_PORT, the data folder from\n"
     "TOLVEX_DATA_DIR, the assets from TOLVEX_ASSETS_DIR (default: the installation's).\n";
-
-namespace {
-
-bool ParseSize(const std::string& text, int& width, int& height) {
-    const size_t x = text.find('x');
-    if (x == std::string::npos) return false;
-    const char* end = text.data() + text.size();
-    auto w = std::from_chars(text.data(), text.data() + x, width);
-    auto h = std::from_chars(text.data() + x + 1, end, height);
-    return w.ec == std::errc() && w.ptr == text.data() + x && h.ec == std::errc() && h.ptr == end &&
-           width > 0 && height > 0 && width <= kMaxScreenSide && height <= kMaxScreenSide;
-}
-
-}  // namespace
 
 OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& options,
                                    std::string& error) {
@@ -48,8 +36,8 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
             (a == "--check" ? options.bCheck : options.bHeadless) = true;
             continue;
         }
-        if (a == "--call-fails") {
-            options.bCallFails = true;
+        if (a == "--call-fails" || a == "--update-baselines") {
+            (a == "--call-fails" ? options.bCallFails : options.bUpdateBaselines) = true;
             continue;
         }
         if (a != "--script" && a != "--report" && a != "--size" && a != "--call-seconds" &&
@@ -71,7 +59,7 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
             }
             options.strRecordFile = value;
         } else if (a == "--size") {
-            if (!ParseSize(value, options.nWidth, options.nHeight)) {
+            if (!ParseScreenSize(value, options.nWidth, options.nHeight)) {
                 error = "--size expects WxH, each 1 to " + std::to_string(kMaxScreenSide) +
                         ", not " + value;
                 return OptionsOutcome::kError;

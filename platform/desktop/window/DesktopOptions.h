@@ -3,11 +3,9 @@
 #include <string>
 #include <vector>
 
-namespace desktop {
+#include "platform/desktop/script/ScreenSize.h"
 
-// The largest side, in pixels, of the window and of the headless screen: a frame of that
-// size already takes 256 MB.
-inline constexpr int kMaxScreenSide = 8192;
+namespace desktop {
 
 struct DesktopOptions {
     bool bHeadless = false;
@@ -17,8 +15,9 @@ struct DesktopOptions {
     std::string strRecordFile;  // the whole run recorded as an animated WebP; empty: none
     int nWidth = 540;           // the window's first size, or the headless screen's
     int nHeight = 960;
-    double fCallSeconds = 3;  // how long the dialer keeps the application away
-    bool bCallFails = false;  // the dialer refuses every call: the application stays
+    bool bUpdateBaselines = false;  // expect-screenshot writes its baseline instead of comparing
+    double fCallSeconds = 3;        // how long the dialer keeps the application away
+    bool bCallFails = false;        // the dialer refuses every call: the application stays
 };
 
 enum class OptionsOutcome { kRun, kHelp, kVersion, kError };
