@@ -1,11 +1,11 @@
 #include "platform/desktop/runner/FlowRun.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -54,6 +54,20 @@ private:
     std::string m_path;
 };
 
+// The port of the server's first line, "tolvex-devserver: listening on 127.0.0.1:PORT",
+// or 0 before it has written it whole.
+int AnnouncedPort(const std::string& text) {
+    static constexpr std::string_view kAnnounce = "tolvex-devserver: listening on 127.0.0.1:";
+    const size_t at = text.find(kAnnounce);
+    if (at == std::string::npos) return 0;
+    const size_t digits = at + kAnnounce.size();
+    const size_t end = text.find('\n', digits);
+    if (end == std::string::npos) return 0;
+    int port = 0;
+    const auto [ptr, ec] = std::from_chars(text.data() + digits, text.data() + end, port);
+    return ec == std::errc() && ptr == text.data() + end && port > 0 && port <= 65535 ? port : 0;
+}
+
 // Starts the development server on a free loopback port; its port, or 0 with `error`.
 int StartServer(const FlowSetting& setting, const std::string& control, const fs::path& log,
                 ChildProcess& server, std::string& error) {
@@ -62,12 +76,10 @@ int StartServer(const FlowSetting& setting, const std::string& control, const fs
                    setting.strDataFile,      "--control", control};
     spec.strOutput = log.string();
     if (!server.Start(spec, error)) return 0;
-    static const std::regex listening(R"(tolvex-devserver: listening on 127\.0\.0\.1:(\d+))");
     const auto start = Clock::now();
     while (SecondsSince(start) < kServerStartSeconds) {
         const std::string text = ReadWhole(log);
-        std::smatch match;
-        if (std::regex_search(text, match, listening)) return std::stoi(match[1]);
+        if (const int port = AnnouncedPort(text)) return port;
         if (!server.IsRunning()) {
             error = "the development server did not start: " + text;
             return 0;

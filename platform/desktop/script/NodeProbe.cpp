@@ -1,5 +1,7 @@
 #include "platform/desktop/script/NodeProbe.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/engine/scene/Button.h"
 #include "platform/engine/scene/CheckBox.h"
 #include "platform/engine/scene/ImageView.h"
@@ -81,7 +83,9 @@ const char* KindOf(const engine::Node& node) {
     return "node";
 }
 
-nlohmann::json DumpTree(const engine::Node& node, engine::Size screen) {
+namespace {
+
+nlohmann::json TreeOf(const engine::Node& node, engine::Size screen) {
     const engine::Rect box = node.GetWorldBoundingBox();
     nlohmann::json out = {
         // The JSON writer refuses bytes that are not UTF-8: a name or text taken from a
@@ -102,9 +106,15 @@ nlohmann::json DumpTree(const engine::Node& node, engine::Size screen) {
         out["selected"] = box->IsSelected();
     if (std::string text; ShownText(node, text)) out["text"] = ToValidUtf8(text);
     nlohmann::json children = nlohmann::json::array();
-    for (const auto& child : node.GetChildren()) children.push_back(DumpTree(*child, screen));
+    for (const auto& child : node.GetChildren()) children.push_back(TreeOf(*child, screen));
     out["children"] = std::move(children);
     return out;
+}
+
+}  // namespace
+
+std::string DumpTree(const engine::Node& root, engine::Size screen) {
+    return TreeOf(root, screen).dump(2);
 }
 
 }  // namespace desktop

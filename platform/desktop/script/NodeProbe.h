@@ -2,7 +2,6 @@
 // NodeProbe: what a tester asks of a node: is it shown, what text does it show, what
 // kind is it; and the whole tree as JSON. A password field gives its mask, never its
 // text. UI thread only.
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "platform/engine/geometry/Size.h"
@@ -37,7 +36,7 @@ const char* KindOf(const engine::Node& node);
 
 // name, tag, kind, visible, bright, touch enabled, text, position and size (the box in
 // design points, from the bottom-left), shown, children. Names and texts that are not
-// UTF-8 carry U+FFFD in place of their bad bytes.
-nlohmann::json DumpTree(const engine::Node& root, engine::Size screen);
+// UTF-8 carry U+FFFD in place of their bad bytes. The JSON text, indented by two.
+std::string DumpTree(const engine::Node& root, engine::Size screen);
 
 }  // namespace desktop

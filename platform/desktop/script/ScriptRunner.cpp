@@ -321,13 +321,13 @@ std::string ScriptRunner::WriteFailureArtefacts() {
     const std::string dump = (dir / "failure.json").string();
     std::string error, words;
     if (m_host.Screenshot(shot, error)) {
-        m_stepFiles["screenshot"] = shot;
+        m_stepFiles.strScreenshot = shot;
         words = "; screenshot " + shot;
     } else {
         words = "; no screenshot: " + error;
     }
     if (WriteDump(dump, error)) {
-        m_stepFiles["dump"] = dump;
+        m_stepFiles.strDump = dump;
         words += ", dump " + dump;
     } else {
         words += ", no dump: " + error;
@@ -341,7 +341,7 @@ void ScriptRunner::Report(const ScriptCommand& command, bool passed) {
     if (m_fStepStarted < 0) m_fStepStarted = wall;
     m_report.Add(command, m_fStepStarted - m_fScriptStarted, wall - m_fStepStarted, passed,
                  m_stepFiles);
-    m_stepFiles = nlohmann::json();
+    m_stepFiles = {};
     m_fStepStarted = -1;
 }
 
@@ -531,7 +531,7 @@ bool ScriptRunner::WriteDump(const std::string& file, std::string& error) {
         error = "cannot write " + file + ": no scene";
         return false;
     }
-    if (ReplaceFile(file, DumpTree(*scene, m_host.Screen()).dump(2) + "\n", error)) return true;
+    if (ReplaceFile(file, DumpTree(*scene, m_host.Screen()) + "\n", error)) return true;
     error = "cannot write " + error;
     return false;
 }
@@ -543,13 +543,13 @@ ScriptRunner::Step ScriptRunner::Write(const ScriptCommand& command) {
     std::string error;
     if (command.op == ScriptOp::kScreenshot) {
         if (!m_host.Screenshot(command.strText, error)) return Stop(command, kFailure, error);
-        m_stepFiles["screenshot"] = command.strText;
+        m_stepFiles.strScreenshot = command.strText;
         std::printf("screenshot: %s\n", command.strText.c_str());
         std::fflush(stdout);
         return Step::kDone;
     }
     if (!WriteDump(command.strText, error)) return Stop(command, kFailure, error);
-    m_stepFiles["dump"] = command.strText;
+    m_stepFiles.strDump = command.strText;
     return Step::kDone;
 }
 
@@ -626,7 +626,7 @@ ScriptRunner::Step ScriptRunner::ExpectScreenshot(const ScriptCommand& command, 
     const std::filesystem::path file =
         BaselineFile(command.strFile, static_cast<int>(frame.width), static_cast<int>(frame.height),
                      command.strText);
-    m_stepFiles["baseline"] = file.string();
+    m_stepFiles.strBaseline = file.string();
     std::string error;
     if (!m_bUpdateBaselines && !LoadExpected(file, error)) return Stop(command, kFailure, error);
 
@@ -656,7 +656,7 @@ ScriptRunner::Step ScriptRunner::ExpectScreenshot(const ScriptCommand& command, 
         std::filesystem::create_directories(file.parent_path(), ignored);
         if (!baseline::WritePng(actual.Surface(), file, error))
             return Stop(command, kFailure, "cannot write " + error);
-        m_stepFiles["updated"] = true;
+        m_stepFiles.bUpdated = true;
         std::printf("baseline: %s\n", file.string().c_str());
         std::fflush(stdout);
         return Step::kDone;
@@ -664,7 +664,7 @@ ScriptRunner::Step ScriptRunner::ExpectScreenshot(const ScriptCommand& command, 
 
     const baseline::Comparison result =
         baseline::Compare(actual.Surface(), m_expected.Surface(), options);
-    m_stepFiles["share"] = result.share;
+    m_stepFiles.fShare = result.share;
     if (result.passed && notSettled.empty()) return Step::kDone;
     if (!late) return Step::kWait;
 
@@ -682,9 +682,9 @@ ScriptRunner::Step ScriptRunner::ExpectScreenshot(const ScriptCommand& command, 
                                               Percent(command.fTolerance) + ")" +
                                               (notSettled.empty() ? "" : ", and " + notSettled);
     if (baseline::WriteMismatch(actual.Surface(), m_expected.Surface(), options, files, error)) {
-        m_stepFiles["actual"] = files.actual.string();
-        m_stepFiles["expected"] = files.expected.string();
-        m_stepFiles["diff"] = files.diff.string();
+        m_stepFiles.strActual = files.actual.string();
+        m_stepFiles.strExpected = files.expected.string();
+        m_stepFiles.strDiff = files.diff.string();
         found += "; actual " + files.actual.string() + ", expected " + files.expected.string() +
                  ", diff " + files.diff.string();
     } else {

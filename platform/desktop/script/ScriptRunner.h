@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -114,7 +113,7 @@ private:
     std::string m_strReportDir;
     StepReport m_report;
     std::string m_strRecording;  // the file being recorded, or empty
-    nlohmann::json m_stepFiles;  // what the current command wrote or read, for its report line
+    StepFiles m_stepFiles;       // what the current command wrote or read, for its report line
 
     bool m_bUpdateBaselines;
     std::vector<NodePath> m_vtMasks;  // resolved at each comparison: rows come and go

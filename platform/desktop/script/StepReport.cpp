@@ -1,6 +1,7 @@
 #include "platform/desktop/script/StepReport.h"
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 namespace desktop {
 
@@ -15,14 +16,22 @@ bool StepReport::Open(const std::string& dir, std::string& error) {
 }
 
 void StepReport::Add(const ScriptCommand& command, double start, double seconds, bool passed,
-                     const nlohmann::json& files) {
+                     const StepFiles& files) {
     if (!m_out.is_open()) return;
     nlohmann::json step = {
         {"file", command.strFile},      {"line", command.nLine},
         {"command", command.strSource}, {"start", start},
         {"seconds", seconds},           {"status", passed ? "passed" : "failed"},
     };
-    if (files.is_object()) step.update(files);
+    const std::pair<const char*, const std::string*> names[] = {
+        {"screenshot", &files.strScreenshot}, {"dump", &files.strDump},
+        {"baseline", &files.strBaseline},     {"actual", &files.strActual},
+        {"expected", &files.strExpected},     {"diff", &files.strDiff},
+    };
+    for (const auto& [name, value] : names)
+        if (!value->empty()) step[name] = *value;
+    if (files.fShare) step["share"] = *files.fShare;
+    if (files.bUpdated) step["updated"] = true;
     // Bytes that are not UTF-8 (a script's own text) are replaced, never a throw.
     m_out << step.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     m_out.flush();

@@ -7,12 +7,20 @@
 // baseline. Each line is flushed as it is written, so a report of a run that
 // died still holds the steps it made.
 #include <fstream>
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "platform/desktop/script/Script.h"
 
 namespace desktop {
+
+// What a command wrote or read, for its line; empty fields are left out of it.
+struct StepFiles {
+    std::string strScreenshot, strDump;
+    std::string strBaseline, strActual, strExpected, strDiff;
+    std::optional<double> fShare;
+    bool bUpdated = false;
+};
 
 class StepReport {
 public:
@@ -20,9 +28,8 @@ public:
     bool Open(const std::string& dir, std::string& error);
     bool IsOpen() const { return m_out.is_open(); }
 
-    // `files`: an object of the fields the command adds ("screenshot", "baseline", ...).
     void Add(const ScriptCommand& command, double start, double seconds, bool passed,
-             const nlohmann::json& files);
+             const StepFiles& files);
 
 private:
     std::ofstream m_out;
