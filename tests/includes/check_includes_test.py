@@ -11,8 +11,8 @@ ROOT = pathlib.Path(os.environ["TOLVEX_SOURCE_DIR"])
 
 def load_tool():
     loader = importlib.machinery.SourceFileLoader("check_includes", str(ROOT / "tools/check-includes"))
-    spec = importlib.util.spec_from_loader(loader.name, loader)
-    module = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_loader(loader.name, loader)
+    module = importlib.util.module_from_spec(found)
     loader.exec_module(module)
     return module
 

@@ -63,10 +63,10 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     return *this;
 }
 
-bool ChildProcess::Start(const Spec& spec, std::string& error) {
+bool ChildProcess::Start(const Command& command, std::string& error) {
     Stop();
     m_status.reset();
-    if (spec.vtArgs.empty()) {
+    if (command.vtArgs.empty()) {
         error = "no program to start";
         return false;
     }
@@ -74,13 +74,13 @@ bool ChildProcess::Start(const Spec& spec, std::string& error) {
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
-    const std::string output = spec.strOutput.empty() ? "/dev/null" : spec.strOutput;
+    const std::string output = command.strOutput.empty() ? "/dev/null" : command.strOutput;
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
                                      O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (!spec.strFolder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, spec.strFolder.c_str());
+    if (!command.strFolder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, command.strFolder.c_str());
     // Its own group, so stopping it reaches everything it starts (the launcher's VM).
     posix_spawnattr_setpgroup(&attributes, 0);
     short flags = POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
@@ -91,8 +91,8 @@ bool ChildProcess::Start(const Spec& spec, std::string& error) {
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, flags);
 
-    std::vector<std::string> args = spec.vtArgs;
-    std::vector<std::string> env = MergedEnvironment(spec.vtEnv);
+    std::vector<std::string> args = command.vtArgs;
+    std::vector<std::string> env = MergedEnvironment(command.vtEnv);
     auto argv = Pointers(args);
     auto envp = Pointers(env);
     pid_t pid = -1;
@@ -100,7 +100,7 @@ bool ChildProcess::Start(const Spec& spec, std::string& error) {
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (result != 0) {
-        error = "cannot start " + spec.vtArgs[0] + ": " + std::strerror(result);
+        error = "cannot start " + command.vtArgs[0] + ": " + std::strerror(result);
         return false;
     }
     m_pid = pid;

@@ -12,7 +12,7 @@ namespace desktop {
 
 class ChildProcess {
 public:
-    struct Spec {
+    struct Command {
         std::vector<std::string> vtArgs;  // the program first
         std::vector<std::string> vtEnv;   // NAME=VALUE, over this process's environment
         std::string strFolder;            // the working folder; empty: this one
@@ -27,7 +27,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // False with `error` set when the program cannot be started.
-    bool Start(const Spec& spec, std::string& error);
+    bool Start(const Command& command, std::string& error);
     bool IsRunning();
     // The exit status (128 + the signal for a killed one), or none when it still runs after
     // `seconds`.

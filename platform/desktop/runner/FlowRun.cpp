@@ -71,11 +71,11 @@ int AnnouncedPort(const std::string& text) {
 // Starts the development server on a free loopback port; its port, or 0 with `error`.
 int StartServer(const FlowSetting& setting, const std::string& control, const fs::path& log,
                 ChildProcess& server, std::string& error) {
-    ChildProcess::Spec spec;
-    spec.vtArgs = {setting.strServerProgram, "--listen",  "127.0.0.1:0", "--data",
-                   setting.strDataFile,      "--control", control};
-    spec.strOutput = log.string();
-    if (!server.Start(spec, error)) return 0;
+    ChildProcess::Command command;
+    command.vtArgs = {setting.strServerProgram, "--listen",  "127.0.0.1:0", "--data",
+                      setting.strDataFile,      "--control", control};
+    command.strOutput = log.string();
+    if (!server.Start(command, error)) return 0;
     const auto start = Clock::now();
     while (SecondsSince(start) < kServerStartSeconds) {
         const std::string text = ReadWhole(log);
@@ -165,18 +165,20 @@ FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
     }
 
     ChildProcess app;
-    ChildProcess::Spec spec;
-    spec.vtArgs = {setting.strApp, "--headless",   "--script", fs::absolute(flow.strPath).string(),
-                   "--report",     folder.string()};
+    ChildProcess::Command command;
+    command.vtArgs = {setting.strApp, "--headless",
+                      "--script",     fs::absolute(flow.strPath).string(),
+                      "--report",     folder.string()};
     const fs::path recording = folder / setting.strRecordName;
     if (!setting.strRecordName.empty())
-        spec.vtArgs.insert(spec.vtArgs.end(), {"--record", recording.string()});
-    spec.vtArgs.insert(spec.vtArgs.end(), setting.vtAppOptions.begin(), setting.vtAppOptions.end());
-    spec.vtEnv = env;
-    spec.strFolder = folder.string();
-    spec.strOutput = (folder / "tolvex.log").string();
+        command.vtArgs.insert(command.vtArgs.end(), {"--record", recording.string()});
+    command.vtArgs.insert(command.vtArgs.end(), setting.vtAppOptions.begin(),
+                          setting.vtAppOptions.end());
+    command.vtEnv = env;
+    command.strFolder = folder.string();
+    command.strOutput = (folder / "tolvex.log").string();
     std::string error;
-    if (!app.Start(spec, error)) return fail(FlowResult::Status::kError, error);
+    if (!app.Start(command, error)) return fail(FlowResult::Status::kError, error);
     const auto status = app.Wait(setting.fTimeout);
     app.Stop();
     server.Stop();
