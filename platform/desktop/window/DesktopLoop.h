@@ -21,7 +21,7 @@
 #include "platform/desktop/script/ScriptRunner.h"
 #include "platform/desktop/window/DesktopOptions.h"
 #include "platform/desktop/window/DesktopWindow.h"
-#include "platform/desktop/window/Inspector.h"
+#include "platform/desktop/window/NodeLens.h"
 #include "platform/desktop/window/Overlay.h"
 #include "platform/desktop/window/ScreenRecording.h"
 #include "platform/render/Frame.h"
@@ -87,7 +87,7 @@ private:
     std::unique_ptr<render::Frame> m_pFrame;
     render::SceneRenderer m_renderer;
     Overlay m_overlay;
-    Inspector m_inspector;
+    NodeLens m_inspector;
 
     double m_fLast = 0;          // wall clock of the last round, seconds
     bool m_bBackground = false;  // the application's background hook ran last

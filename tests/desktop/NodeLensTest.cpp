@@ -7,7 +7,7 @@
 
 #include "platform/desktop/script/NodePath.h"
 #include "platform/desktop/script/NodeProbe.h"
-#include "platform/desktop/window/Inspector.h"
+#include "platform/desktop/window/NodeLens.h"
 #include "platform/desktop/window/ShortestNodePath.h"
 #include "tests/desktop/LayoutStage.h"
 
@@ -104,7 +104,7 @@ TEST(ShortestNodePathTest, NamesANodeAsShortlyAsAFlowWould) {
     EXPECT_EQ(desktop::ShortestNodePath(scene, stray), "");
 }
 
-TEST(InspectorTest, PicksTheNodeATapWouldReachOrTheTopmostInSight) {
+TEST(NodeLensTest, PicksTheNodeATapWouldReachOrTheTopmostInSight) {
     LayoutStage stage;
     engine::Node& root = stage.Root();
     auto centre = [&](const char* name) {

@@ -1,4 +1,4 @@
-#include "platform/desktop/window/Inspector.h"
+#include "platform/desktop/window/NodeLens.h"
 
 #include <algorithm>
 
@@ -71,17 +71,17 @@ engine::Node* InspectedNode(engine::UiEngine& engine, engine::Vec2 point) {
     return tapped;
 }
 
-void Inspector::Toggle() {
+void NodeLens::Toggle() {
     m_bOn = !m_bOn;
     m_target.reset();
     ++m_nVersion;
 }
 
-void Inspector::PointAt(double x, double y) {
+void NodeLens::PointAt(double x, double y) {
     m_pointer = {float(x), float(y)};
 }
 
-void Inspector::Refresh(engine::UiEngine& engine) {
+void NodeLens::Refresh(engine::UiEngine& engine) {
     std::optional<Target> target;
     engine::View* view = engine.GetView();
     engine::Node* node = view ? InspectedNode(engine, view->FrameToDesign(m_pointer)) : nullptr;
@@ -111,8 +111,8 @@ void Inspector::Refresh(engine::UiEngine& engine) {
     }
 }
 
-std::string Inspector::Elide(cairo_t* cr, const render::TextStyle& style, const std::string& text,
-                             double width) {
+std::string NodeLens::Elide(cairo_t* cr, const render::TextStyle& style, const std::string& text,
+                            double width) {
     const auto lines = m_text.Lines(cr, style, text, width);
     if (lines.size() <= 1) return lines.empty() ? std::string() : lines[0];
     cairo_text_extents_t dots;
@@ -120,7 +120,7 @@ std::string Inspector::Elide(cairo_t* cr, const render::TextStyle& style, const 
     return m_text.Lines(cr, style, text, width - dots.x_advance)[0] + "…";
 }
 
-void Inspector::Draw(cairo_surface_t* frame) {
+void NodeLens::Draw(cairo_surface_t* frame) {
     if (!m_bOn) return;
     const double width = cairo_image_surface_get_width(frame);
     const double height = cairo_image_surface_get_height(frame);

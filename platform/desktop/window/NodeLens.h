@@ -1,7 +1,7 @@
 #pragma once
-// Inspector: what F12 shows in the window. The node under the mouse is outlined with its
-// box, and a strip names it as a flow would (its shortest path) with its name, tag, kind,
-// text and state. It draws over the window's frame only: it is no part of the scene, so
+// NodeLens: the window's inspector, what F12 shows. The node under the mouse is outlined
+// with its box, and a strip names it as a flow would (its shortest path) with its name,
+// tag, kind, text and state. It draws over the window's frame only: it is no part of the scene, so
 // dumps and script screenshots never see it. UI thread only.
 #include <cairo.h>
 
@@ -25,9 +25,9 @@ namespace desktop {
 // to a panel or list that holds that node); null when there is none.
 engine::Node* InspectedNode(engine::UiEngine& engine, engine::Vec2 point);
 
-class Inspector {
+class NodeLens {
 public:
-    Inspector() : m_text(m_fonts) {}
+    NodeLens() : m_text(m_fonts) {}
 
     bool IsOn() const { return m_bOn; }
     void Toggle();
