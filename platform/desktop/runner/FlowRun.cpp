@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/desktop/runner/ChildProcess.h"
+#include "platform/desktop/runner/FileText.h"
 #include "platform/json/JsonRead.h"
 
 namespace desktop {
@@ -24,13 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::string ReadWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // A private temporary folder (mode 0700), removed with its contents by the destructor.
@@ -78,7 +72,7 @@ int StartServer(const FlowSetting& setting, const std::string& control, const fs
     if (!server.Start(command, error)) return 0;
     const auto start = Clock::now();
     while (SecondsSince(start) < kServerStartSeconds) {
-        const std::string text = ReadWhole(log);
+        const std::string text = FileText(log);
         if (const int port = AnnouncedPort(text)) return port;
         if (!server.IsRunning()) {
             error = "the development server did not start: " + text;
@@ -183,7 +177,7 @@ FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
     app.Stop();
     server.Stop();
 
-    result.strLog = ReadWhole(folder / "tolvex.log");
+    result.strLog = FileText(folder / "tolvex.log");
     result.vtSteps = ReadSteps(folder / "steps.jsonl");
     if (fs::exists(folder / "failure.png", ec))
         result.strFailureShot = (folder / "failure.png").string();

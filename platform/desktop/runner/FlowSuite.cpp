@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 
+#include "platform/desktop/runner/FileText.h"
 #include "platform/desktop/script/ScriptLoader.h"
 
 namespace desktop {
@@ -24,22 +24,12 @@ bool IsSubFlow(const fs::path& path) {
     return path.filename().string().starts_with('_');
 }
 
-bool ReadFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream content;
-    content << in.rdbuf();
-    text = content.str();
-    return !in.bad();
-}
-
 Flow MakeFlow(const fs::path& path) {
     Flow flow;
     flow.strPath = path.string();
     flow.strName = path.stem().string();
     flow.strFolder = path.has_parent_path() ? path.parent_path().string() : ".";
-    std::string text;
-    if (ReadFile(flow.strPath, text)) flow.vtTags = ReadTags(text);
+    flow.vtTags = ReadTags(FileText(flow.strPath));
     return flow;
 }
 

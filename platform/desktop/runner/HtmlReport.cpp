@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "platform/desktop/runner/FileText.h"
 #include "platform/desktop/runner/Markup.h"
 #include "platform/desktop/runner/SuiteResult.h"
 #include "util/ReplaceFile.h"
@@ -44,13 +44,6 @@ std::string Base64(const std::string& bytes) {
     return out;
 }
 
-std::string ReadWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string Seconds(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f s", seconds);
@@ -76,7 +69,7 @@ void Picture(std::ostringstream& html, const fs::path& file, const std::string& 
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return;
     html << "<figure><img alt=\"" << EscapeMarkup(caption) << "\" src=\"data:" << type << ";base64,"
-         << Base64(ReadWhole(file)) << "\"><figcaption>" << EscapeMarkup(caption)
+         << Base64(FileText(file)) << "\"><figcaption>" << EscapeMarkup(caption)
          << "</figcaption></figure>\n";
 }
 
@@ -94,7 +87,7 @@ void FlowSection(std::ostringstream& html, const FlowOutcome& outcome) {
         Picture(html, result.strFailureShot, "the screen at the failing line");
         if (!result.strFailureDump.empty())
             html << "<details><summary>node dump</summary><pre>"
-                 << EscapeMarkup(ReadWhole(result.strFailureDump)) << "</pre></details>\n";
+                 << EscapeMarkup(FileText(result.strFailureDump)) << "</pre></details>\n";
     }
     if (!result.strRecording.empty()) {
         html << "<h4>Recording</h4>\n";

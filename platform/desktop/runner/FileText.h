@@ -1,0 +1,11 @@
+#pragma once
+// The whole of a file the runner reads back (a log, a picture, a flow): empty when it is
+// missing or cannot be read, which every reader here takes as "nothing there".
+#include <filesystem>
+#include <string>
+
+namespace desktop {
+
+std::string FileText(const std::filesystem::path& file);
+
+}  // namespace desktop
