@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "devserver/SocketSend.h"
+
 namespace {
 
 CControlReply Failure(std::string strText) {
@@ -47,12 +49,7 @@ CControlReply SendControlCommand(const std::string& strSocketPath, const std::st
         return Failure("cannot reach " + strSocketPath + ": " + std::strerror(errno));
 
     const std::string strLine = strCommand + "\n";
-    for (size_t nSent = 0; nSent < strLine.size();) {
-        const ssize_t n = send(fd.Get(), strLine.data() + nSent, strLine.size() - nSent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return Failure(std::string("send: ") + std::strerror(errno));
-        nSent += static_cast<size_t>(n);
-    }
+    if (!SendAll(fd.Get(), strLine)) return Failure(std::string("send: ") + std::strerror(errno));
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
     std::string strReply;

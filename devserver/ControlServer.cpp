@@ -15,6 +15,8 @@
 #include <system_error>
 #include <vector>
 
+#include "devserver/SocketSend.h"
+
 namespace {
 
 constexpr size_t kMaxConnections = 16;  // more are answered with an error and closed
@@ -58,17 +60,6 @@ bool MakePrivateFolder(const std::string& strFolder, std::string& strError) {
         strError = "the control folder " + strFolder + " is open to its group or others (mode " +
                    szMode + "); it must be 0700";
         return false;
-    }
-    return true;
-}
-
-bool SendAll(int nSocket, const std::string& strData) {
-    for (size_t nSent = 0; nSent < strData.size();) {
-        const ssize_t n =
-            send(nSocket, strData.data() + nSent, strData.size() - nSent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        nSent += static_cast<size_t>(n);
     }
     return true;
 }

@@ -15,6 +15,8 @@
 #include <new>
 #include <system_error>
 
+#include "devserver/SocketSend.h"
+
 namespace {
 
 constexpr size_t kMaxRequest = 64 * 1024;
@@ -51,16 +53,6 @@ std::string LogSafe(const std::string& strLine) {
     }
     if (nLen < strLine.size()) strSafe += "...";
     return strSafe;
-}
-
-void SendAll(int nSocket, const std::string& strData) {
-    size_t nSent = 0;
-    while (nSent < strData.size()) {
-        const ssize_t n =
-            send(nSocket, strData.data() + nSent, strData.size() - nSent, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        nSent += static_cast<size_t>(n);
-    }
 }
 
 std::string OversizeReply(const CDevScript& script) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-engine::Node* Resolve(engine::Node& root, const std::string& text) {
+engine::Node* ResolvedNode(engine::Node& root, const std::string& text) {
     desktop::NodePath path;
     std::string error;
     if (!desktop::ParseNodePath(text, path, error)) return nullptr;
@@ -52,7 +52,7 @@ TEST(ShortestNodePathTest, EveryNodeInSightOnEveryPanelResolvesBackToItself) {
                     EXPECT_TRUE(node == &scene || node->GetName().empty());
                     continue;
                 }
-                EXPECT_EQ(Resolve(scene, path), node);
+                EXPECT_EQ(ResolvedNode(scene, path), node);
             }
         }
     }

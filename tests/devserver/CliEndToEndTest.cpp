@@ -7,19 +7,19 @@
 #include "tests/devserver/ProgramRunner.h"
 #include "tests/support/DevSettings.h"
 #include "tests/support/ParsedJson.h"
+#include "tests/support/ProjectFiles.h"
 
 namespace {
 
 using nlohmann::json;
 
-const std::string kCli = TOLVEX_BINARY_DIR "/bin/tolvex-cli";
 const std::string kPassword = DevSetting("TOLVEX_DEMO_PASSWORD");
 
 class CliEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_server.Start(
-            {"--listen", "127.0.0.1:0", "--data", TOLVEX_SOURCE_DIR "/devserver/demo-data.json"}));
+            {"--listen", "127.0.0.1:0", "--data", kDemoDataFile}));
         ASSERT_NE(m_server.Port(), 0);
     }
 
@@ -28,7 +28,7 @@ protected:
                           const std::string& strPassword = kPassword) {
         vtArgs.insert(vtArgs.begin(),
                       {"--server", "127.0.0.1:" + std::to_string(m_server.Port()), "--json"});
-        m_last = RunProgram(kCli, vtArgs, {"TOLVEX_PASSWORD=" + strPassword});
+        m_last = RunProgram(kCliProgram, vtArgs, {"TOLVEX_PASSWORD=" + strPassword});
         EXPECT_EQ(m_last.nExit, nExit) << m_last.strErr;
         std::vector<json> vtObjects;
         std::istringstream lines(m_last.strOut);
@@ -141,7 +141,7 @@ TEST_F(CliEndToEnd, OnlyTheLoginCommandShowsTheToken) {
     EXPECT_FALSE(vtLogin[0].contains("login_token")) << vtLogin[0].dump();
 
     const CProgramResult text = RunProgram(
-        kCli,
+        kCliProgram,
         {"--server", "127.0.0.1:" + std::to_string(m_server.Port()), "--user", "demo", "pending"},
         {"TOLVEX_PASSWORD=" + kPassword});
     EXPECT_EQ(text.nExit, 0) << text.strErr;
@@ -149,7 +149,7 @@ TEST_F(CliEndToEnd, OnlyTheLoginCommandShowsTheToken) {
     EXPECT_EQ(text.strOut.find("token"), std::string::npos) << text.strOut;
 
     const CProgramResult login = RunProgram(
-        kCli, {"--server", "127.0.0.1:" + std::to_string(m_server.Port()), "login", "demo"},
+        kCliProgram, {"--server", "127.0.0.1:" + std::to_string(m_server.Port()), "login", "demo"},
         {"TOLVEX_PASSWORD=" + kPassword});
     EXPECT_NE(login.strOut.find(", token "), std::string::npos) << login.strOut;
 }
@@ -162,7 +162,7 @@ TEST_F(CliEndToEnd, FailuresExitWithOneAndNeverShowThePassword) {
     EXPECT_NE(m_last.strErr.find("login refused (0002"), std::string::npos);
 
     const CProgramResult closed =
-        RunProgram(kCli, {"--server", "127.0.0.1:1", "--json", "version"});
+        RunProgram(kCliProgram, {"--server", "127.0.0.1:1", "--json", "version"});
     EXPECT_EQ(closed.nExit, 1);
     const json failed = ParsedJson(closed.strOut, "tolvex-cli's output");
     EXPECT_EQ(failed["ok"], false);
@@ -204,13 +204,13 @@ TEST(CliUsage, UsageErrorsExitWithTwoAndNameTheProblem) {
         {{"--user", "other", "login", "demo"}, "different users"},
     };
     for (const auto& c : cases) {
-        const CProgramResult result = RunProgram(kCli, c.vtArgs, {"TOLVEX_PASSWORD=x"});
+        const CProgramResult result = RunProgram(kCliProgram, c.vtArgs, {"TOLVEX_PASSWORD=x"});
         EXPECT_EQ(result.nExit, 2) << c.pszMessage;
         EXPECT_NE(result.strErr.find(c.pszMessage), std::string::npos) << result.strErr;
         EXPECT_NE(result.strErr.find("usage: tolvex-cli"), std::string::npos);
     }
     // The help says which commands log in; it goes to standard output.
-    const CProgramResult help = RunProgram(kCli, {"--help"});
+    const CProgramResult help = RunProgram(kCliProgram, {"--help"});
     EXPECT_EQ(help.nExit, 0);
     const size_t nWithout = help.strOut.find("commands without a login:");
     const size_t nWith = help.strOut.find("commands that log in first");
@@ -225,7 +225,7 @@ TEST(CliUsage, UsageErrorsExitWithTwoAndNameTheProblem) {
 
     // Without the variable and without a terminal there is no password to read.
     const CProgramResult noPassword =
-        RunProgram(kCli, {"--server", "127.0.0.1:1", "login", "demo"}, {}, {"TOLVEX_PASSWORD"});
+        RunProgram(kCliProgram, {"--server", "127.0.0.1:1", "login", "demo"}, {}, {"TOLVEX_PASSWORD"});
     EXPECT_EQ(noPassword.nExit, 2);
     EXPECT_NE(noPassword.strErr.find("set TOLVEX_PASSWORD or run on a terminal"),
               std::string::npos);
@@ -243,7 +243,7 @@ TEST(CliSettings, AnInvalidSettingIsNamedOnStandardErrorWithoutItsValue) {
     for (const auto& c : cases) {
         for (const char* pszOutput : {"--json", "--"}) {
             const CProgramResult result =
-                RunProgram(kCli, {"--server", "127.0.0.1:1", pszOutput, "version"},
+                RunProgram(kCliProgram, {"--server", "127.0.0.1:1", pszOutput, "version"},
                            {std::string(c.pszName) + "=" + c.pszValue});
             EXPECT_EQ(result.nExit, 1) << result.strErr;
             EXPECT_NE(result.strErr.find(std::string(c.pszName) + " ignored"), std::string::npos)

@@ -8,12 +8,12 @@
 #include "devserver/DevServer.h"
 #include "tests/devserver/ProgramRunner.h"
 #include "tests/support/ParsedJson.h"
+#include "tests/support/ProjectFiles.h"
 
 namespace {
 
 using nlohmann::json;
 
-const std::string kCli = TOLVEX_BINARY_DIR "/bin/tolvex-cli";
 
 std::string Local(time_t t, const char* pszFormat) {
     tm local{};
@@ -37,7 +37,7 @@ protected:
         vtArgs.insert(vtArgs.begin(), {"--server", "127.0.0.1:" + std::to_string(m_server.Port())});
         m_server.ClearRequests();
         m_nBefore = std::time(nullptr);
-        m_last = RunProgram(kCli, vtArgs, {}, {"TOLVEX_PASSWORD"});
+        m_last = RunProgram(kCliProgram, vtArgs, {}, {"TOLVEX_PASSWORD"});
         m_nAfter = std::time(nullptr);
         EXPECT_EQ(m_last.nExit, 0) << m_last.strErr;
         const std::vector<CDevRequestRecord> vtRecords = m_server.Requests();
@@ -99,7 +99,7 @@ TEST_F(CliStatisticsLog, ReportsARefusalAndAFailedExchange) {
 
     const uint16_t nPort = m_server.Port();
     m_server.Stop();
-    const CProgramResult failed = RunProgram(kCli,
+    const CProgramResult failed = RunProgram(kCliProgram,
                                              {"--server", "127.0.0.1:" + std::to_string(nPort),
                                               "--json", "play-log", "8001", "a", "b", "c"},
                                              {}, {"TOLVEX_PASSWORD"});

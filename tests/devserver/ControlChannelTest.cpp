@@ -11,10 +11,10 @@
 #include "devserver/DevCipher.h"
 #include "tests/devserver/ControlFixture.h"
 #include "tests/devserver/RawClient.h"
+#include "tests/support/ProjectFiles.h"
 
 namespace {
 
-const std::string kDemoData = TOLVEX_SOURCE_DIR "/devserver/demo-data.json";
 constexpr const char* kToken = "TOKEN16CHARSXXXX";
 
 // Everything of an account that a command could change.
@@ -38,7 +38,7 @@ class ControlChannelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string strError;
-        ASSERT_TRUE(LoadServiceModel(kDemoData, Model(), strError)) << strError;
+        ASSERT_TRUE(LoadServiceModel(kDemoDataFile, Model(), strError)) << strError;
         // No arrivals while a test runs; a known token instead of a login.
         Model().EditAccount("demo", [](CDevAccount& account) {
             account.fNewRequestsPerMinute = 0;

@@ -9,10 +9,10 @@
 #include "tests/devserver/ProgramRunner.h"
 #include "tests/devserver/RawClient.h"
 #include "tests/engine/TempFolder.h"
+#include "tests/support/ProjectFiles.h"
 
 namespace {
 
-const std::string kDemoData = TOLVEX_SOURCE_DIR "/devserver/demo-data.json";
 
 CProgramResult Control(const std::string& strSocket, const std::vector<std::string>& vtWords) {
     std::vector<std::string> vtArgs{"control", strSocket};
@@ -26,7 +26,7 @@ TEST(ControlProgram, DrivesTheServerItStartedWithAndRemovesTheSocketOnSignals) {
         const std::string strSocket = (folder.Path() / "run" / "control.sock").string();
         CDevServerProcess server;
         ASSERT_TRUE(
-            server.Start({"--listen", "127.0.0.1:0", "--data", kDemoData, "--control", strSocket}));
+            server.Start({"--listen", "127.0.0.1:0", "--data", kDemoDataFile, "--control", strSocket}));
         ASSERT_NE(server.Port(), 0);
 
         const CProgramResult added = Control(strSocket, {"add-request", "01012345678", "3"});
@@ -76,7 +76,7 @@ TEST(ControlProgram, DoesNotStartOnAnUnsafeControlPath) {
     std::filesystem::create_directory(open);
     chmod(open.c_str(), 0755);
     const CProgramResult result =
-        RunProgram(CDevServerProcess::kProgram, {"--listen", "127.0.0.1:0", "--data", kDemoData,
+        RunProgram(CDevServerProcess::kProgram, {"--listen", "127.0.0.1:0", "--data", kDemoDataFile,
                                                  "--control", (open / "control.sock").string()});
     EXPECT_EQ(result.nExit, 1);
     EXPECT_EQ(result.strOut, "") << "it never listened";

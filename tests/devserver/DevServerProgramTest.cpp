@@ -7,10 +7,10 @@
 #include "devserver/PasswordHash.h"
 #include "tests/devserver/ProgramRunner.h"
 #include "tests/devserver/RawClient.h"
+#include "tests/support/ProjectFiles.h"
 
 namespace {
 
-const std::string kDemoData = TOLVEX_SOURCE_DIR "/devserver/demo-data.json";
 
 // Connections that send nothing; the server holds each until its first-byte time-out.
 class CSilentClients {
@@ -62,7 +62,7 @@ constexpr bool kSanitized = false;
 TEST(DevServerProgram, ServesTheDemoDataAndStopsOnSignals) {
     for (int nSignal : {SIGTERM, SIGINT}) {
         CDevServerProcess server;
-        ASSERT_TRUE(server.Start({"--listen", "127.0.0.1:0", "--data", kDemoData}));
+        ASSERT_TRUE(server.Start({"--listen", "127.0.0.1:0", "--data", kDemoDataFile}));
         ASSERT_NE(server.Port(), 0);
         EXPECT_EQ(RawExchange(server.Port(), "0001&0000&1.0.0.1").strReply, "0000&ok&1");
         const uint16_t nPort = server.Port();
@@ -75,7 +75,7 @@ TEST(DevServerProgram, LivesWhenConnectionsOutnumberTheThreadsItCanHave) {
     if (kSanitized) GTEST_SKIP() << "an address-space cap does not fit a sanitizer's shadow";
     CDevServerProcess server;
     // Room for a few dozen thread stacks, not for a thread per connection.
-    ASSERT_TRUE(server.Start({"--listen", "127.0.0.1:0", "--data", kDemoData}, {"--as=400000000"}));
+    ASSERT_TRUE(server.Start({"--listen", "127.0.0.1:0", "--data", kDemoDataFile}, {"--as=400000000"}));
     ASSERT_NE(server.Port(), 0);
     {
         const CSilentClients silent(server.Port(), 150);
@@ -90,7 +90,7 @@ TEST(DevServerProgram, LivesWhenConnectionsOutnumberTheThreadsItCanHave) {
 
 TEST(DevServerProgram, WaitsInsteadOfSpinningWhenOutOfFileDescriptors) {
     CDevServerProcess server;
-    ASSERT_TRUE(server.Start({"--listen", "127.0.0.1:0", "--data", kDemoData}, {"--nofile=16"}));
+    ASSERT_TRUE(server.Start({"--listen", "127.0.0.1:0", "--data", kDemoDataFile}, {"--nofile=16"}));
     ASSERT_NE(server.Port(), 0);
     {
         const CSilentClients silent(server.Port(), 40);
@@ -106,12 +106,12 @@ TEST(DevServerProgram, WaitsInsteadOfSpinningWhenOutOfFileDescriptors) {
 
 TEST(DevServerProgram, RefusesUsageErrorsAndNonLoopbackAddresses) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--listen", "0.0.0.0:7106", "--data", kDemoData},
-        {"--listen", "192.168.1.10:7106", "--data", kDemoData},
-        {"--listen", "127.0.0.1:99999", "--data", kDemoData},
+        {"--listen", "0.0.0.0:7106", "--data", kDemoDataFile},
+        {"--listen", "192.168.1.10:7106", "--data", kDemoDataFile},
+        {"--listen", "127.0.0.1:99999", "--data", kDemoDataFile},
         {"--listen", "127.0.0.1:0"},
-        {"--listen", "127.0.0.1:0", "--data", kDemoData, "--workers", "0"},
-        {"--data", kDemoData},
+        {"--listen", "127.0.0.1:0", "--data", kDemoDataFile, "--workers", "0"},
+        {"--data", kDemoDataFile},
         {"--verbose"},
     };
     for (const auto& vtArgs : cases) {

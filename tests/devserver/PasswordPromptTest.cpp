@@ -12,10 +12,10 @@
 #include "devserver/PasswordHash.h"
 #include "tests/devserver/ProgramRunner.h"
 #include "tests/support/DevSettings.h"
+#include "tests/support/ProjectFiles.h"
 
 namespace {
 
-const std::string kCli = TOLVEX_BINARY_DIR "/bin/tolvex-cli";
 
 // A program in a session of its own whose controlling terminal is a fresh pseudo-terminal;
 // the test types on the terminal's other side and reads what the program shows.
@@ -125,7 +125,7 @@ private:
 };
 
 TEST(PasswordPrompt, CtrlCAtThePromptGivesTheEchoBack) {
-    CTerminalProgram cli(kCli, {"--server", "127.0.0.1:1", "login", "demo"});
+    CTerminalProgram cli(kCliProgram, {"--server", "127.0.0.1:1", "login", "demo"});
     ASSERT_TRUE(cli.WaitFor("Password for demo: "));
     EXPECT_FALSE(cli.Echoes());
     cli.Type("par");
@@ -139,9 +139,9 @@ TEST(PasswordPrompt, CtrlCAtThePromptGivesTheEchoBack) {
 TEST(PasswordPrompt, TypedPasswordsAreNotEchoedByEitherProgram) {
     CDevServerProcess server;
     ASSERT_TRUE(server.Start(
-        {"--listen", "127.0.0.1:0", "--data", TOLVEX_SOURCE_DIR "/devserver/demo-data.json"}));
+        {"--listen", "127.0.0.1:0", "--data", kDemoDataFile}));
     const std::string strPassword = DevSetting("TOLVEX_DEMO_PASSWORD");
-    CTerminalProgram cli(kCli, {"--server", "127.0.0.1:" + std::to_string(server.Port()), "--user",
+    CTerminalProgram cli(kCliProgram, {"--server", "127.0.0.1:" + std::to_string(server.Port()), "--user",
                                 "demo", "state"});
     ASSERT_TRUE(cli.WaitFor("Password for demo: "));
     cli.Type(strPassword + "\n");

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float kParkX = -1080;
+constexpr float kParkedBoxX = -1080;
 
 struct Request {
     const char* tel;
@@ -42,7 +42,7 @@ bool LayoutPreview::Show(const std::string& panel) {
     node->SetVisible(true);
     node->SetOpacity(255);
     node->SetPosition({0, 0});
-    if (engine::Node* box = node->GetChildByTag(0); box && box->GetPosition().x == kParkX)
+    if (engine::Node* box = node->GetChildByTag(0); box && box->GetPosition().x == kParkedBoxX)
         box->SetPosition({0, 0});
     return true;
 }

@@ -9,7 +9,8 @@ namespace desktop {
 
 namespace {
 
-std::string Seconds(double seconds) {
+// A "time" attribute: seconds with three decimals, as JUnit readers expect.
+std::string TimeAttribute(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", seconds);
     return text;
@@ -29,12 +30,12 @@ bool WriteJUnitReport(const SuiteResult& suite, const std::string& file, std::st
         << "<testsuite name=\"tolvex flows\" tests=\"" << suite.vtFlows.size() << "\" failures=\""
         << suite.Count(FlowResult::Status::kFailed) << "\" errors=\""
         << suite.Count(FlowResult::Status::kError) << "\" skipped=\"0\" time=\""
-        << Seconds(suite.fSeconds) << "\" timestamp=\"" << EscapeMarkup(suite.strStarted)
+        << TimeAttribute(suite.fSeconds) << "\" timestamp=\"" << EscapeMarkup(suite.strStarted)
         << "\">\n";
     for (const auto& [flow, result] : suite.vtFlows) {
         xml << "  <testcase classname=\"" << EscapeMarkup(flow.strFolder) << "\" name=\""
             << EscapeMarkup(flow.strName) << "\" file=\"" << EscapeMarkup(flow.strPath)
-            << "\" time=\"" << Seconds(result.fSeconds) << "\">\n";
+            << "\" time=\"" << TimeAttribute(result.fSeconds) << "\">\n";
         if (result.eStatus != FlowResult::Status::kPassed) {
             const char* kind = result.eStatus == FlowResult::Status::kFailed ? "failure" : "error";
             const std::string first = result.strMessage.substr(0, result.strMessage.find('\n'));

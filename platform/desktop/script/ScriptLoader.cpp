@@ -25,7 +25,7 @@ struct Loading {
     std::string strError;
 };
 
-std::string Where(const ScriptCommand& command) {
+std::string FileAndLine(const ScriptCommand& command) {
     return command.strCalledFrom + command.strFile + " line " + std::to_string(command.nLine);
 }
 
@@ -90,7 +90,7 @@ bool Load(const fs::path& file, const std::string& calledFrom,
         command.pVariables = variables;
         if (command.op != ScriptOp::kRun) {
             if (loading.vtCommands.size() >= kMaxScriptCommands) {
-                loading.strError = Where(command) + ": more than 100000 commands in all";
+                loading.strError = FileAndLine(command) + ": more than 100000 commands in all";
                 return false;
             }
             loading.vtCommands.push_back(std::move(command));
@@ -100,18 +100,18 @@ bool Load(const fs::path& file, const std::string& calledFrom,
         const fs::path canonical = fs::weakly_canonical(sub, ignored);
         for (const fs::path& open : loading.vtOpen) {
             if (open != canonical) continue;
-            loading.strError = Where(command) + ": " + command.strSource + ": " + sub.string() +
-                               " is already running (a cycle of run)";
+            loading.strError = FileAndLine(command) + ": " + command.strSource + ": " +
+                               sub.string() + " is already running (a cycle of run)";
             return false;
         }
         std::shared_ptr<const ScriptVariables> own;
         std::string unset;
         if (!RunVariables(command, own, unset)) {
-            loading.strError = Where(command) + ": " + command.strSource + ": ${" + unset +
+            loading.strError = FileAndLine(command) + ": " + command.strSource + ": ${" + unset +
                                "} is not set in the environment";
             return false;
         }
-        if (!Load(sub, Where(command) + ": " + command.strSource + ": ", own, loading))
+        if (!Load(sub, FileAndLine(command) + ": " + command.strSource + ": ", own, loading))
             return false;
     }
     loading.vtOpen.pop_back();
@@ -135,7 +135,7 @@ bool LoadScript(const std::string& file, Script& script, std::string& error) {
         if ((command.op != ScriptOp::kServer && command.op != ScriptOp::kExpectRequest) ||
             !script.strControlSocket.empty())
             continue;
-        error = Where(command) + ": " + command.strSource +
+        error = FileAndLine(command) + ": " + command.strSource +
                 ": no development server to drive: " + kControlSocketVariable +
                 " names its control socket (bin/tolvex test sets it for the server it starts; "
                 "or start tolvex-devserver --control PATH and set it to PATH)";
