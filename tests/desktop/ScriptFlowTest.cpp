@@ -166,11 +166,12 @@ TEST(ScriptFlowTest, AHoldRunsTheClockAndACancelledReleaseActsNot) {
         EXPECT_EQ(seen.front(), c.seen.front());
         EXPECT_EQ(seen.back(), c.seen.back());
         EXPECT_FALSE(login->IsHighlighted());
-        if (c.held >= 0) EXPECT_NEAR(released - began, c.held, 0.05);
-        // The finger moved off the control before it let go.
-        if (c.held < 0)
+        if (c.held >= 0) {
+            EXPECT_NEAR(released - began, c.held, 0.05);
+        } else {  // the finger moved off the control before it let go
             EXPECT_NE(std::find(seen.begin(), seen.end(), engine::TouchEventType::kMoved),
                       seen.end());
+        }
     }
 }
 

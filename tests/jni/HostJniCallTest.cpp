@@ -61,8 +61,6 @@ protected:
 
 using H = HostJniCall;
 
-}  // namespace
-
 TEST_F(HostJniCallTest, EverySignatureReachesItsOverloadWithItsArgumentsAndResult) {
     const std::vector<Case> cases = {
         {"int(text)",
@@ -211,3 +209,5 @@ TEST_F(HostJniCallTest, AHostMethodThatThrowsIsClearedAndLoggedOnAnyThread) {
             }));
     }
 }
+
+}  // namespace

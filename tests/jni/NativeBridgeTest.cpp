@@ -63,8 +63,6 @@ std::vector<Call> EveryOperationOn(const std::string& thread) {
     };
 }
 
-}  // namespace
-
 TEST_F(NativeBridgeTest, EachCallReachesItsHostMethodOnceFromTheUiThread) {
     CallEveryOperation();
     EXPECT_EQ(JvmHost::Calls(), EveryOperationOn("main"));
@@ -148,3 +146,5 @@ TEST_F(NativeBridgeTest, TheWatchersNotificationsReachTheHostOnceTheLibraryIsLoa
                                   {"음성홍보 통화요청 7건", "음성홍보 통화요청 7건",
                                    "음성홍보 통화요청(7)건, 경과시간(31)분"}}}));
 }
+
+}  // namespace

@@ -38,7 +38,7 @@ TEST_F(PasswordMemoryTest, NoCopyOfThePasswordOutlivesTheLoginContinuation) {
     }
     // Refused: the form comes back. A long password lives in heap buffers, a short one
     // inside the string objects that hold it.
-    for (const std::string strWrong :
+    for (const std::string& strWrong :
          {std::string("wrong-pw"), std::string("a-much-longer-wrong-password-0123456789")}) {
         SCOPED_TRACE(strWrong);
         const size_t nToasts = Toasts().size();

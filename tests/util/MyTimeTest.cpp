@@ -58,8 +58,6 @@ private:
     std::optional<std::string> m_savedTz;
 };
 
-}  // namespace
-
 TEST_F(MyTimeTest, CapturesLocalTimeFromTheTimeSource) {
     CMyTime t;
     EXPECT_STREQ(t.GetDateFmtYMD("-"), "2023-12-25");
@@ -256,3 +254,5 @@ TEST_F(MyTimeTest, CapturesOnManyThreadsWhileTheSourceMoves) {
     for (auto& t : readers) t.join();
     EXPECT_EQ(bad.load(), 0);
 }
+
+}  // namespace
