@@ -18,8 +18,7 @@ const std::string kPassword = DevSetting("TOLVEX_DEMO_PASSWORD");
 class CliEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_server.Start(
-            {"--listen", "127.0.0.1:0", "--data", kDemoDataFile}));
+        ASSERT_TRUE(m_server.Start({"--listen", "127.0.0.1:0", "--data", kDemoDataFile}));
         ASSERT_NE(m_server.Port(), 0);
     }
 
@@ -224,8 +223,8 @@ TEST(CliUsage, UsageErrorsExitWithTwoAndNameTheProblem) {
         EXPECT_GT(help.strOut.find(pszCommand, nWith), nWith) << pszCommand;
 
     // Without the variable and without a terminal there is no password to read.
-    const CProgramResult noPassword =
-        RunProgram(kCliProgram, {"--server", "127.0.0.1:1", "login", "demo"}, {}, {"TOLVEX_PASSWORD"});
+    const CProgramResult noPassword = RunProgram(
+        kCliProgram, {"--server", "127.0.0.1:1", "login", "demo"}, {}, {"TOLVEX_PASSWORD"});
     EXPECT_EQ(noPassword.nExit, 2);
     EXPECT_NE(noPassword.strErr.find("set TOLVEX_PASSWORD or run on a terminal"),
               std::string::npos);

@@ -14,7 +14,6 @@ namespace {
 
 using nlohmann::json;
 
-
 std::string Local(time_t t, const char* pszFormat) {
     tm local{};
     localtime_r(&t, &local);

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 CProgramResult Control(const std::string& strSocket, const std::vector<std::string>& vtWords) {
     std::vector<std::string> vtArgs{"control", strSocket};
     vtArgs.insert(vtArgs.end(), vtWords.begin(), vtWords.end());
@@ -25,8 +24,8 @@ TEST(ControlProgram, DrivesTheServerItStartedWithAndRemovesTheSocketOnSignals) {
         TempFolder folder;
         const std::string strSocket = (folder.Path() / "run" / "control.sock").string();
         CDevServerProcess server;
-        ASSERT_TRUE(
-            server.Start({"--listen", "127.0.0.1:0", "--data", kDemoDataFile, "--control", strSocket}));
+        ASSERT_TRUE(server.Start(
+            {"--listen", "127.0.0.1:0", "--data", kDemoDataFile, "--control", strSocket}));
         ASSERT_NE(server.Port(), 0);
 
         const CProgramResult added = Control(strSocket, {"add-request", "01012345678", "3"});

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 // Connections that send nothing; the server holds each until its first-byte time-out.
 class CSilentClients {
 public:
@@ -75,7 +74,8 @@ TEST(DevServerProgram, LivesWhenConnectionsOutnumberTheThreadsItCanHave) {
     if (kSanitized) GTEST_SKIP() << "an address-space cap does not fit a sanitizer's shadow";
     CDevServerProcess server;
     // Room for a few dozen thread stacks, not for a thread per connection.
-    ASSERT_TRUE(server.Start({"--listen", "127.0.0.1:0", "--data", kDemoDataFile}, {"--as=400000000"}));
+    ASSERT_TRUE(
+        server.Start({"--listen", "127.0.0.1:0", "--data", kDemoDataFile}, {"--as=400000000"}));
     ASSERT_NE(server.Port(), 0);
     {
         const CSilentClients silent(server.Port(), 150);
@@ -90,7 +90,8 @@ TEST(DevServerProgram, LivesWhenConnectionsOutnumberTheThreadsItCanHave) {
 
 TEST(DevServerProgram, WaitsInsteadOfSpinningWhenOutOfFileDescriptors) {
     CDevServerProcess server;
-    ASSERT_TRUE(server.Start({"--listen", "127.0.0.1:0", "--data", kDemoDataFile}, {"--nofile=16"}));
+    ASSERT_TRUE(
+        server.Start({"--listen", "127.0.0.1:0", "--data", kDemoDataFile}, {"--nofile=16"}));
     ASSERT_NE(server.Port(), 0);
     {
         const CSilentClients silent(server.Port(), 40);

@@ -16,7 +16,6 @@
 
 namespace {
 
-
 // A program in a session of its own whose controlling terminal is a fresh pseudo-terminal;
 // the test types on the terminal's other side and reads what the program shows.
 class CTerminalProgram {
@@ -138,11 +137,10 @@ TEST(PasswordPrompt, CtrlCAtThePromptGivesTheEchoBack) {
 
 TEST(PasswordPrompt, TypedPasswordsAreNotEchoedByEitherProgram) {
     CDevServerProcess server;
-    ASSERT_TRUE(server.Start(
-        {"--listen", "127.0.0.1:0", "--data", kDemoDataFile}));
+    ASSERT_TRUE(server.Start({"--listen", "127.0.0.1:0", "--data", kDemoDataFile}));
     const std::string strPassword = DevSetting("TOLVEX_DEMO_PASSWORD");
-    CTerminalProgram cli(kCliProgram, {"--server", "127.0.0.1:" + std::to_string(server.Port()), "--user",
-                                "demo", "state"});
+    CTerminalProgram cli(kCliProgram, {"--server", "127.0.0.1:" + std::to_string(server.Port()),
+                                       "--user", "demo", "state"});
     ASSERT_TRUE(cli.WaitFor("Password for demo: "));
     cli.Type(strPassword + "\n");
     const std::string strShown = cli.ReadToEnd();
