@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "devserver/ControlGrammar.h"
 #include "devserver/ServiceModel.h"
 
 // How long ago a call request of the file may have arrived, in minutes: a century.
-inline constexpr int64_t kMaxMinutesAgo = int64_t{100} * 366 * 24 * 60;
+inline constexpr int64_t kMaxMinutesAgo = kControlMaxMinutesAgo;
 
 // False with a message naming the file and the place when the file cannot be read.
 bool LoadServiceModel(const std::string& strPath, CServiceModel& model, std::string& strError);

@@ -20,6 +20,7 @@
 #include "devserver/DevServer.h"
 #include "devserver/PasswordHash.h"
 #include "devserver/PasswordPrompt.h"
+#include "devserver/ServerAnnouncement.h"
 #include "version/BuildVersion.h"
 
 namespace {
@@ -184,7 +185,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tolvex-devserver: %s\n", strError.c_str());
         return 1;
     }
-    std::printf("tolvex-devserver: listening on 127.0.0.1:%u\n", server.Port());
+    std::printf("%s%s:%u\n", kServerListeningPrefix, kServerLoopback, server.Port());
     std::fflush(stdout);
     if (!strControl.empty())
         std::fprintf(stderr, "tolvex-devserver: control channel on %s\n", strControl.c_str());

@@ -1,6 +1,6 @@
-// The automation script parser on any bytes: commands or one error with its line, never a
-// crash. Every command keeps the line it came from, in order, and a parsed node path has
-// no empty step.
+// The automation script parser on any bytes: commands or every fault with its line, never
+// a crash. A script with a fault has no commands; every command keeps the line it came
+// from and its row of the command table, and a parsed node path has no empty step.
 #include "platform/desktop/script/Script.h"
 
 #include <string_view>
@@ -14,15 +14,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int lines = 1;
     for (char c : text) lines += c == '\n';
     FuzzCheck(script.nErrorLine >= 0 && script.nErrorLine <= lines, "the error line exists");
-    int previous = 0;
+    FuzzCheck(script.Ok() || script.vtCommands.empty(), "no commands beside a fault");
+    for (const desktop::ScriptFault& fault : script.vtFaults)
+        FuzzCheck(fault.nLine >= 1 && fault.nLine <= lines, "every fault's line exists");
     for (const desktop::ScriptCommand& command : script.vtCommands) {
-        FuzzCheck(command.nLine > previous && command.nLine <= lines, "commands in line order");
-        FuzzCheck(!script.Ok() ? command.nLine < script.nErrorLine : true,
-                  "nothing parsed past the error");
+        FuzzCheck(command.nLine >= 1 && command.nLine <= lines, "a command's line exists");
+        FuzzCheck(command.pSpec != nullptr, "a command has its row");
         FuzzCheck(!command.strSource.empty(), "a command keeps its source line");
-        for (const desktop::NodePathStep& step : command.path.vtSteps)
-            FuzzCheck(step.bTag || !step.strName.empty(), "a name step has a name");
-        previous = command.nLine;
+        for (const desktop::NodePath* path : desktop::NodesOf(command.args))
+            for (const desktop::NodePathStep& step : path->vtSteps)
+                FuzzCheck(step.bTag || !step.strName.empty(), "a name step has a name");
     }
     return 0;
 }

@@ -33,7 +33,9 @@ TEST(NodePathTest, ResolvesNamesAndTagsOnTheLayout) {
         {"panel_notice/bt_ok", NodeLookup::Outcome::kFound,
          root.GetChildByName("panel_notice")->GetChildByName("bt_ok"), ""},
         {"panel_popup_exit/#0/#700", NodeLookup::Outcome::kFound, exitBox->GetChildByTag(700), ""},
-        {"bt_ok", NodeLookup::Outcome::kAmbiguous, nullptr, "3 nodes bt_ok in the scene"},
+        {"bt_ok", NodeLookup::Outcome::kAmbiguous,
+         nullptr,  // Each match as a path that resolves to it alone.
+         "3 nodes bt_ok in the scene: panel_ads/bt_ok, panel_notice/bt_ok, panel_popup_msg/bt_ok"},
         {"bt_nothing", NodeLookup::Outcome::kMissing, nullptr, "no node bt_nothing in the scene"},
         {"panel_popup_exit/#700", NodeLookup::Outcome::kMissing, nullptr,
          "no node #700 in panel_popup_exit"},

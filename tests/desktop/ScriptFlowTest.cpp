@@ -217,8 +217,8 @@ TEST_F(SubScriptTest, ASubScriptRunsInPlaceWithItsVariablesAndItsFailureNamesBot
     EXPECT_NE(run.err.find(
                   "tolvex: " + folder +
                   "/login.tvs line 6: run ./_login.tvs USER=${TOLVEX_TEST_FLOW_USER}-1: " + folder +
-                  "/_login.tvs line 3: expect-text txt_input_user_id ${USER}x: "
-                  "found: \"demo-1\""),
+                  "/_login.tvs line 3: expect-text txt_input_user_id demo-1x (${USER} = "
+                  "\"demo-1\"): found: \"demo-1\""),
               std::string::npos)
         << run.err;
 }

@@ -1,4 +1,4 @@
-// The script language: every command's accepted forms, and the first error with its line.
+// The script language: every command's accepted forms, and every fault with its line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,8 +8,11 @@
 
 namespace {
 
-using desktop::ParseScript;
-using desktop::ScriptOp;
+using namespace desktop;
+
+const NodePath& NodeOf(const ScriptCommand& command) {
+    return *NodesOf(command.args).front();
+}
 
 TEST(ScriptParseTest, ReadsEveryCommandWithItsArguments) {
     const auto good = ParseScript(
@@ -36,31 +39,32 @@ TEST(ScriptParseTest, ReadsEveryCommandWithItsArguments) {
     ASSERT_TRUE(good.Ok()) << good.nErrorLine << ": " << good.strError;
     const auto& c = good.vtCommands;
     ASSERT_EQ(c.size(), 18u);
-    EXPECT_EQ(c[0].op, ScriptOp::kWaitVisible);
+    EXPECT_EQ(c[0].Name(), "wait-visible");
     EXPECT_EQ(c[0].nLine, 3);
     EXPECT_EQ(c[0].strSource, "wait-visible bt_login");
-    EXPECT_EQ(c[0].fSeconds, -1);
-    EXPECT_EQ(c[1].op, ScriptOp::kWaitHidden);
-    ASSERT_EQ(c[1].path.vtSteps.size(), 3u);
-    EXPECT_EQ(c[1].path.vtSteps[0].strName, "panel_popup_exit");
-    EXPECT_TRUE(c[1].path.vtSteps[2].bTag);
-    EXPECT_EQ(c[1].path.vtSteps[2].nTag, 700);
-    EXPECT_EQ(c[1].fSeconds, 2.5);
-    EXPECT_EQ(c[2].path.strText, "panel_notice/bt_ok");
-    EXPECT_EQ(c[3].op, ScriptOp::kType);
-    EXPECT_EQ(c[3].strText, "demo user");
-    EXPECT_EQ(c[4].fSeconds, 9);
-    EXPECT_EQ(c[7].op, ScriptOp::kScreenshot);
-    EXPECT_EQ(c[7].strText, "out/service.png");
-    EXPECT_EQ(c[8].op, ScriptOp::kDump);
-    EXPECT_EQ(c[9].strText, "네트워크\n다시");
-    EXPECT_EQ(c[10].strText, "");
-    EXPECT_FALSE(c[11].bYes);
-    EXPECT_EQ(c[12].strText, "음성홍보시스템이 백그라운드로 동작중입니다.");
-    EXPECT_EQ(c[14].op, ScriptOp::kExpectCall);
-    EXPECT_EQ(c[15].op, ScriptOp::kExpectExit);
-    EXPECT_EQ(c[16].fSeconds, 0);
-    EXPECT_EQ(c.back().op, ScriptOp::kQuit);
+    EXPECT_EQ(c[0].Args<WaitArguments>().fSeconds, -1);
+    EXPECT_EQ(c[1].Name(), "wait-hidden");
+    ASSERT_EQ(NodeOf(c[1]).vtSteps.size(), 3u);
+    EXPECT_EQ(NodeOf(c[1]).vtSteps[0].strName, "panel_popup_exit");
+    EXPECT_TRUE(NodeOf(c[1]).vtSteps[2].bTag);
+    EXPECT_EQ(NodeOf(c[1]).vtSteps[2].nTag, 700);
+    EXPECT_EQ(c[1].Args<WaitArguments>().fSeconds, 2.5);
+    EXPECT_EQ(NodeOf(c[2]).strText, "panel_notice/bt_ok");
+    EXPECT_EQ(c[3].Name(), "type");
+    EXPECT_EQ(c[3].Args<NodeTextArguments>().strText, "demo user");
+    EXPECT_EQ(c[4].Args<SecondsArguments>().fSeconds, 9);
+    EXPECT_EQ(c[7].Name(), "screenshot");
+    EXPECT_EQ(c[7].Args<FileArguments>().strFile, "out/service.png");
+    EXPECT_EQ(c[8].Name(), "dump");
+    EXPECT_EQ(c[9].Args<NodeTextArguments>().strText, "네트워크\n다시");
+    EXPECT_EQ(c[10].Args<NodeTextArguments>().strText, "");
+    EXPECT_FALSE(c[11].Args<NodeYesNoArguments>().bYes);
+    EXPECT_EQ(c[12].Args<EventArguments>().strText, "음성홍보시스템이 백그라운드로 동작중입니다.");
+    EXPECT_FALSE(c[12].Args<EventArguments>().bAny);
+    EXPECT_EQ(c[14].Name(), "expect-call");
+    EXPECT_EQ(c[15].Name(), "expect-exit");
+    EXPECT_EQ(c[16].Args<SecondsArguments>().fSeconds, 0);
+    EXPECT_EQ(c.back().Name(), "quit");
 }
 
 TEST(ScriptParseTest, TheFirstErrorNamesItsLine) {
@@ -131,35 +135,37 @@ TEST(ScriptParseTest, ReadsTheFlowCommands) {
     ASSERT_TRUE(script.Ok()) << script.nErrorLine << ": " << script.strError;
     const auto& c = script.vtCommands;
     ASSERT_EQ(c.size(), 15u);
-    EXPECT_TRUE(c[0].path.bByText);
-    EXPECT_EQ(c[0].path.strShownText, "확인");
-    EXPECT_EQ(c[1].path.strShownText, "아이디 입력");
-    EXPECT_EQ(c[1].path.strText, "text=\"아이디 입력\"");
-    EXPECT_EQ(c[1].strText, "demo user");
-    EXPECT_EQ(c[2].path.strShownText, "say \"hi\"");
-    EXPECT_EQ(c[3].op, ScriptOp::kSwipe);
-    EXPECT_EQ(c[3].direction, desktop::Direction::kUp);
-    EXPECT_EQ(c[3].fPoints, -1);
-    EXPECT_EQ(c[4].direction, desktop::Direction::kLeft);
-    EXPECT_EQ(c[4].fPoints, 120.5);
-    EXPECT_EQ(c[5].op, ScriptOp::kScrollUntilVisible);
-    EXPECT_EQ(c[5].path.vtSteps.size(), 2u);
-    EXPECT_EQ(c[5].listPath.strText, "list_request");
-    EXPECT_EQ(c[5].direction, desktop::Direction::kDown);
-    EXPECT_EQ(c[6].path.strShownText, "010-1234-5678");
-    EXPECT_EQ(c[6].direction, desktop::Direction::kUp);
-    EXPECT_EQ(c[7].fSeconds, 1.5);
-    EXPECT_EQ(c[8].op, ScriptOp::kTapCancel);
-    EXPECT_EQ(c[9].op, ScriptOp::kClear);
-    EXPECT_EQ(c[10].strText, "set money 4321");
-    EXPECT_EQ(c[11].strText, "fault 0207 delay 500 2");
-    EXPECT_EQ(c[12].strCode, "0207");
-    EXPECT_EQ(c[12].strText, "&1&");
-    EXPECT_EQ(c[13].strText, "");
-    EXPECT_EQ(c[14].op, ScriptOp::kRun);
-    EXPECT_EQ(c[14].strText, "_login.tvs");
+    EXPECT_TRUE(NodeOf(c[0]).bByText);
+    EXPECT_EQ(NodeOf(c[0]).strShownText, "확인");
+    EXPECT_EQ(NodeOf(c[1]).strShownText, "아이디 입력");
+    EXPECT_EQ(NodeOf(c[1]).strText, "text=\"아이디 입력\"");
+    EXPECT_EQ(c[1].Args<NodeTextArguments>().strText, "demo user");
+    EXPECT_EQ(NodeOf(c[2]).strShownText, "say \"hi\"");
+    EXPECT_EQ(c[3].Name(), "swipe");
+    EXPECT_EQ(c[3].Args<SwipeArguments>().direction, Direction::kUp);
+    EXPECT_EQ(c[3].Args<SwipeArguments>().fPoints, -1);
+    EXPECT_EQ(c[4].Args<SwipeArguments>().direction, Direction::kLeft);
+    EXPECT_EQ(c[4].Args<SwipeArguments>().fPoints, 120.5);
+    EXPECT_EQ(c[5].Name(), "scroll-until-visible");
+    EXPECT_EQ(NodeOf(c[5]).vtSteps.size(), 2u);
+    EXPECT_EQ(c[5].Args<ScrollArguments>().list.strText, "list_request");
+    EXPECT_EQ(NodesOf(c[5].args).size(), 2u);
+    EXPECT_EQ(c[5].Args<ScrollArguments>().direction, Direction::kDown);
+    EXPECT_EQ(NodeOf(c[6]).strShownText, "010-1234-5678");
+    EXPECT_EQ(c[6].Args<ScrollArguments>().direction, Direction::kUp);
+    EXPECT_EQ(c[7].Args<HoldArguments>().fSeconds, 1.5);
+    EXPECT_EQ(c[8].Name(), "tap-cancel");
+    EXPECT_EQ(c[9].Name(), "clear");
+    EXPECT_EQ(c[10].Args<ServerArguments>().strLine, "set money 4321");
+    EXPECT_EQ(c[11].Args<ServerArguments>().strLine, "fault 0207 delay 500 2");
+    EXPECT_EQ(c[12].Args<RequestArguments>().strCode, "0207");
+    EXPECT_EQ(c[12].Args<RequestArguments>().strText, "&1&");
+    EXPECT_EQ(c[13].Args<RequestArguments>().strText, "");
+    EXPECT_EQ(c[14].Name(), "run");
+    EXPECT_EQ(c[14].Args<RunArguments>().strFile, "_login.tvs");
     using Assignments = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(c[14].vtAssignments, (Assignments{{"USER", "demo"}, {"NOTE", "a b"}}));
+    EXPECT_EQ(c[14].Args<RunArguments>().vtAssignments,
+              (Assignments{{"USER", "demo"}, {"NOTE", "a b"}}));
 }
 
 TEST(ScriptParseTest, ReadsTheBaselineCommands) {
@@ -169,16 +175,16 @@ TEST(ScriptParseTest, ReadsTheBaselineCommands) {
     ASSERT_TRUE(script.Ok()) << script.strError;
     const auto& c = script.vtCommands;
     ASSERT_EQ(c.size(), 6u);
-    EXPECT_EQ(c[0].op, ScriptOp::kMask);
-    EXPECT_EQ(c[0].path.strText, "K1003/txt_pass_min");
-    EXPECT_EQ(c[1].path.strShownText, "a b");
-    EXPECT_EQ(c[2].op, ScriptOp::kUnmask);
-    EXPECT_EQ(c[3].op, ScriptOp::kClearMasks);
-    EXPECT_EQ(c[4].op, ScriptOp::kExpectScreenshot);
-    EXPECT_EQ(c[4].strText, "service-pending");
-    EXPECT_EQ(c[4].fTolerance, 0);
-    EXPECT_EQ(c[5].strText, "login.v2");
-    EXPECT_DOUBLE_EQ(c[5].fTolerance, 0.005);
+    EXPECT_EQ(c[0].Name(), "mask");
+    EXPECT_EQ(NodeOf(c[0]).strText, "K1003/txt_pass_min");
+    EXPECT_EQ(NodeOf(c[1]).strShownText, "a b");
+    EXPECT_EQ(c[2].Name(), "unmask");
+    EXPECT_EQ(c[3].Name(), "clear-masks");
+    EXPECT_EQ(c[4].Name(), "expect-screenshot");
+    EXPECT_EQ(c[4].Args<BaselineArguments>().strName, "service-pending");
+    EXPECT_EQ(c[4].Args<BaselineArguments>().fTolerance, 0);
+    EXPECT_EQ(c[5].Args<BaselineArguments>().strName, "login.v2");
+    EXPECT_DOUBLE_EQ(c[5].Args<BaselineArguments>().fTolerance, 0.005);
 
     static const char* const kUsage =
         "expect-screenshot expects NAME [TOLERANCE]: NAME of letters, digits, '-', '_' and '.', "
@@ -210,7 +216,7 @@ TEST(ScriptParseTest, RepeatBlocksUnrollAndNest) {
         "tap bt_c\n");
     ASSERT_TRUE(script.Ok()) << script.nErrorLine << ": " << script.strError;
     std::string order;
-    for (const auto& command : script.vtCommands) order += command.path.strText.back();
+    for (const auto& command : script.vtCommands) order += NodeOf(command).strText.back();
     EXPECT_EQ(order, "abbbabbbc");
     EXPECT_EQ(script.vtCommands[1].nLine, 4);
 }
@@ -230,17 +236,26 @@ TEST(ScriptParseTest, TheFlowCommandsErrors) {
         {"scroll-until-visible K1 list_request left\n", 1,
          "scroll-until-visible expects NODE LIST [up|down]"},
         {"hold bt_login\n", 1, "hold expects NODE SECONDS, SECONDS a number >= 0"},
-        {"server\n", 1, "server expects add-request, complete, set, fault or clear-faults"},
+        // The server's own grammar answers for its lines.
+        {"server\n", 1, "server empty command"},
         {"server drop everything\n", 1,
-         "server expects add-request, complete, set, fault or clear-faults"},
-        {"server add-request 0101234\n", 1, "server add-request expects TEL MINUTES_AGO"},
-        {"server fault 207 close\n", 1,
-         "server fault expects OP close|hold|oversize|garbage|delay MS|reply TEXT [TIMES]"},
+         "server unknown command drop; the commands: add-request, complete, set, fault, "
+         "clear-faults, requests, request"},
+        {"server add-request 0101234\n", 1,
+         "server add-request takes TEL MINUTES_AGO [--user ID], not 1 arguments"},
+        {"server add-request none 3\n", 1,
+         "server TEL must be a number (digits, without &, ^ or control characters), not none"},
+        {"server set money 1 2\n", 1, "server set takes FIELD VALUE [--user ID], not 3 arguments"},
+        {"server fault 207 close\n", 1, "server an operation code is four digits, not 207"},
         {"server fault 0207 explode\n", 1,
-         "server fault expects OP close|hold|oversize|garbage|delay MS|reply TEXT [TIMES]"},
-        {"server fault 0207 delay\n", 1,
-         "server fault expects OP close|hold|oversize|garbage|delay MS|reply TEXT [TIMES]"},
-        {"server clear-faults now\n", 1, "server clear-faults takes no arguments"},
+         "server no fault explode; the faults: close, hold, oversize, garbage, delay MS, reply "
+         "TEXT"},
+        {"server fault 0207 delay\n", 1, "server fault delay takes MS and an optional TIMES"},
+        {"server clear-faults now\n", 1, "server clear-faults takes no arguments, not 1 arguments"},
+        {"server requests 0207\n", 1,
+         "server reads the server's requests: expect-request OP [TEXT] checks them"},
+        {"wait-visble bt_login\n", 1,
+         "unknown command \"wait-visble\" (did you mean wait-visible?)"},
         {"expect-request login\n", 1, "expect-request expects OP (four digits) [TEXT]"},
         {"run\n", 1, "run expects FILE [NAME=VALUE ...]"},
         {"run a.tvs USER\n", 1, "run expects NAME=VALUE, not USER"},
@@ -253,6 +268,7 @@ TEST(ScriptParseTest, TheFlowCommandsErrors) {
         {"repeat 2\nend now\n", 2, "end takes no arguments"},
         {"repeat 10000\nrepeat 10000\ntap bt_a\nend\nend\n", 5,
          "the repeat makes more than 100000 commands"},
+        {"expect-busy maybe\n", 1, "expect-busy expects yes|no"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -260,6 +276,44 @@ TEST(ScriptParseTest, TheFlowCommandsErrors) {
         EXPECT_EQ(script.nErrorLine, c.line);
         EXPECT_EQ(script.strError, c.error);
     }
+}
+
+TEST(ScriptParseTest, ServerLinesTheServerTakesParse) {
+    // --user on an account's command, an escaped blank in a value, and a line whose
+    // ${NAME} is known only to the loader.
+    const auto script = ParseScript(
+        "server add-request 01012345678 3 --user demo\n"
+        "server set transfer_num 010\\s1234\n"
+        "server complete ${KEY}\n");
+    EXPECT_TRUE(script.Ok()) << script.strError;
+    EXPECT_EQ(script.vtCommands.size(), 3u);
+}
+
+TEST(ScriptParseTest, EveryFaultIsListedWithItsLine) {
+    const auto script = ParseScript(
+        "tap bt_login\n"
+        "wait-visble bt_login\n"
+        "tap bt_ok now\n"
+        "server set money\n"
+        "repeat 2\n");
+    ASSERT_EQ(script.vtFaults.size(), 4u);
+    EXPECT_EQ(script.vtFaults[0].nLine, 2);
+    EXPECT_EQ(script.vtFaults[1].nLine, 3);
+    EXPECT_EQ(script.vtFaults[1].strReason, "tap expects only NODE");
+    EXPECT_EQ(script.vtFaults[2].nLine, 4);
+    EXPECT_EQ(script.vtFaults[3].strReason, "repeat without end");
+    EXPECT_EQ(script.nErrorLine, 2);
+    EXPECT_TRUE(script.vtCommands.empty());
+}
+
+// A flow of a million lines stops at the cap while it is read, instead of growing.
+TEST(ScriptParseTest, AFlowPastTheCapStopsAtIt) {
+    std::string text;
+    for (int i = 0; i < 1000000; ++i) text += "tap bt_login\n";
+    const auto script = ParseScript(text);
+    ASSERT_EQ(script.vtFaults.size(), 1u);
+    EXPECT_EQ(script.nErrorLine, 100001);
+    EXPECT_EQ(script.strError, "more than 100000 commands");
 }
 
 }  // namespace

@@ -161,11 +161,17 @@ TEST(ScriptRunnerTest, FailuresAndScriptErrorsNameTheLine) {
         {"wait-hidden bt_login 0.2\n", 1,
          "script line 1: wait-hidden bt_login 0.2: found: shown at"},
         {"timeout 0.2\nexpect-toast 안녕\n", 1,
-         "script line 2: expect-toast 안녕: found: no new toast; screenshot "},
+         "script line 2: expect-toast 안녕: found: no toast that matches since the last action "
+         "began; none was posted; screenshot "},
         {"timeout 0.1\nwait-visible K1234/bt_call\n", 1,
          "script line 2: wait-visible K1234/bt_call: found: no node K1234 in the scene; "
          "screenshot "},
-        {"tap bt_login\ntap bt_ok\n", 2, "script line 2: tap bt_ok: 3 nodes bt_ok in the scene\n"},
+        {"tap bt_login\ntap bt_ok\n", 2,
+         "script line 2: tap bt_ok: 3 nodes bt_ok in the scene: panel_ads/bt_ok, "
+         "panel_notice/bt_ok, panel_popup_msg/bt_ok\n"},
+        {"tap bt_login\nwait-visible bt_logn\n", 2,
+         "script line 2: wait-visible bt_logn: no node named bt_logn in the scene (did you mean "
+         "bt_login?)\n"},
         {"tap bt_login\nexpect-text bt_nothing x\n", 2,
          "script line 2: expect-text bt_nothing x: no node named bt_nothing in the scene\n"},
         {"timeout 1\nexpect-text panel_login x\n", 2,
@@ -270,7 +276,8 @@ TEST(ScriptRunnerTest, MatchesTheHostsRequestsInOrderAndTheCallComesBack) {
                     "expect-toast 안녕\n");
     host.join();
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("script line 7: expect-toast 안녕: found: no new toast"),
+    EXPECT_NE(run.err.find("script line 7: expect-toast 안녕: found: no toast that matches since "
+                           "the last action began; posted: \"안녕\" at "),
               std::string::npos)
         << run.err;
     EXPECT_EQ(stage.app.nBackground, 1);
@@ -278,12 +285,32 @@ TEST(ScriptRunnerTest, MatchesTheHostsRequestsInOrderAndTheCallComesBack) {
     EXPECT_EQ(stage.nLoginTaps, 1);
 }
 
-TEST(ScriptRunnerTest, AnUnexpectedEventFailsAtOnceWithWhatCame) {
-    LayoutStage stage;
-    stage.events.Add({HostEvent::Kind::kCall, {"0212345678"}});
-    const Outcome run = RunCaptured(stage, "expect-call 01012345678\n");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("found: \"0212345678\""), std::string::npos) << run.err;
+// A notification posted long before (the call-back's) does not pass for the one the last
+// action brings (the watcher's notice on going to the background); --any takes it.
+TEST(ScriptRunnerTest, EventsCountFromTheLastActionUnlessAny) {
+    struct Case {
+        const char* script;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"timeout 0.3\nbackground\nforeground\nexpect-noti 통화요청\n", 1,
+         "script line 4: expect-noti 통화요청: found: no notification that matches since the last "
+         "action began; posted: \"통화요청\" | \"a\" | \"b\" at 0.0 s (before the last action)"},
+        {"timeout 0.3\nbackground\nforeground\nexpect-noti --any 통화요청\n", 0, ""},
+        {"timeout 0.3\nexpect-call 01012345678\n", 1,
+         "found: no call that matches since the last action began; posted: \"0212345678\" at "},
+        {"timeout 0.3\nexpect-call 0212345678\nexpect-call --any 0212345678\n", 1,
+         "(matched already)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        LayoutStage stage;
+        stage.events.Add({HostEvent::Kind::kNotification, {"통화요청", "a", "b"}});
+        stage.events.Add({HostEvent::Kind::kCall, {"0212345678"}});
+        const Outcome run = RunCaptured(stage, c.script);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
 }
 
 TEST(ScriptRunnerTest, AdvanceStepsTheEngineClockAtOnce) {

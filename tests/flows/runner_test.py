@@ -70,7 +70,7 @@ class RunnerTest(unittest.TestCase):
         self.assertIsNone(cases["a_pass"].find("failure"))
         failure = cases["b_fail"].find("failure")
         # The failure names the flow's line and the sub-flow's, the command and what it found.
-        for part in ("b_fail.tvs line 2", "_sub.tvs line 2", "expect-text bt_login ${WHAT}", "found"):
+        for part in ("b_fail.tvs line 2", "_sub.tvs line 2", "expect-text bt_login nothing (${WHAT} = \"nothing\")", "found"):
             self.assertIn(part, failure.get("message") + failure.text)
         self.assertTrue(cases["b_fail"].find("system-out").text.strip())
 

@@ -1,17 +1,14 @@
 #include "platform/desktop/runner/FlowRun.h"
 
-#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
 #include "platform/desktop/runner/ChildProcess.h"
 #include "platform/desktop/runner/FileText.h"
-#include "platform/json/JsonRead.h"
 
 namespace desktop {
 
@@ -48,32 +45,23 @@ private:
     std::string m_path;
 };
 
-// The port of the server's first line, "tolvex-devserver: listening on 127.0.0.1:PORT",
-// or 0 before it has written it whole.
-int AnnouncedPort(const std::string& text) {
-    static constexpr std::string_view kAnnounce = "tolvex-devserver: listening on 127.0.0.1:";
-    const size_t at = text.find(kAnnounce);
-    if (at == std::string::npos) return 0;
-    const size_t digits = at + kAnnounce.size();
-    const size_t end = text.find('\n', digits);
-    if (end == std::string::npos) return 0;
-    int port = 0;
-    const auto [ptr, ec] = std::from_chars(text.data() + digits, text.data() + end, port);
-    return ec == std::errc() && ptr == text.data() + end && port > 0 && port <= 65535 ? port : 0;
-}
-
 // Starts the development server on a free loopback port; its port, or 0 with `error`.
 int StartServer(const FlowSetting& setting, const std::string& control, const fs::path& log,
                 ChildProcess& server, std::string& error) {
     ChildProcess::Command command;
-    command.vtArgs = {setting.strServerProgram, "--listen",  "127.0.0.1:0", "--data",
-                      setting.strDataFile,      "--control", control};
+    command.vtArgs = {setting.strServerProgram,
+                      "--listen",
+                      ServerListenAddress(),
+                      "--data",
+                      setting.strDataFile,
+                      "--control",
+                      control};
     command.strOutput = log.string();
     if (!server.Start(command, error)) return 0;
     const auto start = Clock::now();
     while (SecondsSince(start) < kServerStartSeconds) {
         const std::string text = FileText(log);
-        if (const int port = AnnouncedPort(text)) return port;
+        if (const int port = AnnouncedServerPort(text)) return port;
         if (!server.IsRunning()) {
             error = "the development server did not start: " + text;
             return 0;
@@ -87,25 +75,8 @@ int StartServer(const FlowSetting& setting, const std::string& control, const fs
 std::vector<FlowStep> ReadSteps(const fs::path& file) {
     std::vector<FlowStep> steps;
     std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        nlohmann::json step;
-        std::string error;
-        if (!jsonread::Parse(line, step, error) || !step.is_object()) continue;
-        FlowStep out;
-        out.strFile = step.value("file", "");
-        out.nLine = step.value("line", 0);
-        out.strCommand = step.value("command", "");
-        out.fStart = step.value("start", 0.0);
-        out.fSeconds = step.value("seconds", 0.0);
-        out.bPassed = step.value("status", "passed") == "passed";
-        out.strScreenshot = step.value("screenshot", "");
-        out.strBaseline = step.value("baseline", "");
-        out.bUpdated = step.value("updated", false);
-        out.strActual = step.value("actual", "");
-        out.strExpected = step.value("expected", "");
-        out.strDiff = step.value("diff", "");
-        steps.push_back(std::move(out));
-    }
+    for (std::string line; std::getline(in, line);)
+        if (FlowStep step; ReadStepRecord(line, step)) steps.push_back(std::move(step));
     return steps;
 }
 
@@ -117,6 +88,14 @@ std::string FailureLines(const std::string& log) {
         if (line.starts_with("tolvex: ")) lines += line + "\n";
     if (!lines.empty()) lines.pop_back();
     return lines;
+}
+
+// What failed: the failing step's message, or (for an error found before any step ran)
+// the application's own lines about the script ("tolvex: ...").
+std::string FailureMessage(const std::vector<FlowStep>& steps, const std::string& log) {
+    for (const FlowStep& step : steps)
+        if (!step.bPassed && !step.strMessage.empty()) return step.strMessage;
+    return FailureLines(log);
 }
 
 }  // namespace
@@ -147,7 +126,7 @@ FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
     if (setting.strServer.empty()) {
         const std::string control = temp.Path() + "/control/socket";
         std::string error;
-        const int port = StartServer(setting, control, folder / "server.log", server, error);
+        const int port = StartServer(setting, control, folder / kServerLogFile, server, error);
         if (port == 0) return fail(FlowResult::Status::kError, error);
         env.push_back("TOLVEX_SERVER_IP=127.0.0.1");
         env.push_back("TOLVEX_SERVER_PORT=" + std::to_string(port));
@@ -170,26 +149,26 @@ FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
                           setting.vtAppOptions.end());
     command.vtEnv = env;
     command.strFolder = folder.string();
-    command.strOutput = (folder / "tolvex.log").string();
+    command.strOutput = (folder / kAppLogFile).string();
     std::string error;
     if (!app.Start(command, error)) return fail(FlowResult::Status::kError, error);
     const auto status = app.Wait(setting.fTimeout);
     app.Stop();
     server.Stop();
 
-    result.strLog = FileText(folder / "tolvex.log");
-    result.vtSteps = ReadSteps(folder / "steps.jsonl");
-    if (fs::exists(folder / "failure.png", ec))
-        result.strFailureShot = (folder / "failure.png").string();
-    if (fs::exists(folder / "failure.json", ec))
-        result.strFailureDump = (folder / "failure.json").string();
+    result.strLog = FileText(folder / kAppLogFile);
+    result.vtSteps = ReadSteps(folder / kStepsFile);
+    if (fs::exists(folder / kFailureShotFile, ec))
+        result.strFailureShot = (folder / kFailureShotFile).string();
+    if (fs::exists(folder / kFailureDumpFile, ec))
+        result.strFailureDump = (folder / kFailureDumpFile).string();
     if (!setting.strRecordName.empty() && fs::exists(recording, ec)) {
         if (setting.bRecordFailures && status == 0)
             fs::remove(recording, ec);
         else
             result.strRecording = recording.string();
     }
-    const std::string said = FailureLines(result.strLog);
+    const std::string said = FailureMessage(result.vtSteps, result.strLog);
     if (!status) {
         return fail(FlowResult::Status::kFailed,
                     "the flow did not end within " +
@@ -197,13 +176,13 @@ FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
                         (said.empty() ? "" : "\n" + said));
     }
     switch (*status) {
-        case 0:
+        case static_cast<int>(ExitStatus::kPassed):
             result.eStatus = FlowResult::Status::kPassed;
             result.fSeconds = SecondsSince(start);
             return result;
-        case 1:
+        case static_cast<int>(ExitStatus::kFailed):
             return fail(FlowResult::Status::kFailed, said.empty() ? "failed" : said);
-        case 2:
+        case static_cast<int>(ExitStatus::kScriptError):
             return fail(FlowResult::Status::kError, said.empty() ? "script error" : said);
         default:
             return fail(FlowResult::Status::kFailed, "the application ended with status " +

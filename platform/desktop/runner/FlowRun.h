@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/desktop/runner/FlowSuite.h"
+#include "platform/desktop/script/RunContract.h"
 
 namespace desktop {
 
@@ -23,21 +24,8 @@ struct FlowSetting {
     bool bRecordFailures = false;  // and the recordings of flows that passed deleted
 };
 
-// One command as the application reported it ("steps.jsonl" of the flow's folder).
-struct FlowStep {
-    std::string strFile;
-    int nLine = 0;
-    std::string strCommand;
-    double fStart = 0;
-    double fSeconds = 0;
-    bool bPassed = true;
-    std::string strScreenshot;  // a file of the flow's folder, or empty
-    // expect-screenshot: its baseline, whether it was written, and for a mismatch the
-    // pictures beside the report.
-    std::string strBaseline;
-    bool bUpdated = false;
-    std::string strActual, strExpected, strDiff;
-};
+// One command as the application reported it (steps.jsonl of the flow's folder).
+using FlowStep = StepRecord;
 
 struct FlowResult {
     enum class Status { kPassed, kFailed, kError };

@@ -22,6 +22,60 @@ std::string StepText(const NodePathStep& step) {
     return step.bTag ? "#" + std::to_string(step.nTag) : step.strName;
 }
 
+// At most this many matches of an ambiguous step are listed.
+constexpr size_t kMaxListed = 8;
+
+NodeLookup Resolve(engine::Node& root, const NodePath& path, bool listMatches);
+
+// A path that resolves to `node` alone, for listing the matches of an ambiguous step:
+// the nearest named ancestor that singles it out, then its own step.
+std::string PathThatResolves(engine::Node& root, engine::Node& node, const NodePathStep& step) {
+    for (const engine::Node* at = node.GetParent(); at && at != &root; at = at->GetParent()) {
+        if (at->GetName().empty()) continue;
+        NodePath path;
+        path.vtSteps = {NodePathStep{false, at->GetName(), 0}, step};
+        const NodeLookup lookup = Resolve(root, path, false);
+        if (lookup.pNode == &node) return at->GetName() + "/" + StepText(step);
+    }
+    const engine::Node* parent = node.GetParent();
+    return StepText(step) + " (under " +
+           (parent && !parent->GetName().empty() ? parent->GetName()
+                                                 : std::string("an unnamed node")) +
+           ")";
+}
+
+NodeLookup Resolve(engine::Node& root, const NodePath& path, bool listMatches) {
+    NodeLookup result;
+    engine::Node* at = &root;
+    std::string where = "the scene";
+    for (const NodePathStep& step : path.vtSteps) {
+        std::vector<engine::Node*> found;
+        if (step.bTag) {
+            for (const auto& child : at->GetChildren())
+                if (child->GetTag() == step.nTag) found.push_back(child.get());
+        } else {
+            CollectByName(*at, step.strName, false, found);
+            if (found.empty()) CollectByName(*at, step.strName, true, found);
+        }
+        if (found.size() != 1) {
+            result.outcome =
+                found.empty() ? NodeLookup::Outcome::kMissing : NodeLookup::Outcome::kAmbiguous;
+            result.strProblem = found.empty() ? "no node " + StepText(step) + " in " + where
+                                              : std::to_string(found.size()) + " nodes " +
+                                                    StepText(step) + " in " + where;
+            for (size_t i = 0; listMatches && i < found.size() && i < kMaxListed; ++i)
+                result.strProblem += (i ? ", " : ": ") + PathThatResolves(root, *found[i], step);
+            if (listMatches && found.size() > kMaxListed) result.strProblem += ", ...";
+            return result;
+        }
+        at = found[0];
+        where = StepText(step);
+    }
+    result.outcome = NodeLookup::Outcome::kFound;
+    result.pNode = at;
+    return result;
+}
+
 }  // namespace
 
 bool ParseNodePath(const std::string& text, NodePath& path, std::string& error) {
@@ -62,32 +116,7 @@ bool ParseNodePath(const std::string& text, NodePath& path, std::string& error) 
 }
 
 NodeLookup ResolveNodePath(engine::Node& root, const NodePath& path) {
-    NodeLookup result;
-    engine::Node* at = &root;
-    std::string where = "the scene";
-    for (const NodePathStep& step : path.vtSteps) {
-        std::vector<engine::Node*> found;
-        if (step.bTag) {
-            for (const auto& child : at->GetChildren())
-                if (child->GetTag() == step.nTag) found.push_back(child.get());
-        } else {
-            CollectByName(*at, step.strName, false, found);
-            if (found.empty()) CollectByName(*at, step.strName, true, found);
-        }
-        if (found.size() != 1) {
-            result.outcome =
-                found.empty() ? NodeLookup::Outcome::kMissing : NodeLookup::Outcome::kAmbiguous;
-            result.strProblem = found.empty() ? "no node " + StepText(step) + " in " + where
-                                              : std::to_string(found.size()) + " nodes " +
-                                                    StepText(step) + " in " + where;
-            return result;
-        }
-        at = found[0];
-        where = StepText(step);
-    }
-    result.outcome = NodeLookup::Outcome::kFound;
-    result.pNode = at;
-    return result;
+    return Resolve(root, path, true);
 }
 
 }  // namespace desktop

@@ -47,6 +47,20 @@ bool IsInSight(const engine::Node& node, engine::Size screen) {
     return Overlaps(box, engine::Rect{{0, 0}, screen});
 }
 
+const engine::Node* CuttingClip(const engine::Node& node) {
+    // A tenth of a point is rounding, not a cut.
+    constexpr float kSlack = 0.1f;
+    const engine::Rect box = node.GetWorldBoundingBox();
+    for (const engine::Node* at = node.GetParent(); at; at = at->GetParent()) {
+        if (!at->IsClippingEnabled()) continue;
+        const engine::Rect clip = at->GetWorldBoundingBox();
+        if (box.MinX() < clip.MinX() - kSlack || box.MaxX() > clip.MaxX() + kSlack ||
+            box.MinY() < clip.MinY() - kSlack || box.MaxY() > clip.MaxY() + kSlack)
+            return at;
+    }
+    return nullptr;
+}
+
 std::string QuotedText(const std::string& text) {
     std::string out = "\"";
     for (char c : text) out += c == '\n' ? std::string("\\n") : std::string(1, c);

@@ -20,6 +20,10 @@ bool IsMoving(const engine::Node& node);
 // list is not in sight), moving or not.
 bool IsInSight(const engine::Node& node, engine::Size screen);
 
+// The nearest clipping ancestor that cuts off part of the node's box (a row half inside
+// its list), or null when every one holds it wholly.
+const engine::Node* CuttingClip(const engine::Node& node);
+
 // Shown: in sight, and no action running on it or its ancestors (it has arrived).
 bool IsShown(const engine::Node& node, engine::Size screen);
 

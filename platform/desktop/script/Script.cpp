@@ -6,71 +6,12 @@
 #include <map>
 #include <string>
 
+#include "devserver/ControlGrammar.h"
+#include "platform/desktop/script/CommandTable.h"
+
 namespace desktop {
 
 namespace {
-
-// What follows a command's name.
-enum class Shape {
-    kNone,         // background
-    kNodeSeconds,  // wait-visible NODE [SECONDS]
-    kNode,         // tap NODE
-    kNodeText,     // type NODE TEXT
-    kNodeYesNo,    // expect-bright NODE yes|no
-    kSeconds,      // advance SECONDS
-    kText,         // expect-toast TEXT
-    kFile,         // screenshot FILE
-    kNodeHold,     // hold NODE SECONDS
-    kSwipe,        // swipe NODE up|down|left|right [POINTS]
-    kNodeList,     // scroll-until-visible NODE LIST [up|down]
-    kRun,          // run FILE [NAME=VALUE ...]
-    kServer,       // server WORDS...
-    kCodeText,     // expect-request OP [TEXT]
-    kBaseline,     // expect-screenshot NAME [TOLERANCE]
-};
-
-struct Grammar {
-    ScriptOp op;
-    Shape shape;
-    const char* szExtension = nullptr;  // kFile: the file's required ending
-};
-
-const std::map<std::string_view, Grammar>& Commands() {
-    static const std::map<std::string_view, Grammar> commands = {
-        {"wait-visible", {ScriptOp::kWaitVisible, Shape::kNodeSeconds}},
-        {"wait-hidden", {ScriptOp::kWaitHidden, Shape::kNodeSeconds}},
-        {"tap", {ScriptOp::kTap, Shape::kNode}},
-        {"tap-cancel", {ScriptOp::kTapCancel, Shape::kNode}},
-        {"hold", {ScriptOp::kHold, Shape::kNodeHold}},
-        {"swipe", {ScriptOp::kSwipe, Shape::kSwipe}},
-        {"scroll-until-visible", {ScriptOp::kScrollUntilVisible, Shape::kNodeList}},
-        {"clear", {ScriptOp::kClear, Shape::kNode}},
-        {"type", {ScriptOp::kType, Shape::kNodeText}},
-        {"advance", {ScriptOp::kAdvance, Shape::kSeconds}},
-        {"background", {ScriptOp::kBackground, Shape::kNone}},
-        {"foreground", {ScriptOp::kForeground, Shape::kNone}},
-        {"screenshot", {ScriptOp::kScreenshot, Shape::kFile, ".png"}},
-        {"dump", {ScriptOp::kDump, Shape::kFile, ".json"}},
-        {"record", {ScriptOp::kRecord, Shape::kFile, ".webp"}},
-        {"stop-record", {ScriptOp::kStopRecord, Shape::kNone}},
-        {"expect-screenshot", {ScriptOp::kExpectScreenshot, Shape::kBaseline}},
-        {"mask", {ScriptOp::kMask, Shape::kNode}},
-        {"unmask", {ScriptOp::kUnmask, Shape::kNode}},
-        {"clear-masks", {ScriptOp::kClearMasks, Shape::kNone}},
-        {"expect-text", {ScriptOp::kExpectText, Shape::kNodeText}},
-        {"expect-bright", {ScriptOp::kExpectBright, Shape::kNodeYesNo}},
-        {"expect-toast", {ScriptOp::kExpectToast, Shape::kText}},
-        {"expect-noti", {ScriptOp::kExpectNoti, Shape::kText}},
-        {"expect-call", {ScriptOp::kExpectCall, Shape::kText}},
-        {"expect-exit", {ScriptOp::kExpectExit, Shape::kNone}},
-        {"expect-request", {ScriptOp::kExpectRequest, Shape::kCodeText}},
-        {"server", {ScriptOp::kServer, Shape::kServer}},
-        {"run", {ScriptOp::kRun, Shape::kRun}},
-        {"timeout", {ScriptOp::kTimeout, Shape::kSeconds}},
-        {"quit", {ScriptOp::kQuit, Shape::kNone}},
-    };
-    return commands;
-}
 
 // A wait or an expectation longer than this is a typing mistake, not a plan.
 constexpr double kMaxSeconds = 24 * 3600;
@@ -125,28 +66,6 @@ bool ParseSeconds(std::string_view s, double& seconds) {
            seconds >= 0 && seconds <= kMaxSeconds;
 }
 
-// A baseline's name becomes NAME.png in the flow's baseline folder: no folders in it, and
-// no hidden file.
-bool IsBaselineName(std::string_view s) {
-    return !s.empty() && s.front() != '.' && s.size() <= 200 &&
-           std::all_of(s.begin(), s.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '_' || c == '.';
-           });
-}
-
-std::string ParseBaseline(std::string_view args, ScriptCommand& command) {
-    std::string_view tolerance;
-    const std::string_view name = Word(args, tolerance);
-    if (!IsBaselineName(name) ||
-        (!tolerance.empty() &&
-         (!ParseSeconds(tolerance, command.fTolerance) || command.fTolerance > 1)))
-        return "expects NAME [TOLERANCE]: NAME of letters, digits, '-', '_' and '.', "
-               "TOLERANCE the share of pixels that may differ, 0 to 1";
-    command.strText = std::string(name);
-    return "";
-}
-
 bool ParseCount(std::string_view s, int& count, int most) {
     const char* last = s.data() + s.size();
     auto [end, problem] = std::from_chars(s.data(), last, count);
@@ -171,6 +90,16 @@ bool ParseDirection(std::string_view s, Direction& direction, bool upDownOnly) {
     return !upDownOnly || direction == Direction::kUp || direction == Direction::kDown;
 }
 
+// A baseline's name becomes NAME.png in the flow's baseline folder: no folders in it, and
+// no hidden file.
+bool IsBaselineName(std::string_view s) {
+    return !s.empty() && s.front() != '.' && s.size() <= 200 &&
+           std::all_of(s.begin(), s.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '_' || c == '.';
+           });
+}
+
 // A NODE argument: a path, or text=TEXT for the one shown node that shows TEXT.
 std::string ParseNode(std::string_view args, std::string_view& rest, NodePath& path) {
     std::string_view raw;
@@ -184,33 +113,130 @@ std::string ParseNode(std::string_view args, std::string_view& rest, NodePath& p
     return "";
 }
 
-// The words after "server", as the control channel takes them: checked for their shape
-// here, so a misspelt one stops the script before anything runs.
-std::string CheckServerLine(std::string_view line) {
-    std::string_view rest;
-    const std::string_view verb = Word(line, rest);
-    std::vector<std::string_view> words;
-    for (std::string_view at = rest; !at.empty();) words.push_back(Word(at, at));
-    if (verb == "add-request")
-        return words.size() == 2 ? "" : "add-request expects TEL MINUTES_AGO";
-    if (verb == "complete") return words.size() == 1 ? "" : "complete expects KEY";
-    if (verb == "set") return words.size() >= 2 ? "" : "set expects FIELD VALUE";
-    if (verb == "clear-faults") return words.empty() ? "" : "clear-faults takes no arguments";
-    if (verb != "fault") return "expects add-request, complete, set, fault or clear-faults";
-    static const char* const kUsage =
-        "fault expects OP close|hold|oversize|garbage|delay MS|reply TEXT [TIMES]";
-    if (words.size() < 2 || !IsOperationCode(words[0])) return kUsage;
-    const std::string_view behaviour = words[1];
-    if (behaviour == "delay" || behaviour == "reply") return words.size() >= 3 ? "" : kUsage;
-    if (behaviour == "close" || behaviour == "hold" || behaviour == "oversize" ||
-        behaviour == "garbage")
-        return words.size() <= 3 ? "" : kUsage;
-    return kUsage;
+bool YesNo(std::string_view s, bool& yes) {
+    yes = s == "yes";
+    return s == "yes" || s == "no";
 }
 
-std::string ParseRun(std::string_view args, ScriptCommand& command) {
+// Each shape's parser fills its arguments from what follows the command's name; an empty
+// result means they parsed. `spec` is the command's row.
+using Spec = CommandSpec;
+
+std::string Parse(std::string_view args, NoArguments&, const Spec&) {
+    return args.empty() ? "" : "takes no arguments";
+}
+
+std::string Parse(std::string_view args, NodeArguments& out, const Spec&) {
+    std::string_view rest;
+    if (std::string error = ParseNode(args, rest, out.node); !error.empty()) return error;
+    return rest.empty() ? "" : "expects only NODE";
+}
+
+std::string Parse(std::string_view args, WaitArguments& out, const Spec&) {
+    std::string_view rest;
+    if (std::string error = ParseNode(args, rest, out.node); !error.empty()) return error;
+    if (!rest.empty() && !ParseSeconds(rest, out.fSeconds))
+        return "expects NODE [SECONDS], SECONDS a number >= 0";
+    return "";
+}
+
+std::string Parse(std::string_view args, NodeTextArguments& out, const Spec&) {
+    std::string_view rest;
+    if (std::string error = ParseNode(args, rest, out.node); !error.empty()) return error;
+    out.strText = UnescapeLineBreaks(rest);
+    return "";
+}
+
+std::string Parse(std::string_view args, NodeYesNoArguments& out, const Spec&) {
+    std::string_view rest;
+    if (std::string error = ParseNode(args, rest, out.node); !error.empty()) return error;
+    return YesNo(rest, out.bYes) ? "" : "expects NODE yes|no";
+}
+
+std::string Parse(std::string_view args, HoldArguments& out, const Spec&) {
+    std::string_view rest;
+    if (std::string error = ParseNode(args, rest, out.node); !error.empty()) return error;
+    return ParseSeconds(rest, out.fSeconds) ? "" : "expects NODE SECONDS, SECONDS a number >= 0";
+}
+
+std::string Parse(std::string_view args, SwipeArguments& out, const Spec&) {
+    std::string_view rest, points;
+    if (std::string error = ParseNode(args, rest, out.node); !error.empty()) return error;
+    const std::string_view direction = Word(rest, points);
+    if (!ParseDirection(direction, out.direction, false) ||
+        (!points.empty() && (!ParseSeconds(points, out.fPoints) || out.fPoints > kMaxPoints)))
+        return "expects NODE up|down|left|right [POINTS]";
+    return "";
+}
+
+std::string Parse(std::string_view args, ScrollArguments& out, const Spec&) {
+    std::string_view rest, direction;
+    if (std::string error = ParseNode(args, rest, out.node); !error.empty()) return error;
+    if (std::string error = ParseNode(rest, direction, out.list); !error.empty())
+        return error == "expects NODE" ? "expects NODE LIST [up|down]" : error;
+    if (!direction.empty() && !ParseDirection(direction, out.direction, true))
+        return "expects NODE LIST [up|down]";
+    return "";
+}
+
+std::string Parse(std::string_view args, SecondsArguments& out, const Spec&) {
+    return ParseSeconds(args, out.fSeconds) ? "" : "expects SECONDS, a number >= 0";
+}
+
+std::string Parse(std::string_view args, YesNoArguments& out, const Spec&) {
+    return YesNo(args, out.bYes) ? "" : "expects yes|no";
+}
+
+std::string Parse(std::string_view args, EventArguments& out, const Spec&) {
+    std::string_view rest;
+    if (Word(args, rest) == "--any") {
+        out.bAny = true;
+        args = rest;
+    }
+    if (args.empty()) return "expects TEXT";
+    out.strText = UnescapeLineBreaks(args);
+    return "";
+}
+
+std::string Parse(std::string_view args, FileArguments& out, const Spec& spec) {
+    if (args.empty() || args.find_first_of(" \t") != std::string_view::npos ||
+        !args.ends_with(spec.strExtension) || args.size() == spec.strExtension.size())
+        return "expects one FILE ending in " + std::string(spec.strExtension);
+    out.strFile = std::string(args);
+    return "";
+}
+
+std::string Parse(std::string_view args, BaselineArguments& out, const Spec&) {
+    std::string_view tolerance;
+    const std::string_view name = Word(args, tolerance);
+    if (!IsBaselineName(name) ||
+        (!tolerance.empty() && (!ParseSeconds(tolerance, out.fTolerance) || out.fTolerance > 1)))
+        return "expects NAME [TOLERANCE]: NAME of letters, digits, '-', '_' and '.', "
+               "TOLERANCE the share of pixels that may differ, 0 to 1";
+    out.strName = std::string(name);
+    return "";
+}
+
+std::string Parse(std::string_view args, RequestArguments& out, const Spec&) {
+    std::string_view rest;
+    const std::string_view code = Word(args, rest);
+    if (!IsOperationCode(code)) return "expects OP (four digits) [TEXT]";
+    out.strCode = std::string(code);
+    out.strText = UnescapeLineBreaks(rest);
+    return "";
+}
+
+// A server line is checked by the server's own grammar; one that uses ${NAME} waits for
+// the loader, which knows the values.
+std::string Parse(std::string_view args, ServerArguments& out, const Spec&) {
+    out.strLine = std::string(args);
+    if (out.strLine.find("${") != std::string::npos) return "";
+    return CheckServerLine(out.strLine);
+}
+
+std::string Parse(std::string_view args, RunArguments& out, const Spec&) {
     std::string_view rest, raw;
-    if (!Argument(args, rest, raw, command.strText) || command.strText.empty())
+    if (!Argument(args, rest, raw, out.strFile) || out.strFile.empty())
         return "expects FILE [NAME=VALUE ...]";
     while (!rest.empty()) {
         std::string word;
@@ -218,89 +244,10 @@ std::string ParseRun(std::string_view args, ScriptCommand& command) {
         const size_t equals = word.find('=');
         if (equals == 0 || equals == std::string::npos)
             return "expects NAME=VALUE, not " + std::string(raw);
-        command.vtAssignments.emplace_back(word.substr(0, equals),
-                                           UnescapeLineBreaks(word.substr(equals + 1)));
+        out.vtAssignments.emplace_back(word.substr(0, equals),
+                                       UnescapeLineBreaks(word.substr(equals + 1)));
     }
     return "";
-}
-
-// Fills the command's arguments from `args`; an empty result means it parsed.
-std::string ParseArguments(const Grammar& grammar, std::string_view args, ScriptCommand& command) {
-    std::string_view rest;
-    switch (grammar.shape) {
-        case Shape::kNone:
-            return args.empty() ? "" : "takes no arguments";
-        case Shape::kSeconds:
-            if (!ParseSeconds(args, command.fSeconds)) return "expects SECONDS, a number >= 0";
-            return "";
-        case Shape::kText:
-            if (args.empty()) return "expects TEXT";
-            command.strText = UnescapeLineBreaks(args);
-            return "";
-        case Shape::kFile:
-            if (args.empty() || args.find_first_of(" \t") != std::string_view::npos ||
-                !args.ends_with(grammar.szExtension) ||
-                args.size() == std::string_view(grammar.szExtension).size())
-                return std::string("expects one FILE ending in ") + grammar.szExtension;
-            command.strText = std::string(args);
-            return "";
-        case Shape::kRun:
-            return ParseRun(args, command);
-        case Shape::kBaseline:
-            return ParseBaseline(args, command);
-        case Shape::kServer:
-            command.strText = std::string(args);
-            return CheckServerLine(args);
-        case Shape::kCodeText: {
-            const std::string_view code = Word(args, rest);
-            if (!IsOperationCode(code)) return "expects OP (four digits) [TEXT]";
-            command.strCode = std::string(code);
-            command.strText = UnescapeLineBreaks(rest);
-            return "";
-        }
-        default:
-            break;
-    }
-    if (std::string error = ParseNode(args, rest, command.path); !error.empty()) return error;
-    switch (grammar.shape) {
-        case Shape::kNode:
-            return rest.empty() ? "" : "expects only NODE";
-        case Shape::kNodeText:
-            command.strText = UnescapeLineBreaks(rest);
-            return "";
-        case Shape::kNodeYesNo:
-            if (rest != "yes" && rest != "no") return "expects NODE yes|no";
-            command.bYes = rest == "yes";
-            return "";
-        case Shape::kNodeSeconds:
-            if (!rest.empty() && !ParseSeconds(rest, command.fSeconds))
-                return "expects NODE [SECONDS], SECONDS a number >= 0";
-            return "";
-        case Shape::kNodeHold:
-            if (!ParseSeconds(rest, command.fSeconds))
-                return "expects NODE SECONDS, SECONDS a number >= 0";
-            return "";
-        case Shape::kSwipe: {
-            std::string_view points;
-            const std::string_view direction = Word(rest, points);
-            if (!ParseDirection(direction, command.direction, false) ||
-                (!points.empty() &&
-                 (!ParseSeconds(points, command.fPoints) || command.fPoints > kMaxPoints)))
-                return "expects NODE up|down|left|right [POINTS]";
-            return "";
-        }
-        case Shape::kNodeList: {
-            std::string_view direction;
-            if (std::string error = ParseNode(rest, direction, command.listPath); !error.empty())
-                return error == "expects NODE" ? "expects NODE LIST [up|down]" : error;
-            command.direction = Direction::kDown;
-            if (!direction.empty() && !ParseDirection(direction, command.direction, true))
-                return "expects NODE LIST [up|down]";
-            return "";
-        }
-        default:
-            return "";
-    }
 }
 
 struct OpenRepeat {
@@ -309,7 +256,7 @@ struct OpenRepeat {
     int nLine;
 };
 
-// Closes the innermost repeat: its block stands nCount times.
+// Closes the innermost repeat: its block stands nCount times, or false past the cap.
 bool CloseRepeat(std::vector<ScriptCommand>& commands, const OpenRepeat& repeat) {
     const size_t length = commands.size() - repeat.nStart;
     if (repeat.nStart + length * repeat.nCount > kMaxScriptCommands) return false;
@@ -319,7 +266,37 @@ bool CloseRepeat(std::vector<ScriptCommand>& commands, const OpenRepeat& repeat)
     return true;
 }
 
+std::vector<std::string> CommandNames() {
+    std::vector<std::string> names;
+    for (const CommandSpec& spec : CommandTable()) names.emplace_back(spec.strName);
+    return names;
+}
+
 }  // namespace
+
+std::string CheckServerLine(const std::string& line) {
+    CControlLine parsed;
+    std::string reason = CheckControlLine(line, parsed);
+    if (!reason.empty() || (parsed.pCommand->pszWord != std::string_view("requests") &&
+                            parsed.pCommand->pszWord != std::string_view("request")))
+        return reason;
+    return "reads the server's requests: expect-request OP [TEXT] checks them";
+}
+
+std::vector<const NodePath*> NodesOf(const Arguments& arguments) {
+    return std::visit(
+        [](const auto& shape) {
+            std::vector<const NodePath*> nodes;
+            if constexpr (requires { shape.node; }) nodes.push_back(&shape.node);
+            if constexpr (requires { shape.list; }) nodes.push_back(&shape.list);
+            return nodes;
+        },
+        arguments);
+}
+
+std::string_view ScriptCommand::Name() const {
+    return pSpec ? pSpec->strName : std::string_view();
+}
 
 std::string UnescapeLineBreaks(std::string_view s) {
     std::string out;
@@ -337,10 +314,9 @@ std::string UnescapeLineBreaks(std::string_view s) {
 Script ParseScript(std::string_view text) {
     Script script;
     std::vector<OpenRepeat> repeats;
-    auto fail = [&script](int line, std::string error) {
-        script.nErrorLine = line;
-        script.strError = std::move(error);
-        return script;
+    bool capped = false;
+    const auto fault = [&script](int line, std::string reason) {
+        script.vtFaults.push_back({line, std::move(reason)});
     };
     int line = 0;
     while (!text.empty() || line == 0) {
@@ -350,37 +326,68 @@ Script ParseScript(std::string_view text) {
         text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
         const std::string_view trimmed = Trim(raw);
         if (trimmed.empty() || trimmed.front() == '#') continue;
-        if (trimmed.find('\0') != std::string_view::npos)
-            return fail(line, "a zero byte in the line");
+        if (trimmed.find('\0') != std::string_view::npos) {
+            fault(line, "a zero byte in the line");
+            continue;
+        }
         std::string_view args;
         const std::string_view name = Word(trimmed, args);
         if (name == "repeat") {
             int count = 0;
             if (!ParseCount(args, count, kMaxRepeat))
-                return fail(line, "repeat expects N, a whole number from 0 to 10000");
+                fault(line, "repeat expects N, a whole number from 0 to 10000");
             repeats.push_back({script.vtCommands.size(), count, line});
             continue;
         }
         if (name == "end") {
-            if (!args.empty()) return fail(line, "end takes no arguments");
-            if (repeats.empty()) return fail(line, "end without repeat");
-            if (!CloseRepeat(script.vtCommands, repeats.back()))
-                return fail(line, "the repeat makes more than 100000 commands");
+            if (!args.empty()) fault(line, "end takes no arguments");
+            if (repeats.empty()) {
+                fault(line, "end without repeat");
+                continue;
+            }
+            if (!CloseRepeat(script.vtCommands, repeats.back())) {
+                fault(line, "the repeat makes more than " + std::to_string(kMaxScriptCommands) +
+                                " commands");
+                capped = true;
+                break;
+            }
             repeats.pop_back();
             continue;
         }
-        const auto it = Commands().find(name);
+        const CommandSpec* spec = FindCommand(name);
+        if (!spec || !spec->run) {
+            fault(line, "unknown command \"" + std::string(name) + "\"" +
+                            DidYouMean(name, CommandNames()));
+            continue;
+        }
+        if (script.vtCommands.size() >= kMaxScriptCommands) {
+            fault(line, "more than " + std::to_string(kMaxScriptCommands) + " commands");
+            capped = true;
+            break;
+        }
         ScriptCommand command;
         command.nLine = line;
+        command.pSpec = spec;
         command.strSource = std::string(trimmed);
-        std::string error = it == Commands().end() ? "unknown command \"" + std::string(name) + "\""
-                                                   : ParseArguments(it->second, args, command);
-        if (!error.empty())
-            return fail(line, it == Commands().end() ? error : std::string(name) + " " + error);
-        command.op = it->second.op;
+        command.args = spec->shape;
+        const std::string error =
+            std::visit([&](auto& shape) { return Parse(args, shape, *spec); }, command.args);
+        if (!error.empty()) {
+            fault(line, std::string(name) + " " + error);
+            continue;
+        }
         script.vtCommands.push_back(std::move(command));
     }
-    if (!repeats.empty()) return fail(repeats.back().nLine, "repeat without end");
+    // Past the cap the script was not read to its end: its blocks are not open.
+    for (const OpenRepeat& repeat : repeats)
+        if (!capped) fault(repeat.nLine, "repeat without end");
+    std::stable_sort(script.vtFaults.begin(), script.vtFaults.end(),
+                     [](const ScriptFault& a, const ScriptFault& b) { return a.nLine < b.nLine; });
+    if (!script.Ok()) {
+        script.vtCommands.clear();
+        script.nErrorLine = script.vtFaults.front().nLine;
+        script.strError = script.vtFaults.front().strReason;
+    }
     return script;
 }
 

@@ -1,52 +1,23 @@
 #pragma once
 // Script: the automation language, one command a line, "#" starting a comment line.
-// ParseScript is pure (text in, commands or the first error with its line out), so any
-// bytes may be thrown at it; "repeat N" ... "end" blocks are unrolled there, "run" lines
-// stay for LoadScript (ScriptLoader), which reads the sub-scripts they name.
+// Each command's name, usage and argument shape come from the command table
+// (CommandTable); a command holds its arguments in the shape's own type. ParseScript is
+// pure (text in, commands or every fault with its line out), so any bytes may be thrown
+// at it; "repeat N" ... "end" blocks are unrolled there, "run" lines stay for LoadScript
+// (ScriptLoader), which reads the sub-scripts they name.
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/desktop/script/NodePath.h"
 
 namespace desktop {
 
-enum class ScriptOp {
-    kWaitVisible,
-    kWaitHidden,
-    kTap,
-    kTapCancel,
-    kHold,
-    kSwipe,
-    kScrollUntilVisible,
-    kType,
-    kClear,
-    kAdvance,
-    kBackground,
-    kForeground,
-    kScreenshot,
-    kDump,
-    kRecord,
-    kStopRecord,
-    kExpectScreenshot,
-    kMask,
-    kUnmask,
-    kClearMasks,
-    kExpectText,
-    kExpectBright,
-    kExpectToast,
-    kExpectNoti,
-    kExpectCall,
-    kExpectExit,
-    kExpectRequest,
-    kServer,
-    kRun,
-    kTimeout,
-    kQuit,
-};
+struct CommandSpec;
 
 // Which way the finger moves (swipe), or which way a list is searched
 // (scroll-until-visible: down looks further down, the finger moving up).
@@ -54,22 +25,80 @@ enum class Direction { kUp, kDown, kLeft, kRight };
 
 using ScriptVariables = std::map<std::string, std::string>;
 
+// The argument shapes. Texts have "\n" turned into line breaks; `${NAME}` stays in them
+// until the line runs.
+struct NoArguments {};
+struct NodeArguments {  // tap NODE
+    NodePath node;
+};
+struct WaitArguments {  // wait-visible NODE [SECONDS]
+    NodePath node;
+    double fSeconds = -1;  // -1: the current timeout
+};
+struct NodeTextArguments {  // type NODE TEXT
+    NodePath node;
+    std::string strText;
+};
+struct NodeYesNoArguments {  // expect-bright NODE yes|no
+    NodePath node;
+    bool bYes = false;
+};
+struct HoldArguments {  // hold NODE SECONDS
+    NodePath node;
+    double fSeconds = 0;
+};
+struct SwipeArguments {  // swipe NODE up|down|left|right [POINTS]
+    NodePath node;
+    Direction direction = Direction::kUp;
+    double fPoints = -1;  // -1: the default
+};
+struct ScrollArguments {  // scroll-until-visible NODE LIST [up|down]
+    NodePath node;
+    NodePath list;
+    Direction direction = Direction::kDown;
+};
+struct SecondsArguments {  // advance SECONDS
+    double fSeconds = 0;
+};
+struct YesNoArguments {  // expect-busy yes|no
+    bool bYes = false;
+};
+struct EventArguments {  // expect-toast [--any] TEXT
+    std::string strText;
+    bool bAny = false;  // any one not matched yet, not only those since the last action
+};
+struct FileArguments {  // screenshot FILE.png
+    std::string strFile;
+};
+struct BaselineArguments {  // expect-screenshot NAME [TOLERANCE]
+    std::string strName;
+    double fTolerance = 0;  // the share of pixels that may differ
+};
+struct RequestArguments {  // expect-request OP [TEXT]
+    std::string strCode;
+    std::string strText;
+};
+struct ServerArguments {  // server WORDS...
+    std::string strLine;
+};
+struct RunArguments {  // run FILE [NAME=VALUE ...]
+    std::string strFile;
+    std::vector<std::pair<std::string, std::string>> vtAssignments;
+};
+
+using Arguments = std::variant<NoArguments, NodeArguments, WaitArguments, NodeTextArguments,
+                               NodeYesNoArguments, HoldArguments, SwipeArguments, ScrollArguments,
+                               SecondsArguments, YesNoArguments, EventArguments, FileArguments,
+                               BaselineArguments, RequestArguments, ServerArguments, RunArguments>;
+
+// The node arguments of a command, in order (none for most shapes).
+std::vector<const NodePath*> NodesOf(const Arguments& arguments);
+
 struct ScriptCommand {
     int nLine = 0;
-    ScriptOp op = ScriptOp::kQuit;
-    std::string strSource;  // the line as written, trimmed, for messages
-    NodePath path;          // commands on a node
-    NodePath listPath;      // scroll-until-visible: the list it swipes
-    std::string strText;    // texts (with "\n" turned into line breaks), files, server lines,
-                            // the name of a screenshot's baseline
-    std::string strCode;    // expect-request: the operation code
-    double fSeconds = -1;   // advance, timeout, hold, and the waits' own limit (-1: current)
-    double fPoints = -1;    // swipe: how far the finger moves (-1: the default)
-    double fTolerance = 0;  // expect-screenshot: the share of pixels that may differ
-    Direction direction = Direction::kUp;
-    bool bYes = false;                                               // expect-bright
-    int nRepeat = 0;                                                 // repeat
-    std::vector<std::pair<std::string, std::string>> vtAssignments;  // run NAME=VALUE
+    const CommandSpec* pSpec = nullptr;  // its row of the command table
+    std::string strSource;               // the line as written, trimmed, for messages
+    Arguments args;
 
     // Where the command comes from: its file ("" for a script given as text) and, for a
     // sub-script's command, the chain of run lines that brought it, as messages say it
@@ -78,22 +107,39 @@ struct ScriptCommand {
     std::string strCalledFrom;
     // The ${NAME} values of the run that brought the command; the environment's beside.
     std::shared_ptr<const ScriptVariables> pVariables;
+
+    // The command's name, as the table gives it.
+    std::string_view Name() const;
+    template <typename Shape>
+    const Shape& Args() const {
+        return std::get<Shape>(args);
+    }
+};
+
+// A fault found before anything runs: the line and why ("" for the file as a whole).
+struct ScriptFault {
+    int nLine = 0;
+    std::string strReason;
 };
 
 struct Script {
-    std::vector<ScriptCommand> vtCommands;
-    std::string strFile;  // the file it was read from; "" for a script given as text
-    int nErrorLine = 0;   // 0 when the script parsed
-    std::string strError;
+    std::vector<ScriptCommand> vtCommands;  // none when there is a fault
+    std::string strFile;                // the file it was read from; "" for a script given as text
+    std::vector<ScriptFault> vtFaults;  // every fault, in line order
+    int nErrorLine = 0;                 // the first fault's line; 0 when the script parsed
+    std::string strError;               // and its reason
     // The development server's control socket, for server and expect-request.
     std::string strControlSocket;
-    bool Ok() const { return nErrorLine == 0; }
+    bool Ok() const { return vtFaults.empty(); }
 };
 
-// More commands than this after unrolling is a runaway repeat, not a plan.
+// More commands than this in all, after repeat and run, is a runaway, not a plan.
 constexpr size_t kMaxScriptCommands = 100000;
 
 Script ParseScript(std::string_view text);
+
+// A server line's shape by the development server's own grammar: "" or the reason.
+std::string CheckServerLine(const std::string& line);
 
 // A text as scripts and command lines write it: "\\n" for a line break.
 std::string UnescapeLineBreaks(std::string_view text);

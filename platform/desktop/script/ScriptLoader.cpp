@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "platform/desktop/script/ScriptVariables.h"
 
@@ -21,8 +24,12 @@ namespace fs = std::filesystem;
 
 struct Loading {
     std::vector<ScriptCommand> vtCommands;
-    std::vector<fs::path> vtOpen;  // the files being read, outermost first: a cycle's trace
-    std::string strError;
+    std::vector<fs::path> vtOpen;          // the files being read, outermost first: a cycle's trace
+    std::map<fs::path, Script> mapParsed;  // each file read and parsed once, however often run
+    std::set<fs::path> setReported;        // files whose faults are listed already
+    std::vector<std::string> vtFaults;
+    size_t nExpanded = 0;  // commands and run lines so far, after repeat and run
+    bool bCapped = false;
 };
 
 std::string FileAndLine(const ScriptCommand& command) {
@@ -60,7 +67,7 @@ bool RunVariables(const ScriptCommand& run, std::shared_ptr<const ScriptVariable
                   std::string& unset) {
     auto variables = std::make_shared<ScriptVariables>();
     if (run.pVariables) *variables = *run.pVariables;
-    for (const auto& [name, value] : run.vtAssignments) {
+    for (const auto& [name, value] : run.Args<RunArguments>().vtAssignments) {
         std::string expanded;
         if (!ExpandVariables(value, run.pVariables.get(), expanded, unset)) return false;
         (*variables)[name] = expanded;
@@ -69,53 +76,82 @@ bool RunVariables(const ScriptCommand& run, std::shared_ptr<const ScriptVariable
     return true;
 }
 
-bool Load(const fs::path& file, const std::string& calledFrom,
-          const std::shared_ptr<const ScriptVariables>& variables, Loading& loading) {
+// The file's parsed script, read once; null after listing why it cannot be read.
+const Script* Parsed(const fs::path& file, const fs::path& canonical, const std::string& calledFrom,
+                     Loading& loading) {
+    if (const auto it = loading.mapParsed.find(canonical); it != loading.mapParsed.end())
+        return &it->second;
     std::string text, why;
     if (!ReadFile(file, text, why)) {
-        loading.strError = calledFrom + file.string() + ": " + why;
-        return false;
+        loading.vtFaults.push_back(calledFrom + file.string() + ": " + why);
+        return nullptr;
     }
-    Script script = ParseScript(text);
-    if (!script.Ok()) {
-        loading.strError = calledFrom + file.string() + " line " +
-                           std::to_string(script.nErrorLine) + ": " + script.strError;
-        return false;
-    }
+    return &loading.mapParsed.emplace(canonical, ParseScript(text)).first->second;
+}
+
+// A server line that uses ${NAME}, checked once the run's values are known (one whose
+// values are not, an environment variable unset here, waits for its line).
+void CheckExpandedServerLine(const ScriptCommand& command, Loading& loading) {
+    const auto* server = std::get_if<ServerArguments>(&command.args);
+    if (!server || server->strLine.find("${") == std::string::npos) return;
+    std::string line, unset;
+    if (!ExpandVariables(server->strLine, command.pVariables.get(), line, unset)) return;
+    if (const std::string reason = CheckServerLine(line); !reason.empty())
+        loading.vtFaults.push_back(FileAndLine(command) + ": server " + reason +
+                                   " (after ${}: " + line + ")");
+}
+
+void Load(const fs::path& file, const std::string& calledFrom,
+          const std::shared_ptr<const ScriptVariables>& variables, Loading& loading) {
     std::error_code ignored;
-    loading.vtOpen.push_back(fs::weakly_canonical(file, ignored));
-    for (ScriptCommand& command : script.vtCommands) {
+    const fs::path canonical = fs::weakly_canonical(file, ignored);
+    const Script* script = Parsed(file, canonical, calledFrom, loading);
+    if (!script) return;
+    if (!script->Ok()) {
+        if (loading.setReported.insert(canonical).second)
+            for (const ScriptFault& fault : script->vtFaults)
+                loading.vtFaults.push_back(calledFrom + file.string() + " line " +
+                                           std::to_string(fault.nLine) + ": " + fault.strReason);
+        return;
+    }
+    loading.vtOpen.push_back(canonical);
+    for (const ScriptCommand& parsed : script->vtCommands) {
+        ScriptCommand command = parsed;
         command.strFile = file.string();
         command.strCalledFrom = calledFrom;
         command.pVariables = variables;
-        if (command.op != ScriptOp::kRun) {
-            if (loading.vtCommands.size() >= kMaxScriptCommands) {
-                loading.strError = FileAndLine(command) + ": more than 100000 commands in all";
-                return false;
-            }
+        if (++loading.nExpanded > kMaxScriptCommands) {
+            loading.vtFaults.push_back(FileAndLine(command) + ": more than " +
+                                       std::to_string(kMaxScriptCommands) +
+                                       " commands in all, after run and repeat");
+            loading.bCapped = true;
+            return;
+        }
+        const auto* run = std::get_if<RunArguments>(&command.args);
+        if (!run) {
+            CheckExpandedServerLine(command, loading);
             loading.vtCommands.push_back(std::move(command));
             continue;
         }
-        const fs::path sub = (file.parent_path() / command.strText).lexically_normal();
-        const fs::path canonical = fs::weakly_canonical(sub, ignored);
-        for (const fs::path& open : loading.vtOpen) {
-            if (open != canonical) continue;
-            loading.strError = FileAndLine(command) + ": " + command.strSource + ": " +
-                               sub.string() + " is already running (a cycle of run)";
-            return false;
+        const fs::path sub = (file.parent_path() / run->strFile).lexically_normal();
+        const fs::path subCanonical = fs::weakly_canonical(sub, ignored);
+        if (std::find(loading.vtOpen.begin(), loading.vtOpen.end(), subCanonical) !=
+            loading.vtOpen.end()) {
+            loading.vtFaults.push_back(FileAndLine(command) + ": " + command.strSource + ": " +
+                                       sub.string() + " is already running (a cycle of run)");
+            continue;
         }
         std::shared_ptr<const ScriptVariables> own;
         std::string unset;
         if (!RunVariables(command, own, unset)) {
-            loading.strError = FileAndLine(command) + ": " + command.strSource + ": ${" + unset +
-                               "} is not set in the environment";
-            return false;
+            loading.vtFaults.push_back(FileAndLine(command) + ": " + command.strSource + ": ${" +
+                                       unset + "} is not set in the environment");
+            continue;
         }
-        if (!Load(sub, FileAndLine(command) + ": " + command.strSource + ": ", own, loading))
-            return false;
+        Load(sub, FileAndLine(command) + ": " + command.strSource + ": ", own, loading);
+        if (loading.bCapped) return;
     }
     loading.vtOpen.pop_back();
-    return true;
 }
 
 }  // namespace
@@ -123,24 +159,23 @@ bool Load(const fs::path& file, const std::string& calledFrom,
 bool LoadScript(const std::string& file, Script& script, std::string& error) {
     Loading loading;
     script = {};
-    if (!Load(file, "", nullptr, loading)) {
-        error = loading.strError;
-        return false;
-    }
-    script.vtCommands = std::move(loading.vtCommands);
-    script.strFile = file;
+    Load(file, "", nullptr, loading);
     const char* socket = std::getenv(kControlSocketVariable);
     script.strControlSocket = socket ? socket : "";
-    for (const ScriptCommand& command : script.vtCommands) {
-        if ((command.op != ScriptOp::kServer && command.op != ScriptOp::kExpectRequest) ||
-            !script.strControlSocket.empty())
-            continue;
-        error = FileAndLine(command) + ": " + command.strSource +
-                ": no development server to drive: " + kControlSocketVariable +
-                " names its control socket (bin/tolvex test sets it for the server it starts; "
-                "or start tolvex-devserver --control PATH and set it to PATH)";
-        return false;
+    for (const ScriptCommand& command : loading.vtCommands) {
+        if (!command.pSpec->bDrivesServer || !script.strControlSocket.empty()) continue;
+        loading.vtFaults.push_back(
+            FileAndLine(command) + ": " + command.strSource +
+            ": no development server to drive: " + kControlSocketVariable +
+            " names its control socket (bin/tolvex test sets it for the server it starts; "
+            "or start tolvex-devserver --control PATH and set it to PATH)");
+        break;
     }
+    error.clear();
+    for (const std::string& fault : loading.vtFaults) error += (error.empty() ? "" : "\n") + fault;
+    if (!error.empty()) return false;
+    script.vtCommands = std::move(loading.vtCommands);
+    script.strFile = file;
     return true;
 }
 

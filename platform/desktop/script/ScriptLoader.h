@@ -13,8 +13,10 @@ namespace desktop {
 // The environment variable that names the development server's control socket.
 extern const char* const kControlSocketVariable;
 
-// False with "FILE line N: ..." (a sub-script's error after the run lines that led to
-// it) or "FILE: REASON" for a file that is not a regular file that reads, in `error`.
+// False with every fault in `error`, one a line: "FILE line N: ..." (a sub-script's after
+// the run lines that led to it) or "FILE: REASON" for a file that is not a regular file
+// that reads. More than kMaxScriptCommands commands and run lines in all, after repeat
+// and run, is a fault found while reading, before the flow grows any further.
 bool LoadScript(const std::string& file, Script& script, std::string& error);
 
 }  // namespace desktop

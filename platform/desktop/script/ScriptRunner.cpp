@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -12,6 +13,7 @@
 
 #include "platform/desktop/baseline/MismatchFiles.h"
 #include "platform/desktop/script/Gestures.h"
+#include "platform/desktop/script/NodeCheck.h"
 #include "platform/desktop/script/NodeProbe.h"
 #include "platform/desktop/script/ScreenBaseline.h"
 #include "platform/desktop/script/ScriptVariables.h"
@@ -29,26 +31,15 @@ namespace desktop {
 
 namespace {
 
-constexpr int kFailure = 1;
-constexpr int kScriptError = 2;
+constexpr int kFailure = static_cast<int>(ExitStatus::kFailed);
+constexpr int kScriptError = static_cast<int>(ExitStatus::kScriptError);
+
+// The busy spinner of the screen's layout: shown while a request runs.
+constexpr const char* kBusySpinner = "img_circle_progress";
 
 double WallClock() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Index of the event list an expectation reads, or -1.
-int EventList(ScriptOp op) {
-    switch (op) {
-        case ScriptOp::kExpectToast:
-            return 0;
-        case ScriptOp::kExpectNoti:
-            return 1;
-        case ScriptOp::kExpectCall:
-            return 2;
-        default:
-            return -1;
-    }
 }
 
 int EventList(HostEvent::Kind kind) {
@@ -64,38 +55,6 @@ int EventList(HostEvent::Kind kind) {
     }
 }
 
-bool TakesNode(ScriptOp op) {
-    switch (op) {
-        case ScriptOp::kWaitVisible:
-        case ScriptOp::kWaitHidden:
-        case ScriptOp::kTap:
-        case ScriptOp::kTapCancel:
-        case ScriptOp::kHold:
-        case ScriptOp::kSwipe:
-        case ScriptOp::kScrollUntilVisible:
-        case ScriptOp::kType:
-        case ScriptOp::kClear:
-        case ScriptOp::kExpectText:
-        case ScriptOp::kExpectBright:
-        case ScriptOp::kMask:
-        case ScriptOp::kUnmask:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool IsLayoutName(const std::string& name) {
-    return name.find('_') != std::string::npos;
-}
-
-bool NamedAnywhere(const engine::Node& node, const std::string& name) {
-    if (node.GetName() == name) return true;
-    for (const auto& child : node.GetChildren())
-        if (NamedAnywhere(*child, name)) return true;
-    return false;
-}
-
 std::string EventText(const HostEvent& event) {
     std::string out;
     for (const auto& text : event.vtTexts) out += (out.empty() ? "" : " | ") + QuotedText(text);
@@ -109,27 +68,27 @@ std::string Where(const ScriptCommand& command) {
                                          : command.strCalledFrom + command.strFile + " " + line;
 }
 
-std::string CheckPathAhead(engine::Node& root, const ScriptCommand& command, const NodePath& path) {
-    if (path.bByText) return "";  // what is shown is known only when the line runs
-    for (const NodePathStep& step : path.vtSteps) {
-        if (!step.bTag && IsLayoutName(step.strName) && !NamedAnywhere(root, step.strName))
-            return Where(command) + ": " + command.strSource + ": no node named " + step.strName +
-                   " in the scene";
-    }
-    const NodeLookup lookup = ResolveNodePath(root, path);
-    if (lookup.outcome == NodeLookup::Outcome::kAmbiguous)
-        return Where(command) + ": " + command.strSource + ": " + lookup.strProblem;
-    return "";
-}
-
-// The command with ${NAME} expanded in its texts and text selectors.
+// The command with ${NAME} expanded in its texts, files, server lines and text selectors.
 bool Expand(const ScriptCommand& written, ScriptCommand& command, std::string& unset) {
     const ScriptVariables* variables = written.pVariables.get();
-    return ExpandVariables(written.strText, variables, command.strText, unset) &&
-           ExpandVariables(written.path.strShownText, variables, command.path.strShownText,
-                           unset) &&
-           ExpandVariables(written.listPath.strShownText, variables, command.listPath.strShownText,
-                           unset);
+    const auto expand = [&](std::string& text) {
+        std::string out;
+        if (!ExpandVariables(text, variables, out, unset)) return false;
+        text = std::move(out);
+        return true;
+    };
+    return std::visit(
+        [&](auto& shape) {
+            bool ok = true;
+            if constexpr (requires { shape.strText; }) ok = ok && expand(shape.strText);
+            if constexpr (requires { shape.strFile; }) ok = ok && expand(shape.strFile);
+            if constexpr (requires { shape.strLine; }) ok = ok && expand(shape.strLine);
+            if constexpr (requires { shape.strName; }) ok = ok && expand(shape.strName);
+            if constexpr (requires { shape.node; }) ok = ok && expand(shape.node.strShownText);
+            if constexpr (requires { shape.list; }) ok = ok && expand(shape.list.strShownText);
+            return ok;
+        },
+        command.args);
 }
 
 // "0.52%": a share of pixels, with enough digits that one pixel in a million shows.
@@ -154,18 +113,16 @@ ScriptRunner::ScriptRunner(Script script, ScriptHost& host, std::string reportDi
 }
 
 std::string ScriptRunner::CheckAhead(engine::Node& root) const {
-    for (const ScriptCommand& command : m_script.vtCommands) {
-        if (!TakesNode(command.op)) continue;
-        std::string error = CheckPathAhead(root, command, command.path);
-        if (error.empty() && command.op == ScriptOp::kScrollUntilVisible)
-            error = CheckPathAhead(root, command, command.listPath);
-        if (!error.empty()) return error;
-    }
-    return "";
+    std::string faults;
+    for (const std::string& fault : CheckNodesAhead(m_script, root))
+        faults += (faults.empty() ? "" : "\n") + fault;
+    return faults;
 }
 
 void ScriptRunner::OnHostEvent(const HostEvent& event) {
-    if (const int list = EventList(event.kind); list >= 0) m_vtEvents[list].push_back(event);
+    const double at = m_fScriptStarted < 0 ? 0 : WallClock() - m_fScriptStarted;
+    if (const int list = EventList(event.kind); list >= 0)
+        m_vtEvents[list].push_back(PostedEvent{event, at, false});
 }
 
 void ScriptRunner::Poll(double now) {
@@ -179,9 +136,12 @@ void ScriptRunner::Poll(double now) {
         if (m_fStarted < 0) {
             m_fStarted = now;
             m_fStepStarted = WallClock();
+            // What an action brings about is what later expectations of events look at.
+            if (written.pSpec->bAction)
+                for (int list = 0; list < 3; ++list) m_nSinceAction[list] = m_vtEvents[list].size();
         }
         // The application gone, only waiting for its end makes sense.
-        if (m_host.HasApplicationEnded() && written.op != ScriptOp::kExpectExit) {
+        if (m_host.HasApplicationEnded() && !written.pSpec->bAfterEnd) {
             Stop(written, kFailure, "not reached: the application ended", false);
             return;
         }
@@ -214,73 +174,51 @@ ScriptRunner::Step ScriptRunner::RunCaught(const ScriptCommand& command, double 
 }
 
 ScriptRunner::Step ScriptRunner::Run(const ScriptCommand& command, double now) {
-    switch (command.op) {
-        case ScriptOp::kWaitVisible:
-            return WaitShown(command, true, now);
-        case ScriptOp::kWaitHidden:
-            return WaitShown(command, false, now);
-        case ScriptOp::kTap:
-        case ScriptOp::kTapCancel:
-        case ScriptOp::kHold:
-        case ScriptOp::kSwipe:
-        case ScriptOp::kType:
-        case ScriptOp::kClear:
-            return Touch(command, now);
-        case ScriptOp::kScrollUntilVisible:
-            return ScrollUntilVisible(command, now);
-        case ScriptOp::kAdvance:
-            m_host.Advance(command.fSeconds);
-            return Step::kDone;
-        case ScriptOp::kBackground:
-            m_host.EnterBackground();
-            return Step::kDone;
-        case ScriptOp::kForeground:
-            m_host.EnterForeground();
-            return Step::kDone;
-        case ScriptOp::kScreenshot:
-        case ScriptOp::kDump:
-            return Write(command);
-        case ScriptOp::kRecord:
-        case ScriptOp::kStopRecord:
-            return Record(command);
-        case ScriptOp::kExpectText:
-        case ScriptOp::kExpectBright:
-            return ExpectNode(command, now);
-        case ScriptOp::kExpectToast:
-        case ScriptOp::kExpectNoti:
-        case ScriptOp::kExpectCall:
-            return ExpectEvent(command, now);
-        case ScriptOp::kExpectExit:
-            return ExpectExit(command, now);
-        case ScriptOp::kExpectRequest:
-            return ExpectRequest(command, now);
-        case ScriptOp::kServer:
-            return Server(command);
-        case ScriptOp::kExpectScreenshot:
-            return ExpectScreenshot(command, now);
-        case ScriptOp::kMask:
-        case ScriptOp::kUnmask:
-        case ScriptOp::kClearMasks:
-            return Mask(command);
-        case ScriptOp::kRun:
-            // Sub-scripts are put in place when the script's file is loaded.
-            return Stop(command, kScriptError, "run needs a script read from its file");
-        case ScriptOp::kTimeout:
-            m_fTimeout = command.fSeconds;
-            return Step::kDone;
-        case ScriptOp::kQuit:
-            Report(command, true);
-            m_bFinished = true;
-            return Step::kStop;
-    }
+    return (this->*command.pSpec->run)(command, now);
+}
+
+ScriptRunner::Step ScriptRunner::WaitVisible(const ScriptCommand& command, double now) {
+    return WaitShown(command, true, now);
+}
+
+ScriptRunner::Step ScriptRunner::WaitHidden(const ScriptCommand& command, double now) {
+    return WaitShown(command, false, now);
+}
+
+ScriptRunner::Step ScriptRunner::Advance(const ScriptCommand& command, double) {
+    m_host.Advance(command.Args<SecondsArguments>().fSeconds);
     return Step::kDone;
 }
 
+ScriptRunner::Step ScriptRunner::Background(const ScriptCommand&, double) {
+    m_host.EnterBackground();
+    return Step::kDone;
+}
+
+ScriptRunner::Step ScriptRunner::Foreground(const ScriptCommand&, double) {
+    m_host.EnterForeground();
+    return Step::kDone;
+}
+
+ScriptRunner::Step ScriptRunner::RunLine(const ScriptCommand& command, double) {
+    // Sub-scripts are put in place when the script's file is loaded.
+    return Stop(command, kScriptError, "run needs a script read from its file");
+}
+
+ScriptRunner::Step ScriptRunner::SetTimeout(const ScriptCommand& command, double) {
+    m_fTimeout = command.Args<SecondsArguments>().fSeconds;
+    return Step::kDone;
+}
+
+ScriptRunner::Step ScriptRunner::Quit(const ScriptCommand& command, double) {
+    Report(command, true);
+    m_bFinished = true;
+    return Step::kStop;
+}
+
 bool ScriptRunner::TimedOut(const ScriptCommand& command, double now) const {
-    const double limit = command.fSeconds >= 0 && (command.op == ScriptOp::kWaitVisible ||
-                                                   command.op == ScriptOp::kWaitHidden)
-                             ? command.fSeconds
-                             : m_fTimeout;
+    const auto* wait = std::get_if<WaitArguments>(&command.args);
+    const double limit = wait && wait->fSeconds >= 0 ? wait->fSeconds : m_fTimeout;
     return now - m_fStarted >= limit;
 }
 
@@ -301,8 +239,10 @@ bool ScriptRunner::IsBusy() {
 ScriptRunner::Step ScriptRunner::Stop(const ScriptCommand& command, int status,
                                       const std::string& what, bool artefacts) {
     const std::string more = status == kFailure && artefacts ? WriteFailureArtefacts() : "";
-    std::fprintf(stderr, "tolvex: %s%s: %s: %s%s\n", command.strCalledFrom.empty() ? "script " : "",
-                 Where(command).c_str(), command.strSource.c_str(), what.c_str(), more.c_str());
+    m_strMessage =
+        "tolvex: " + std::string(command.strCalledFrom.empty() ? "script " : "") + Where(command) +
+        ": " + ShownWithVariables(command.strSource, command.pVariables.get()) + ": " + what + more;
+    std::fprintf(stderr, "%s\n", m_strMessage.c_str());
     Report(command, false);
     m_nStatus = status;
     m_bFinished = true;
@@ -317,8 +257,8 @@ std::string ScriptRunner::WriteFailureArtefacts() {
     const std::filesystem::path dir = ArtefactDir();
     std::error_code ignored;
     std::filesystem::create_directories(dir, ignored);
-    const std::string shot = (dir / "failure.png").string();
-    const std::string dump = (dir / "failure.json").string();
+    const std::string shot = (dir / kFailureShotFile).string();
+    const std::string dump = (dir / kFailureDumpFile).string();
     std::string error, words;
     if (m_host.Screenshot(shot, error)) {
         m_stepFiles.strScreenshot = shot;
@@ -339,8 +279,23 @@ void ScriptRunner::Report(const ScriptCommand& command, bool passed) {
     const double wall = WallClock();
     if (m_fScriptStarted < 0) m_fScriptStarted = wall;
     if (m_fStepStarted < 0) m_fStepStarted = wall;
-    m_report.Add(command, m_fStepStarted - m_fScriptStarted, wall - m_fStepStarted, passed,
-                 m_stepFiles);
+    StepRecord step;
+    step.strFile = command.strFile;
+    step.nLine = command.nLine;
+    step.strCommand = command.strSource;
+    step.fStart = m_fStepStarted - m_fScriptStarted;
+    step.fSeconds = wall - m_fStepStarted;
+    step.bPassed = passed;
+    if (!passed) step.strMessage = m_strMessage;
+    step.strScreenshot = m_stepFiles.strScreenshot;
+    step.strDump = m_stepFiles.strDump;
+    step.strBaseline = m_stepFiles.strBaseline;
+    step.fShare = m_stepFiles.fShare;
+    step.bUpdated = m_stepFiles.bUpdated;
+    step.strActual = m_stepFiles.strActual;
+    step.strExpected = m_stepFiles.strExpected;
+    step.strDiff = m_stepFiles.strDiff;
+    m_report.Add(step);
     m_stepFiles = {};
     m_fStepStarted = -1;
 }
@@ -363,7 +318,8 @@ std::string ScriptRunner::Describe(const NodePath& path) {
 }
 
 ScriptRunner::Step ScriptRunner::WaitShown(const ScriptCommand& command, bool shown, double now) {
-    const NodeLookup lookup = Find(command.path);
+    const NodePath& path = command.Args<WaitArguments>().node;
+    const NodeLookup lookup = Find(path);
     if (lookup.outcome == NodeLookup::Outcome::kAmbiguous)
         return Stop(command, kScriptError, lookup.strProblem);
     // Hidden means gone from the scene, or settled out of sight: a panel still sliding
@@ -374,7 +330,7 @@ ScriptRunner::Step ScriptRunner::WaitShown(const ScriptCommand& command, bool sh
                                           !IsShown(*lookup.pNode, m_host.Screen()));
     if (done) return Step::kDone;
     if (!TimedOut(command, now)) return Step::kWait;
-    return Stop(command, kFailure, "found: " + Describe(command.path));
+    return Stop(command, kFailure, "found: " + Describe(path));
 }
 
 ScriptRunner::Step ScriptRunner::WhenTouchable(const ScriptCommand& command, const NodePath& path,
@@ -395,112 +351,222 @@ ScriptRunner::Step ScriptRunner::WhenTouchable(const ScriptCommand& command, con
     return Stop(command, kFailure, "found: " + found);
 }
 
+namespace {
+
+std::string NameOrKind(const engine::Node& node) {
+    return node.GetName().empty() ? std::string("a ") + KindOf(node) : node.GetName();
+}
+
+std::string BoxText(const engine::Rect& box) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.0f, %.0f) size %.0fx%.0f", box.origin.x, box.origin.y,
+                  box.size.width, box.size.height);
+    return text;
+}
+
+std::string PointText(engine::Vec2 point) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(%.0f, %.0f)", point.x, point.y);
+    return text;
+}
+
+// Swipes `list` so that `box` (inside it, partly cut off) comes wholly in, or as far as
+// the list goes; false when it cannot (the box is larger than the list).
+bool BringIntoList(const engine::ListView& list, const engine::Rect& box, Gestures& finger) {
+    constexpr float kMargin = 8;
+    const engine::Rect clip = list.GetWorldBoundingBox();
+    const bool across = list.GetDirection() == engine::ListDirection::kHorizontal;
+    const float length = across ? box.size.width : box.size.height;
+    if (length > (across ? clip.size.width : clip.size.height)) return false;
+    // How far the content must move (positive: up, or left).
+    const float low = across ? clip.MinX() - box.MinX() : clip.MinY() - box.MinY();
+    const float high = across ? box.MaxX() - clip.MaxX() : box.MaxY() - clip.MaxY();
+    const float move = low > 0 ? low + kMargin : -(high + kMargin);
+    const Direction way = across ? (move > 0 ? Direction::kRight : Direction::kLeft)
+                                 : (move > 0 ? Direction::kUp : Direction::kDown);
+    finger.Swipe(clip.Center(), Gestures::SwipeEnd(clip.Center(), way, std::abs(move)));
+    return true;
+}
+
+}  // namespace
+
 ScriptRunner::Step ScriptRunner::Touch(const ScriptCommand& command, double now) {
-    const bool typing = command.op == ScriptOp::kType || command.op == ScriptOp::kClear;
-    if (const NodeLookup lookup = Find(command.path);
+    const std::string_view name = command.Name();
+    const bool typing = name == "type" || name == "clear";
+    const NodePath& path = *NodesOf(command.args).front();
+    if (const NodeLookup lookup = Find(path);
         typing && lookup.pNode && !dynamic_cast<engine::TextField*>(lookup.pNode))
         return Stop(command, kScriptError,
-                    command.path.strText + " is a " + KindOf(*lookup.pNode) + ", not a text field");
+                    path.strText + " is a " + KindOf(*lookup.pNode) + ", not a text field");
     engine::Node* node = nullptr;
-    if (const Step step = WhenTouchable(command, command.path, now, node); !node) return step;
+    if (const Step step = WhenTouchable(command, path, now, node); !node) return step;
     engine::TouchDispatcher& touches = m_host.Engine().GetTouchDispatcher();
     Gestures finger(touches, m_host);
     const engine::Rect box = node->GetWorldBoundingBox();
     const engine::Vec2 centre = box.Center();
-    switch (command.op) {
-        case ScriptOp::kTapCancel:
-            finger.TapCancel(box, m_host.Screen());
-            return Step::kDone;
-        case ScriptOp::kHold:
-            finger.Hold(centre, command.fSeconds);
-            return Step::kDone;
-        case ScriptOp::kSwipe: {
-            const float points =
-                command.fPoints >= 0 ? static_cast<float>(command.fPoints) : kDefaultSwipePoints;
-            finger.Swipe(centre, Gestures::SwipeEnd(centre, command.direction, points));
-            return Step::kDone;
-        }
-        default:
-            break;
+    // A row partly outside its list comes wholly in before a tap; any other touch whose
+    // point lies outside a clipping ancestor fails, naming it, instead of missing.
+    if (const engine::Node* clip = CuttingClip(*node)) {
+        const auto* list = dynamic_cast<const engine::ListView*>(clip);
+        const bool taps = name == "tap" || typing;
+        if (taps && list && !TimedOut(command, now) && BringIntoList(*list, box, finger))
+            return Step::kWait;
+        if (!clip->GetWorldBoundingBox().Contains(centre))
+            return Stop(command, kFailure,
+                        "the touch at " + PointText(centre) + " would land outside " +
+                            NameOrKind(*clip) + " at " + BoxText(clip->GetWorldBoundingBox()) +
+                            ", which clips " + path.strText + " at " + BoxText(box));
+    }
+    if (name == "tap-cancel") {
+        finger.TapCancel(box, m_host.Screen());
+        return Step::kDone;
+    }
+    if (const auto* hold = std::get_if<HoldArguments>(&command.args)) {
+        finger.Hold(centre, hold->fSeconds);
+        return Step::kDone;
+    }
+    if (const auto* swipe = std::get_if<SwipeArguments>(&command.args)) {
+        const float points =
+            swipe->fPoints >= 0 ? static_cast<float>(swipe->fPoints) : kDefaultSwipePoints;
+        finger.Swipe(centre, Gestures::SwipeEnd(centre, swipe->direction, points));
+        return Step::kDone;
     }
     const std::vector<engine::Widget*> under = touches.WidgetsAt(centre);
     touches.Tap(centre);
     if (!typing) return Step::kDone;
     engine::TextField* field = touches.GetFocusedField();
     if (field != node)
-        return Stop(command, kFailure,
-                    "the tap went to " +
-                        (under.empty()
-                             ? std::string("nothing")
-                             : (under[0]->GetName().empty() ? std::string("a ") + KindOf(*under[0])
-                                                            : under[0]->GetName())));
-    if (command.op == ScriptOp::kClear)
+        return Stop(
+            command, kFailure,
+            "the tap went to " + (under.empty() ? std::string("nothing") : NameOrKind(*under[0])));
+    if (name == "clear")
         field->SetString("");
     else
-        m_host.Type(command.strText);
+        m_host.Type(command.Args<NodeTextArguments>().strText);
     return Step::kDone;
 }
 
 ScriptRunner::Step ScriptRunner::ScrollUntilVisible(const ScriptCommand& command, double now) {
-    const NodeLookup target = Find(command.path);
+    const ScrollArguments& args = command.Args<ScrollArguments>();
+    const NodeLookup target = Find(args.node);
     if (target.outcome == NodeLookup::Outcome::kAmbiguous)
         return Stop(command, kScriptError, target.strProblem);
-    if (target.pNode && IsShown(*target.pNode, m_host.Screen())) return Step::kDone;
-    if (TimedOut(command, now)) return Stop(command, kFailure, "found: " + Describe(command.path));
+    // Done once wholly inside its list: a row half in is in sight, not yet for a tap.
+    if (target.pNode && IsShown(*target.pNode, m_host.Screen()) && !CuttingClip(*target.pNode))
+        return Step::kDone;
+    if (TimedOut(command, now)) return Stop(command, kFailure, "found: " + Describe(args.node));
     engine::Node* node = nullptr;
-    if (const Step step = WhenTouchable(command, command.listPath, now, node); !node) return step;
+    if (const Step step = WhenTouchable(command, args.list, now, node); !node) return step;
+    const auto* list = dynamic_cast<const engine::ListView*>(node);
+    Gestures finger(m_host.Engine().GetTouchDispatcher(), m_host);
+    if (target.pNode && list && IsShown(*target.pNode, m_host.Screen()) &&
+        CuttingClip(*target.pNode) == node) {
+        BringIntoList(*list, target.pNode->GetWorldBoundingBox(), finger);
+        return Step::kWait;
+    }
     // The finger moves against the way the list is searched, by half the list: what was
     // at its edge comes to its middle.
-    const auto* list = dynamic_cast<const engine::ListView*>(node);
     const bool across = list && list->GetDirection() == engine::ListDirection::kHorizontal;
-    const bool further = command.direction == Direction::kDown;
-    const Direction finger = across ? (further ? Direction::kLeft : Direction::kRight)
-                                    : (further ? Direction::kUp : Direction::kDown);
+    const bool further = args.direction == Direction::kDown;
+    const Direction way = across ? (further ? Direction::kLeft : Direction::kRight)
+                                 : (further ? Direction::kUp : Direction::kDown);
     const engine::Rect box = node->GetWorldBoundingBox();
     const float points = (across ? box.size.width : box.size.height) / 2;
-    Gestures(m_host.Engine().GetTouchDispatcher(), m_host)
-        .Swipe(box.Center(), Gestures::SwipeEnd(box.Center(), finger, points));
+    finger.Swipe(box.Center(), Gestures::SwipeEnd(box.Center(), way, points));
     return Step::kWait;
 }
 
+std::string ScriptRunner::NotShown(const engine::Node& node) {
+    if (IsShown(node, m_host.Screen())) return "";
+    for (const engine::Node* at = &node; at; at = at->GetParent()) {
+        const std::string name = at->GetName().empty() ? "its parent" : at->GetName();
+        if (!at->IsVisible()) return "hidden (" + name + " is hidden)";
+        if (at->GetOpacity() == 0) return "hidden (" + name + " is transparent)";
+        if (at->GetNumberOfRunningActions() > 0)
+            return "not settled (" + name + " is still moving)";
+    }
+    return "not shown (outside the screen or its list, at " + BoxText(node.GetWorldBoundingBox()) +
+           ")";
+}
+
 ScriptRunner::Step ScriptRunner::ExpectNode(const ScriptCommand& command, double now) {
-    const NodeLookup lookup = Find(command.path);
+    const NodePath& path = *NodesOf(command.args).front();
+    const NodeLookup lookup = Find(path);
     if (lookup.outcome == NodeLookup::Outcome::kAmbiguous)
         return Stop(command, kScriptError, lookup.strProblem);
     std::string found = lookup.strProblem;
-    if (lookup.pNode && command.op == ScriptOp::kExpectText) {
-        std::string text;
-        if (!ShownText(*lookup.pNode, text))
-            return Stop(command, kScriptError,
-                        command.path.strText + " is a " + KindOf(*lookup.pNode) + " without text");
-        if (text == command.strText) return Step::kDone;
-        found = QuotedText(text);
-    } else if (lookup.pNode) {
-        auto* widget = dynamic_cast<engine::Widget*>(lookup.pNode);
-        if (!widget)
-            return Stop(command, kScriptError,
-                        command.path.strText + " is a " + KindOf(*lookup.pNode) + ", not a widget");
-        if (widget->IsBright() == command.bYes) return Step::kDone;
-        found = widget->IsBright() ? "bright" : "dim";
+    if (lookup.pNode) found = NotShown(*lookup.pNode);
+    if (lookup.pNode && found.empty()) {
+        if (const auto* text = std::get_if<NodeTextArguments>(&command.args)) {
+            std::string shown;
+            if (!ShownText(*lookup.pNode, shown))
+                return Stop(command, kScriptError,
+                            path.strText + " is a " + KindOf(*lookup.pNode) + " without text");
+            if (shown == text->strText) return Step::kDone;
+            found = QuotedText(shown);
+        } else {
+            auto* widget = dynamic_cast<engine::Widget*>(lookup.pNode);
+            if (!widget)
+                return Stop(command, kScriptError,
+                            path.strText + " is a " + KindOf(*lookup.pNode) + ", not a widget");
+            if (widget->IsBright() == command.Args<NodeYesNoArguments>().bYes) return Step::kDone;
+            found = widget->IsBright() ? "bright" : "dim";
+        }
     }
     if (!TimedOut(command, now)) return Step::kWait;
     return Stop(command, kFailure, "found: " + found);
 }
 
-ScriptRunner::Step ScriptRunner::ExpectEvent(const ScriptCommand& command, double now) {
-    const int list = EventList(command.op);
-    const auto& events = m_vtEvents[list];
-    if (m_nMatched[list] < events.size()) {
-        const HostEvent& next = events[m_nMatched[list]];
-        bool holds = false;
-        for (const auto& text : next.vtTexts) holds = holds || text == command.strText;
-        if (!holds) return Stop(command, kFailure, "found: " + EventText(next));
-        ++m_nMatched[list];
+ScriptRunner::Step ScriptRunner::ExpectBusy(const ScriptCommand& command, double now) {
+    const bool want = command.Args<YesNoArguments>().bYes;
+    engine::Scene* scene = m_host.Engine().GetRunningScene();
+    const engine::Node* spinner = scene ? scene->FindNodeByName(kBusySpinner) : nullptr;
+    // In sight, moving or not: the spinner turns for as long as it is shown.
+    const bool busy = spinner && IsInSight(*spinner, m_host.Screen());
+    if (busy == want) return Step::kDone;
+    if (!TimedOut(command, now)) return Step::kWait;
+    return Stop(command, kFailure,
+                std::string("found: ") + (busy ? "the busy spinner shown" : "no busy spinner"));
+}
+
+ScriptRunner::Step ScriptRunner::ExpectToast(const ScriptCommand& command, double now) {
+    return ExpectEvent(command, now, 0);
+}
+
+ScriptRunner::Step ScriptRunner::ExpectNoti(const ScriptCommand& command, double now) {
+    return ExpectEvent(command, now, 1);
+}
+
+ScriptRunner::Step ScriptRunner::ExpectCall(const ScriptCommand& command, double now) {
+    return ExpectEvent(command, now, 2);
+}
+
+ScriptRunner::Step ScriptRunner::ExpectEvent(const ScriptCommand& command, double now, int list) {
+    const EventArguments& args = command.Args<EventArguments>();
+    auto& events = m_vtEvents[list];
+    const size_t first = args.bAny ? 0 : m_nSinceAction[list];
+    for (size_t i = first; i < events.size(); ++i) {
+        if (events[i].bMatched) continue;
+        const auto& texts = events[i].event.vtTexts;
+        if (std::find(texts.begin(), texts.end(), args.strText) == texts.end()) continue;
+        events[i].bMatched = true;
         return Step::kDone;
     }
     if (!TimedOut(command, now)) return Step::kWait;
     static const char* const kNames[] = {"toast", "notification", "call"};
-    return Stop(command, kFailure, std::string("found: no new ") + kNames[list]);
+    std::string found;
+    for (size_t i = 0; i < events.size(); ++i) {
+        char when[64];
+        std::snprintf(when, sizeof when, " at %.1f s", events[i].fAt);
+        found += std::string(found.empty() ? "" : "; ") + EventText(events[i].event) + when +
+                 (events[i].bMatched ? " (matched already)"
+                  : i < first        ? " (before the last action)"
+                                     : "");
+    }
+    return Stop(command, kFailure,
+                std::string("found: no ") + kNames[list] + " that matches" +
+                    (args.bAny ? "" : " since the last action began") +
+                    (found.empty() ? "; none was posted" : "; posted: " + found));
 }
 
 ScriptRunner::Step ScriptRunner::ExpectExit(const ScriptCommand& command, double now) {
@@ -510,17 +576,17 @@ ScriptRunner::Step ScriptRunner::ExpectExit(const ScriptCommand& command, double
 }
 
 ScriptRunner::Step ScriptRunner::ExpectRequest(const ScriptCommand& command, double now) {
+    const RequestArguments& args = command.Args<RequestArguments>();
     std::string error, match;
-    if (!m_requests.Refresh(command.strCode, error))
-        return Stop(command, kFailure, "error: " + error);
-    if (m_requests.TakeNext(command.strCode, command.strText, match)) return Step::kDone;
+    if (!m_requests.Refresh(args.strCode, error)) return Stop(command, kFailure, "error: " + error);
+    if (m_requests.TakeNext(args.strCode, args.strText, match)) return Step::kDone;
     if (!TimedOut(command, now)) return Step::kWait;
-    return Stop(command, kFailure, "found: " + m_requests.DescribeNew(command.strCode));
+    return Stop(command, kFailure, "found: " + m_requests.DescribeNew(args.strCode));
 }
 
-ScriptRunner::Step ScriptRunner::Server(const ScriptCommand& command) {
+ScriptRunner::Step ScriptRunner::Server(const ScriptCommand& command, double) {
     std::string answer, error;
-    if (!m_requests.Send(command.strText, answer, error))
+    if (!m_requests.Send(command.Args<ServerArguments>().strLine, answer, error))
         return Stop(command, kFailure, "error: " + error);
     return Step::kDone;
 }
@@ -536,32 +602,33 @@ bool ScriptRunner::WriteDump(const std::string& file, std::string& error) {
     return false;
 }
 
-ScriptRunner::Step ScriptRunner::Write(const ScriptCommand& command) {
-    const std::filesystem::path file(command.strText);
+ScriptRunner::Step ScriptRunner::Write(const ScriptCommand& command, double) {
+    const std::string& name = command.Args<FileArguments>().strFile;
+    const std::filesystem::path file(name);
     std::error_code ignored;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
     std::string error;
-    if (command.op == ScriptOp::kScreenshot) {
-        if (!m_host.Screenshot(command.strText, error)) return Stop(command, kFailure, error);
-        m_stepFiles.strScreenshot = command.strText;
-        std::printf("screenshot: %s\n", command.strText.c_str());
+    if (command.Name() == "screenshot") {
+        if (!m_host.Screenshot(name, error)) return Stop(command, kFailure, error);
+        m_stepFiles.strScreenshot = name;
+        std::printf("screenshot: %s\n", name.c_str());
         std::fflush(stdout);
         return Step::kDone;
     }
-    if (!WriteDump(command.strText, error)) return Stop(command, kFailure, error);
-    m_stepFiles.strDump = command.strText;
+    if (!WriteDump(name, error)) return Stop(command, kFailure, error);
+    m_stepFiles.strDump = name;
     return Step::kDone;
 }
 
 // One recording at a time; the host writes one still running when the script ends.
-ScriptRunner::Step ScriptRunner::Record(const ScriptCommand& command) {
+ScriptRunner::Step ScriptRunner::Record(const ScriptCommand& command, double) {
     std::string error;
-    if (command.op == ScriptOp::kRecord) {
+    if (const auto* file = std::get_if<FileArguments>(&command.args)) {
         if (!m_strRecording.empty())
             return Stop(command, kScriptError,
                         "the recording into " + m_strRecording + " still runs: stop-record first");
-        if (!m_host.StartRecording(command.strText, error)) return Stop(command, kFailure, error);
-        m_strRecording = command.strText;
+        if (!m_host.StartRecording(file->strFile, error)) return Stop(command, kFailure, error);
+        m_strRecording = file->strFile;
         return Step::kDone;
     }
     if (m_strRecording.empty())
@@ -571,22 +638,22 @@ ScriptRunner::Step ScriptRunner::Record(const ScriptCommand& command) {
     return Step::kDone;
 }
 
-ScriptRunner::Step ScriptRunner::Mask(const ScriptCommand& command) {
-    if (command.op == ScriptOp::kClearMasks) {
+ScriptRunner::Step ScriptRunner::Mask(const ScriptCommand& command, double) {
+    const auto* node = std::get_if<NodeArguments>(&command.args);
+    if (!node) {
         m_vtMasks.clear();
         return Step::kDone;
     }
-    const auto same = [&command](const NodePath& mask) {
-        return mask.strText == command.path.strText &&
-               mask.strShownText == command.path.strShownText;
+    const NodePath& path = node->node;
+    const auto same = [&path](const NodePath& mask) {
+        return mask.strText == path.strText && mask.strShownText == path.strShownText;
     };
     const auto it = std::find_if(m_vtMasks.begin(), m_vtMasks.end(), same);
-    if (command.op == ScriptOp::kMask) {
-        if (it == m_vtMasks.end()) m_vtMasks.push_back(command.path);
+    if (command.Name() == "mask") {
+        if (it == m_vtMasks.end()) m_vtMasks.push_back(path);
         return Step::kDone;
     }
-    if (it == m_vtMasks.end())
-        return Stop(command, kScriptError, command.path.strText + " is not masked");
+    if (it == m_vtMasks.end()) return Stop(command, kScriptError, path.strText + " is not masked");
     m_vtMasks.erase(it);
     return Step::kDone;
 }
@@ -619,19 +686,19 @@ bool ScriptRunner::LoadExpected(const std::filesystem::path& file, std::string& 
 }
 
 ScriptRunner::Step ScriptRunner::ExpectScreenshot(const ScriptCommand& command, double now) {
+    const BaselineArguments& args = command.Args<BaselineArguments>();
     engine::Scene* scene = m_host.Engine().GetRunningScene();
     const engine::View* view = m_host.Engine().GetView();
     if (!scene || !view) return Stop(command, kFailure, "found: no scene is running");
     const engine::Size frame = view->GetFrameSize();
-    const std::filesystem::path file =
-        BaselineFile(command.strFile, static_cast<int>(frame.width), static_cast<int>(frame.height),
-                     command.strText);
+    const std::filesystem::path file = BaselineFile(command.strFile, static_cast<int>(frame.width),
+                                                    static_cast<int>(frame.height), args.strName);
     m_stepFiles.strBaseline = file.string();
     std::string error;
     if (!m_bUpdateBaselines && !LoadExpected(file, error)) return Stop(command, kFailure, error);
 
     baseline::CompareOptions options;
-    options.tolerance = command.fTolerance;
+    options.tolerance = args.fTolerance;
     std::vector<const engine::Node*> masked;
     for (const NodePath& path : m_vtMasks) {
         const NodeLookup lookup = Find(path);
@@ -671,15 +738,15 @@ ScriptRunner::Step ScriptRunner::ExpectScreenshot(const ScriptCommand& command, 
     const std::filesystem::path dir = ArtefactDir();
     std::error_code ignored;
     std::filesystem::create_directories(dir, ignored);
-    const baseline::MismatchFiles files{dir / (command.strText + ".actual.png"),
-                                        dir / (command.strText + ".expected.png"),
-                                        dir / (command.strText + ".diff.png")};
+    const baseline::MismatchFiles files{dir / (args.strName + ".actual.png"),
+                                        dir / (args.strName + ".expected.png"),
+                                        dir / (args.strName + ".diff.png")};
     std::string found = !result.sizesMatch ? result.error
                         : result.passed    ? notSettled
                                            : Percent(result.share) + " of the pixels differ (" +
                                               std::to_string(result.differing) + " of " +
                                               std::to_string(result.compared) + ", tolerance " +
-                                              Percent(command.fTolerance) + ")" +
+                                              Percent(args.fTolerance) + ")" +
                                               (notSettled.empty() ? "" : ", and " + notSettled);
     if (baseline::WriteMismatch(actual.Surface(), m_expected.Surface(), options, files, error)) {
         m_stepFiles.strActual = files.actual.string();

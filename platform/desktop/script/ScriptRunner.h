@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/desktop/baseline/Picture.h"
+#include "platform/desktop/script/CommandTable.h"
 #include "platform/desktop/script/HostEvents.h"
 #include "platform/desktop/script/RequestLog.h"
 #include "platform/desktop/script/Script.h"
@@ -53,12 +54,34 @@ public:
     int ExitStatus() const { return m_nStatus; }
 
 private:
-    enum class Step { kDone, kWait, kStop };
+    // The table names the functions that run its commands.
+    friend const std::vector<CommandSpec>& CommandTable();
+    using Step = StepOutcome;
+    // What the application asked of the host, with when it came, for expectations.
+    struct PostedEvent {
+        HostEvent event;
+        double fAt = 0;  // seconds from the script's start
+        bool bMatched = false;
+    };
 
     // Run, with whatever the command throws (the application's own code runs inside an
     // advance or a tap) turned into a failure at its line.
     Step RunCaught(const ScriptCommand& command, double now);
     Step Run(const ScriptCommand& command, double now);
+    // The commands, as the table names them.
+    Step WaitVisible(const ScriptCommand& command, double now);
+    Step WaitHidden(const ScriptCommand& command, double now);
+    Step Advance(const ScriptCommand& command, double now);
+    Step Background(const ScriptCommand& command, double now);
+    Step Foreground(const ScriptCommand& command, double now);
+    Step ExpectBusy(const ScriptCommand& command, double now);
+    Step ExpectToast(const ScriptCommand& command, double now);
+    Step ExpectNoti(const ScriptCommand& command, double now);
+    Step ExpectCall(const ScriptCommand& command, double now);
+    Step RunLine(const ScriptCommand& command, double now);
+    Step SetTimeout(const ScriptCommand& command, double now);
+    Step Quit(const ScriptCommand& command, double now);
+
     Step WaitShown(const ScriptCommand& command, bool shown, double now);
     // Waits until the node is shown and the application idle; kDone with `node` set
     // when it may be touched.
@@ -67,11 +90,13 @@ private:
     Step Touch(const ScriptCommand& command, double now);
     Step ScrollUntilVisible(const ScriptCommand& command, double now);
     Step ExpectNode(const ScriptCommand& command, double now);
-    Step ExpectEvent(const ScriptCommand& command, double now);
+    // The first toast (0), notification (1) or call (2) not matched yet that holds the
+    // text, among those since the last action began (or all, with --any).
+    Step ExpectEvent(const ScriptCommand& command, double now, int list);
     Step ExpectExit(const ScriptCommand& command, double now);
     Step ExpectRequest(const ScriptCommand& command, double now);
-    Step Server(const ScriptCommand& command);
-    Step Mask(const ScriptCommand& command);
+    Step Server(const ScriptCommand& command, double now);
+    Step Mask(const ScriptCommand& command, double now);
     Step ExpectScreenshot(const ScriptCommand& command, double now);
     // Why the screen cannot be compared yet ("" when it has settled): the application in
     // the background, a deferred action pending, a node moving outside the masks.
@@ -80,8 +105,8 @@ private:
     bool LoadExpected(const std::filesystem::path& file, std::string& error);
     // Where a failure's files go: the report folder, or out/.
     std::filesystem::path ArtefactDir() const;
-    Step Write(const ScriptCommand& command);
-    Step Record(const ScriptCommand& command);
+    Step Write(const ScriptCommand& command, double now);
+    Step Record(const ScriptCommand& command, double now);
     // Ends the script: prints "line N: SOURCE: what" for a non-zero status; a failure
     // with `artefacts` first takes its screenshot and dump.
     Step Stop(const ScriptCommand& command, int status, const std::string& what,
@@ -96,6 +121,9 @@ private:
     // Why the node is not shown, or what it is when it is.
     std::string Describe(const NodePath& path);
     void Report(const ScriptCommand& command, bool passed);
+    // The node is shown; otherwise why not, as a failure says it ("hidden (panel_x is
+    // hidden)").
+    std::string NotShown(const engine::Node& node);
 
     Script m_script;
     ScriptHost& m_host;
@@ -104,8 +132,9 @@ private:
     double m_fScriptStarted = -1;  // wall clock of the script's start, for the report
     double m_fStepStarted = -1;    // and of the current command's
     double m_fTimeout = kDefaultTimeout;
-    std::vector<HostEvent> m_vtEvents[3];  // toasts, notifications, calls, oldest first
-    size_t m_nMatched[3] = {0, 0, 0};
+    std::vector<PostedEvent> m_vtEvents[3];  // toasts, notifications, calls, oldest first
+    size_t m_nSinceAction[3] = {0, 0, 0};    // the first of each posted since the last action
+    std::string m_strMessage;                // the failing step's message, for its report line
     bool m_bFinished = false;
     int m_nStatus = 0;
 

@@ -11,4 +11,9 @@ namespace desktop {
 bool ExpandVariables(const std::string& text, const ScriptVariables* variables, std::string& out,
                      std::string& unset);
 
+// A line as a failure shows it: the run's ${NAME} values in place, the names beside them
+// ("expect-text txt_money 5,000 (${M} = \"5,000\")"). The environment's stay as written:
+// that is where passwords come from.
+std::string ShownWithVariables(const std::string& text, const ScriptVariables* variables);
+
 }  // namespace desktop

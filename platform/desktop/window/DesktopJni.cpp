@@ -7,6 +7,7 @@
 #include <exception>
 #include <optional>
 
+#include "platform/desktop/script/CommandTable.h"
 #include "platform/desktop/script/HostEvents.h"
 #include "platform/desktop/script/ScriptLoader.h"
 #include "platform/desktop/window/DesktopLoop.h"
@@ -40,6 +41,8 @@ jint Prepare(JNIEnv* env, jobjectArray args) {
     switch (desktop::ParseDesktopOptions(words, g_options, error)) {
         case desktop::OptionsOutcome::kHelp:
             std::fputs(desktop::kDesktopUsage, stdout);
+            std::printf("Script commands (README, \"Automation scripts\"):\n%s",
+                        desktop::CommandUsageList().c_str());
             return 0;
         case desktop::OptionsOutcome::kVersion:
             std::printf("%s\n", BuildVersionLine("tolvex").c_str());

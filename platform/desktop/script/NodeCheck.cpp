@@ -1,0 +1,69 @@
+#include "platform/desktop/script/NodeCheck.h"
+
+#include <filesystem>
+#include <set>
+
+#include "platform/desktop/script/CommandTable.h"
+#include "platform/engine/layout/LayoutLoader.h"
+#include "platform/engine/scene/Node.h"
+
+namespace desktop {
+
+namespace {
+
+bool IsLayoutName(const std::string& name) {
+    return name.find('_') != std::string::npos;
+}
+
+void CollectNames(const engine::Node& node, std::set<std::string>& names) {
+    if (!node.GetName().empty()) names.insert(node.GetName());
+    for (const auto& child : node.GetChildren()) CollectNames(*child, names);
+}
+
+std::string Where(const ScriptCommand& command) {
+    const std::string line = "line " + std::to_string(command.nLine);
+    return command.strCalledFrom.empty() ? line
+                                         : command.strCalledFrom + command.strFile + " " + line;
+}
+
+std::string CheckPath(engine::Node& root, const std::set<std::string>& names,
+                      const std::vector<std::string>& layoutNames, const NodePath& path) {
+    if (path.bByText) return "";  // what is shown is known only when the line runs
+    for (const NodePathStep& step : path.vtSteps) {
+        if (!step.bTag && IsLayoutName(step.strName) && !names.count(step.strName))
+            return "no node named " + step.strName + " in the scene" +
+                   DidYouMean(step.strName, layoutNames);
+    }
+    const NodeLookup lookup = ResolveNodePath(root, path);
+    return lookup.outcome == NodeLookup::Outcome::kAmbiguous ? lookup.strProblem : "";
+}
+
+}  // namespace
+
+std::vector<std::string> CheckNodesAhead(const Script& script, engine::Node& root) {
+    std::set<std::string> names;
+    CollectNames(root, names);
+    std::vector<std::string> layoutNames;
+    for (const std::string& name : names)
+        if (IsLayoutName(name)) layoutNames.push_back(name);
+    std::vector<std::string> faults;
+    std::set<std::string> seen;
+    for (const ScriptCommand& command : script.vtCommands) {
+        for (const NodePath* path : NodesOf(command.args)) {
+            const std::string reason = CheckPath(root, names, layoutNames, *path);
+            if (reason.empty()) continue;
+            const std::string fault = Where(command) + ": " + command.strSource + ": " + reason;
+            if (seen.insert(fault).second) faults.push_back(fault);
+        }
+    }
+    return faults;
+}
+
+std::unique_ptr<engine::Node> LoadLayoutForCheck(const std::string& assets, std::string& error) {
+    const std::string file = (std::filesystem::path(assets) / "MainScene.json").string();
+    engine::LayoutLoader::Result loaded = engine::LayoutLoader::Load(file);
+    if (!loaded.root) error = loaded.error;
+    return std::move(loaded.root);
+}
+
+}  // namespace desktop

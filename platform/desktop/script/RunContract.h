@@ -1,0 +1,54 @@
+#pragma once
+// RunContract: what the suite runner and the application it starts for a flow agree on,
+// in one place: the exit statuses, the names of the files a flow leaves in its folder,
+// the step record of steps.jsonl (written by the application and read back by the
+// runner through the same code), and where the development server listens.
+#include <optional>
+#include <string>
+
+namespace desktop {
+
+// The application's exit status after a script.
+enum class ExitStatus : int {
+    kPassed = 0,       // the script ended, or reached quit (also: nothing was asked)
+    kFailed = 1,       // an expectation failed
+    kScriptError = 2,  // a usage or script error
+};
+
+// The files of a flow's folder (the application's report folder).
+inline constexpr const char* kStepsFile = "steps.jsonl";
+inline constexpr const char* kFailureShotFile = "failure.png";
+inline constexpr const char* kFailureDumpFile = "failure.json";
+inline constexpr const char* kAppLogFile = "tolvex.log";
+inline constexpr const char* kServerLogFile = "server.log";
+
+// One command as it ran: a line of steps.jsonl. Empty texts are left out of the line.
+struct StepRecord {
+    std::string strFile;                 // "file": the script file of the command
+    int nLine = 0;                       // "line"
+    std::string strCommand;              // "command": as written
+    double fStart = 0;                   // "start": seconds from the script's start
+    double fSeconds = 0;                 // "seconds": how long it took
+    bool bPassed = true;                 // "status": "passed" or "failed"
+    std::string strMessage;              // "message": for a failed step, what failed, as printed
+    std::string strScreenshot, strDump;  // "screenshot", "dump": files it wrote
+    // expect-screenshot: "baseline", "share" of the pixels that differ, "updated" when it
+    // wrote its baseline, and for a mismatch "actual", "expected" and "diff".
+    std::string strBaseline;
+    std::optional<double> fShare;
+    bool bUpdated = false;
+    std::string strActual, strExpected, strDiff;
+};
+
+// The record as one JSON line, without the line break; bytes that are not UTF-8 replaced.
+std::string StepRecordLine(const StepRecord& step);
+// A line back into its record; false for a line that is not a step's JSON object.
+bool ReadStepRecord(const std::string& line, StepRecord& step);
+
+// The development server a runner starts for a flow listens on loopback, on a free port
+// that its first line announces.
+std::string ServerListenAddress();  // "127.0.0.1:0"
+// The port that the server's output announces, or 0 before it has written the line whole.
+int AnnouncedServerPort(const std::string& output);
+
+}  // namespace desktop

@@ -1,0 +1,55 @@
+// The command table: the README's table of commands is the table's own, every row parses
+// its usage, and names close to a command's are offered for a typing mistake.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/desktop/script/CommandTable.h"
+
+namespace {
+
+using namespace desktop;
+
+// The README's table of flow commands: from its header line to the first line after it
+// that is not a row.
+std::string ReadmeTable() {
+    std::ifstream in(TOLVEX_SOURCE_DIR "/README.md");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string readme = text.str();
+    const size_t start = readme.find("| command | what it does |\n");
+    if (start == std::string::npos) return "";
+    size_t end = start;
+    while (end < readme.size() && readme[end] == '|') end = readme.find('\n', end) + 1;
+    return readme.substr(start, end - start);
+}
+
+TEST(CommandTableTest, TheReadmesTableIsTheCommandTable) {
+    EXPECT_EQ(ReadmeTable(), CommandTableMarkdown())
+        << "README.md's table of commands, as it should stand:\n"
+        << CommandTableMarkdown();
+}
+
+TEST(CommandTableTest, EveryRowHasItsNameFirstInItsUsageAndRunsOrIsABlockWord) {
+    for (const CommandSpec& spec : CommandTable()) {
+        SCOPED_TRACE(std::string(spec.strName));
+        EXPECT_TRUE(spec.strUsage.starts_with(spec.strName));
+        EXPECT_EQ(FindCommand(spec.strName), &spec);
+        EXPECT_EQ(spec.run == nullptr, spec.strName == "repeat" || spec.strName == "end");
+        EXPECT_FALSE(spec.strSummary.empty());
+    }
+    EXPECT_NE(CommandUsageList().find("  scroll-until-visible NODE LIST [up|down]\n"),
+              std::string::npos);
+}
+
+TEST(CommandTableTest, OffersTheClosestNames) {
+    const std::vector<std::string> names = {"bt_login", "bt_logout", "txt_money", "bt_ok"};
+    EXPECT_EQ(ClosestNames("bt_logn", names), std::vector<std::string>{"bt_login"});
+    EXPECT_EQ(ClosestNames("bt_logot", names), (std::vector<std::string>{"bt_logout", "bt_login"}));
+    EXPECT_EQ(DidYouMean("txt_mony", names), " (did you mean txt_money?)");
+    EXPECT_EQ(DidYouMean("panel_far_away", names), "");
+}
+
+}  // namespace
