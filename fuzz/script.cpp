@@ -1,6 +1,6 @@
 // The automation script parser on any bytes: commands or every fault with its line, never
-// a crash. A script with a fault has no commands; every command keeps the line it came
-// from and its row of the command table, and a parsed node path has no empty step.
+// a crash. Every command keeps the line it came from and its row of the command table,
+// and a parsed node path has no empty step.
 #include "platform/desktop/script/Script.h"
 
 #include <string_view>
@@ -14,7 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int lines = 1;
     for (char c : text) lines += c == '\n';
     FuzzCheck(script.nErrorLine >= 0 && script.nErrorLine <= lines, "the error line exists");
-    FuzzCheck(script.Ok() || script.vtCommands.empty(), "no commands beside a fault");
     for (const desktop::ScriptFault& fault : script.vtFaults)
         FuzzCheck(fault.nLine >= 1 && fault.nLine <= lines, "every fault's line exists");
     for (const desktop::ScriptCommand& command : script.vtCommands) {

@@ -119,11 +119,20 @@ TEST_F(AppEndToEndTest, ScriptErrorsExitTwoBeforeAnythingRuns) {
         // Nothing ran: not even the version check reached the server.
         EXPECT_EQ(run.strErr.find("SendAndRecv"), std::string::npos) << run.strErr;
     }
-    // --check reads the script and its sub-scripts and runs nothing, good or bad.
-    std::ofstream(m_dir.Path() / "_login.tvs") << kLogin << "tap bt_nowhere\n";
+    // --check reads the script and its sub-scripts, resolves their paths against the
+    // shipped layout and runs nothing, good or bad.
+    std::ofstream(m_dir.Path() / "_login.tvs") << kLogin;
     const CProgramResult check = Run("run _login.tvs\n", {"--check"});
     EXPECT_EQ(check.nExit, 0) << check.strErr;
     EXPECT_EQ(check.strErr.find("SendAndRecv"), std::string::npos) << check.strErr;
+    std::ofstream(m_dir.Path() / "_login.tvs") << kLogin << "tap bt_logn\n";
+    const CProgramResult typo = Run("run _login.tvs\n", {"--check"});
+    EXPECT_EQ(typo.nExit, 2);
+    EXPECT_NE(typo.strErr.find("_login.tvs line 4: tap bt_logn: no node named bt_logn in the "
+                               "scene (did you mean bt_login?)"),
+              std::string::npos)
+        << typo.strErr;
+    EXPECT_EQ(typo.strErr.find("SendAndRecv"), std::string::npos) << typo.strErr;
     std::ofstream(m_dir.Path() / "_login.tvs") << kLogin << "tap bt_login now\n";
     const CProgramResult broken = Run("# the flow\nrun _login.tvs\n", {"--check"});
     EXPECT_EQ(broken.nExit, 2);

@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <fstream>
 
+#include "platform/desktop/script/NodeProbe.h"
 #include "platform/desktop/script/RequestLog.h"
 #include "platform/desktop/script/ScriptLoader.h"
+#include "platform/engine/actions/RepeatForever.h"
+#include "platform/engine/actions/RotateBy.h"
 #include "platform/engine/scene/ListView.h"
 #include "platform/engine/scene/Text.h"
 #include "platform/engine/scene/TextField.h"
@@ -134,6 +137,92 @@ TEST(ScriptFlowTest, ListsScrollUnderTheFingerAndStopAtTheirEnds) {
         << back.err;
     // It swiped to the end and stayed there, as a finger against the end of a list.
     EXPECT_EQ(missing.list->GetScrollOffset(), missing.list->GetMaxScrollOffset());
+}
+
+// A row half inside its list is in sight, but its centre may lie outside: a tap brings
+// it wholly in first and then lands on it, any other touch there fails naming the clip,
+// and scroll-until-visible ends only with the row wholly inside.
+TEST(ScriptFlowTest, TouchesOnAHalfClippedRowRespectTheList) {
+    struct Case {
+        const char* script;
+        int status;
+        int taps;
+        const char* message;
+    } cases[] = {
+        {"tap list_request/0/bt_call\n", 0, 1, ""},
+        {"hold list_request/0/bt_call 0.2\n", 1, 0,
+         "hold list_request/0/bt_call 0.2: the touch at ("},
+        {"scroll-until-visible list_request/0/bt_call list_request up\n", 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ServiceStage stage;
+        ASSERT_TRUE(stage.list);
+        engine::Node* call = stage.list->GetItems().front()->GetChildByName("bt_call");
+        int taps = 0;
+        dynamic_cast<engine::Widget*>(call)->AddTouchEventListener(
+            [&taps](engine::Widget*, engine::TouchEventType type) {
+                if (type == engine::TouchEventType::kEnded) ++taps;
+            });
+        // Swiped up until the button's centre is just above the list's top edge.
+        const engine::Rect list = stage.list->GetWorldBoundingBox();
+        const engine::Rect button = call->GetWorldBoundingBox();
+        const float up = list.MaxY() - button.Center().y + button.size.height / 4;
+        ASSERT_GT(up, 0);
+        const Outcome run =
+            RunCaptured(stage, "swipe list_request up " + std::to_string(static_cast<int>(up)) +
+                                   "\n" + c.script);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(taps, c.taps);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        if (c.status == 0) EXPECT_EQ(desktop::CuttingClip(*call), nullptr);
+        if (c.status != 0)
+            EXPECT_NE(run.err.find("would land outside list_request"), std::string::npos);
+    }
+}
+
+// On the login screen the service screen is hidden: its texts hold what they hold, yet no
+// expectation on them passes, and the failure says why.
+TEST(ScriptFlowTest, ExpectationsOnANodeNeedItShown) {
+    LayoutStage stage;
+    std::string money;
+    ASSERT_TRUE(desktop::ShownText(*stage.Root().FindNodeByName("txt_money"), money));
+    const Outcome run = RunCaptured(stage, "timeout 0.2\nexpect-text txt_money " + money + "\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("expect-text txt_money " + money +
+                           ": found: hidden (panel_tolvex is "
+                           "hidden)"),
+              std::string::npos)
+        << run.err;
+}
+
+// The busy spinner turns for as long as it is shown, so it never settles: expect-busy asks
+// whether it is in sight, whatever its motion.
+TEST(ScriptFlowTest, ExpectBusyTellsTheTurningSpinner) {
+    struct Case {
+        bool spinning;
+        const char* script;
+        int status;
+    } cases[] = {
+        {true, "expect-busy yes\n", 0},
+        {false, "expect-busy no\n", 0},
+        {true, "timeout 0.2\nexpect-busy no\n", 1},
+        {false, "timeout 0.2\nexpect-busy yes\n", 1},
+        {true, "timeout 0.2\nwait-visible img_circle_progress\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        LayoutStage stage;
+        engine::Node* panel = stage.Root().FindNodeByName("panel_circle_progress");
+        engine::Node* spinner = stage.Root().FindNodeByName("img_circle_progress");
+        panel->SetVisible(c.spinning);
+        spinner->SetVisible(c.spinning);
+        if (c.spinning)
+            spinner->RunAction(std::make_unique<engine::RepeatForever>(
+                std::make_unique<engine::RotateBy>(1.0f, 360.0f)));
+        const Outcome run = RunCaptured(stage, std::string(c.script));
+        EXPECT_EQ(run.status, c.status) << run.err;
+    }
 }
 
 TEST(ScriptFlowTest, AHoldRunsTheClockAndACancelledReleaseActsNot) {

@@ -303,7 +303,7 @@ TEST(ScriptParseTest, EveryFaultIsListedWithItsLine) {
     EXPECT_EQ(script.vtFaults[2].nLine, 4);
     EXPECT_EQ(script.vtFaults[3].strReason, "repeat without end");
     EXPECT_EQ(script.nErrorLine, 2);
-    EXPECT_TRUE(script.vtCommands.empty());
+    EXPECT_EQ(script.vtCommands.size(), 1u);  // the line that parsed; none runs
 }
 
 // A flow of a million lines stops at the cap while it is read, instead of growing.

@@ -1,12 +1,12 @@
 #include "platform/desktop/runner/FlowSuite.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <sstream>
 
 #include "platform/desktop/runner/FileText.h"
-#include "platform/desktop/script/ScriptLoader.h"
 
 namespace desktop {
 
@@ -36,16 +36,22 @@ Flow MakeFlow(const fs::path& path) {
 }  // namespace
 
 std::vector<std::string> ReadTags(const std::string& text) {
-    const std::string first = text.substr(0, text.find('\n'));
-    const size_t start = first.find_first_not_of(" \t");
-    if (start == std::string::npos || first.compare(start, kTagsPrefix.size(), kTagsPrefix) != 0)
-        return {};
     std::vector<std::string> tags;
-    std::istringstream list(first.substr(start + kTagsPrefix.size()));
-    for (std::string tag; std::getline(list, tag, ',');) {
-        const size_t a = tag.find_first_not_of(" \t\r");
-        const size_t b = tag.find_last_not_of(" \t\r");
-        if (a != std::string::npos) tags.push_back(tag.substr(a, b - a + 1));
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t start = line.find_first_not_of(" \t\r");
+        if (start == std::string::npos) continue;
+        if (line[start] != '#') break;  // the leading comments end at the first command
+        std::string lower = line.substr(start, kTagsPrefix.size());
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (lower != kTagsPrefix) continue;
+        std::istringstream list(line.substr(start + kTagsPrefix.size()));
+        for (std::string tag; std::getline(list, tag, ',');) {
+            const size_t a = tag.find_first_not_of(" \t\r");
+            const size_t b = tag.find_last_not_of(" \t\r");
+            if (a != std::string::npos) tags.push_back(tag.substr(a, b - a + 1));
+        }
     }
     return tags;
 }
@@ -91,29 +97,23 @@ std::vector<Flow> CollectFlows(const std::vector<std::string>& paths, std::strin
 
 std::vector<Flow> FilterByTags(std::vector<Flow> flows, const std::vector<std::string>& include,
                                const std::vector<std::string>& exclude) {
-    const auto hasAny = [](const Flow& flow, const std::vector<std::string>& tags) {
+    // Tags match in any case: "# Tags: Smoke" is run by --tags smoke.
+    const auto same = [](const std::string& a, const std::string& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) ==
+                   std::tolower(static_cast<unsigned char>(y));
+        });
+    };
+    const auto hasAny = [&](const Flow& flow, const std::vector<std::string>& tags) {
         return std::any_of(flow.vtTags.begin(), flow.vtTags.end(), [&](const std::string& tag) {
-            return std::find(tags.begin(), tags.end(), tag) != tags.end();
+            return std::any_of(tags.begin(), tags.end(),
+                               [&](const std::string& want) { return same(tag, want); });
         });
     };
     std::erase_if(flows, [&](const Flow& flow) {
         return (!include.empty() && !hasAny(flow, include)) || hasAny(flow, exclude);
     });
     return flows;
-}
-
-std::vector<std::string> CheckFlows(const std::vector<Flow>& flows, bool bServerPerFlow) {
-    // Each flow's own server will have a control channel; the loader only asks that one
-    // is named when a flow drives it.
-    if (bServerPerFlow) setenv(kControlSocketVariable, "the flow's own server", 1);
-    std::vector<std::string> errors;
-    for (const Flow& flow : flows) {
-        Script script;
-        std::string error;
-        if (!LoadScript(flow.strPath, script, error)) errors.push_back(error);
-    }
-    if (bServerPerFlow) unsetenv(kControlSocketVariable);
-    return errors;
 }
 
 }  // namespace desktop

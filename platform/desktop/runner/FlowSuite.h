@@ -1,7 +1,8 @@
 #pragma once
 // FlowSuite: the flows a run takes: .tvs files named on the command line or found in the
 // folders named there (in name order, leaving out sub-flows, whose names begin with "_"),
-// with the tags of their first line ("# tags: a, b"), each parsed before anything runs.
+// with the tags of the comments that open them ("# Tags: a, b" on any of those lines,
+// the word in any case).
 #include <string>
 #include <vector>
 
@@ -19,16 +20,11 @@ struct Flow {
 // directly, `error` says which and the list is empty.
 std::vector<Flow> CollectFlows(const std::vector<std::string>& paths, std::string& error);
 
-// The tags of a flow's first line, or none.
+// The tags of the comment lines that open a flow (before its first command), or none.
 std::vector<std::string> ReadTags(const std::string& text);
 
 // The flows that carry one of `include` (all when it is empty) and none of `exclude`.
 std::vector<Flow> FilterByTags(std::vector<Flow> flows, const std::vector<std::string>& include,
                                const std::vector<std::string>& exclude);
-
-// Reads and parses each flow with its sub-flows; one line "FILE line N: error" per flow
-// that fails. A flow that drives the development server is an error unless the run starts
-// one per flow.
-std::vector<std::string> CheckFlows(const std::vector<Flow>& flows, bool bServerPerFlow);
 
 }  // namespace desktop

@@ -12,7 +12,8 @@ const char* const kRunnerUsage =
     "Runs flows (.tvs files; a folder's in name order, leaving out sub-flows named _*.tvs),\n"
     "each in a fresh application with a fresh data folder against its own development server.\n"
     "  -j N                  flows at once (default: the number of cores)\n"
-    "  --tags A,B            only flows tagged with one of these (\"# tags: a, b\" first line)\n"
+    "  --tags A,B            only flows tagged with one of these (\"# tags: a, b\" in the\n"
+    "                        comments that open the flow)\n"
     "  --exclude-tags A,B    leave out flows tagged with one of these\n"
     "  --junit FILE          a JUnit XML report\n"
     "  --html DIR            a self-contained HTML report, DIR/index.html\n"
@@ -28,6 +29,13 @@ const char* const kRunnerUsage =
     "                        baselines compared are the flow's baselines/WxH/\n"
     "  --update-baselines    every expect-screenshot that runs writes the screen as its\n"
     "                        baseline instead of comparing; the written ones are listed\n"
+    "  --check               read every flow and sub-flow, check its node paths against the\n"
+    "                        layout and its server lines, and exit (0, or 2 listing every\n"
+    "                        fault); a run does this before any flow starts\n"
+    "  --assets DIR          the application's assets (its layout) for every flow and the\n"
+    "                        check (default: the installation's)\n"
+    "  --call-seconds S      every application's dialer keeps it away S seconds (default 3)\n"
+    "  --call-fails          every application's dialer refuses its calls\n"
     "Exit status: 0 when every flow passed, 1 when one failed, 2 for a usage or script error\n"
     "(every flow is parsed before any runs).\n";
 
@@ -73,14 +81,16 @@ RunnerOptionsOutcome ParseRunnerOptions(const std::vector<std::string>& args,
             options.vtPaths.push_back(a);
             continue;
         }
-        if (a == "--update-baselines") {
-            options.bUpdateBaselines = true;
+        if (a == "--update-baselines" || a == "--check" || a == "--call-fails") {
+            (a == "--check"        ? options.bCheck
+             : a == "--call-fails" ? options.bCallFails
+                                   : options.bUpdateBaselines) = true;
             continue;
         }
         const bool takesValue = a == "-j" || a == "--tags" || a == "--exclude-tags" ||
                                 a == "--junit" || a == "--html" || a == "--out" || a == "--data" ||
                                 a == "--server" || a == "--flow-timeout" || a == "--record" ||
-                                a == "--size";
+                                a == "--size" || a == "--assets" || a == "--call-seconds";
         if (!takesValue) return fail("unknown option " + a);
         if (i + 1 >= args.size()) return fail(a + " needs a value");
         const std::string& value = args[++i];
@@ -112,6 +122,13 @@ RunnerOptionsOutcome ParseRunnerOptions(const std::vector<std::string>& args,
                 value.find('/') != std::string::npos)
                 return fail("--record expects a file name ending in .webp, not " + value);
             options.strRecordName = value;
+        } else if (a == "--assets") {
+            options.strAssets = value;
+        } else if (a == "--call-seconds") {
+            double seconds = 0;
+            if (!ParseNumber(value, seconds) || seconds < 0 || seconds > 3600)
+                return fail("--call-seconds expects seconds from 0 to 3600, not " + value);
+            options.strCallSeconds = value;
         } else if (a == "--size") {
             int width = 0, height = 0;
             if (!ParseScreenSize(value, width, height))

@@ -20,6 +20,10 @@ struct RunnerOptions {
     bool bRecordFailures = false;   // keep the recordings of failed flows only
     std::string strSize;            // WxH of every application's screen; empty: its default
     bool bUpdateBaselines = false;  // every expect-screenshot writes its baseline
+    bool bCheck = false;            // check every flow and exit, running none
+    std::string strAssets;          // the application's assets; empty: the launcher's
+    std::string strCallSeconds;     // every application's --call-seconds; empty: its default
+    bool bCallFails = false;        // every application's dialer refuses its calls
 };
 
 // The recordings' name when --record-failures comes without --record.

@@ -5,13 +5,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/desktop/runner/FlowCheck.h"
 #include "platform/desktop/runner/FlowSuite.h"
 #include "platform/desktop/runner/RunnerOptions.h"
 #include "platform/desktop/runner/SuiteRunner.h"
+#include "platform/desktop/script/NodeCheck.h"
+#include "platform/engine/scene/Node.h"
 
 namespace {
 
@@ -77,11 +81,18 @@ int main(int argc, char** argv) {
     setting.bRecordFailures = options.bRecordFailures;
     if (!options.strSize.empty()) setting.vtAppOptions = {"--size", options.strSize};
     if (options.bUpdateBaselines) setting.vtAppOptions.push_back("--update-baselines");
+    if (!options.strCallSeconds.empty())
+        setting.vtAppOptions.insert(setting.vtAppOptions.end(),
+                                    {"--call-seconds", options.strCallSeconds});
+    if (options.bCallFails) setting.vtAppOptions.push_back("--call-fails");
     setting.strOutFolder = !options.strOutFolder.empty()    ? options.strOutFolder
                            : !options.strHtmlFolder.empty() ? options.strHtmlFolder
                                                             : "out/flows";
     setting.vtEnv = ReadSettings(settingsFile, error);
     if (!error.empty()) return UsageError(error);
+    const std::string assets =
+        !options.strAssets.empty() ? options.strAssets : FromLauncher("TOLVEX_ASSETS_DIR");
+    if (!options.strAssets.empty()) setting.vtEnv.push_back("TOLVEX_ASSETS_DIR=" + assets);
     // The flows see the settings; so does their check, which expands the variables of run.
     for (const std::string& assignment : setting.vtEnv) {
         const size_t equals = assignment.find('=');
@@ -93,13 +104,24 @@ int main(int argc, char** argv) {
     flows = desktop::FilterByTags(std::move(flows), options.vtTags, options.vtExcludeTags);
     if (flows.empty())
         return UsageError("no flow to run (none found, or none has the tags asked for)");
-    const auto errors = desktop::CheckFlows(flows, setting.strServer.empty());
+    // Every fault of every flow before any starts: a typo in the last flow does not wait
+    // for the others to run.
+    std::unique_ptr<engine::Node> layout;
+    if (!assets.empty()) {
+        layout = desktop::LoadLayoutForCheck(assets, error);
+        if (!layout) return UsageError(error);
+    }
+    const auto errors = desktop::CheckSuite(flows, setting.strServer.empty(), layout.get());
     if (!errors.empty()) {
         for (const std::string& line : errors)
             std::fprintf(stderr, "tolvex test: %s\n", line.c_str());
-        std::fprintf(stderr, "tolvex test: %zu of %zu flows have script errors; none ran\n",
-                     errors.size(), flows.size());
+        std::fprintf(stderr, "tolvex test: %zu fault%s in %zu flow%s; none ran\n", errors.size(),
+                     errors.size() == 1 ? "" : "s", flows.size(), flows.size() == 1 ? "" : "s");
         return 2;
+    }
+    if (options.bCheck) {
+        std::printf("%zu flow%s checked: no fault\n", flows.size(), flows.size() == 1 ? "" : "s");
+        return 0;
     }
 
     const int jobs = options.nJobs > 0

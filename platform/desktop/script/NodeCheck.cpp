@@ -6,6 +6,7 @@
 #include "platform/desktop/script/CommandTable.h"
 #include "platform/engine/layout/LayoutLoader.h"
 #include "platform/engine/scene/Node.h"
+#include "platform/engine/scene/Scene.h"
 
 namespace desktop {
 
@@ -20,10 +21,10 @@ void CollectNames(const engine::Node& node, std::set<std::string>& names) {
     for (const auto& child : node.GetChildren()) CollectNames(*child, names);
 }
 
+// "FILE line N" (after the run lines that led there), or "line N" for a script given as text.
 std::string Where(const ScriptCommand& command) {
     const std::string line = "line " + std::to_string(command.nLine);
-    return command.strCalledFrom.empty() ? line
-                                         : command.strCalledFrom + command.strFile + " " + line;
+    return command.strFile.empty() ? line : command.strCalledFrom + command.strFile + " " + line;
 }
 
 std::string CheckPath(engine::Node& root, const std::set<std::string>& names,

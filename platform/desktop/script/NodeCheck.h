@@ -4,6 +4,7 @@
 // "_") that names no node, with the closest names offered, and a path that is ambiguous
 // there, with every match listed as a path that resolves. Other names wait for their
 // line: the screen names the rows it adds after request keys and numbers.
+#include <memory>
 #include <string>
 #include <vector>
 

@@ -384,7 +384,6 @@ Script ParseScript(std::string_view text) {
     std::stable_sort(script.vtFaults.begin(), script.vtFaults.end(),
                      [](const ScriptFault& a, const ScriptFault& b) { return a.nLine < b.nLine; });
     if (!script.Ok()) {
-        script.vtCommands.clear();
         script.nErrorLine = script.vtFaults.front().nLine;
         script.strError = script.vtFaults.front().strReason;
     }

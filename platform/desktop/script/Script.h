@@ -123,7 +123,7 @@ struct ScriptFault {
 };
 
 struct Script {
-    std::vector<ScriptCommand> vtCommands;  // none when there is a fault
+    std::vector<ScriptCommand> vtCommands;  // those that parsed: with a fault, none runs
     std::string strFile;                // the file it was read from; "" for a script given as text
     std::vector<ScriptFault> vtFaults;  // every fault, in line order
     int nErrorLine = 0;                 // the first fault's line; 0 when the script parsed

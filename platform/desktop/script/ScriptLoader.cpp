@@ -107,13 +107,12 @@ void Load(const fs::path& file, const std::string& calledFrom,
     const fs::path canonical = fs::weakly_canonical(file, ignored);
     const Script* script = Parsed(file, canonical, calledFrom, loading);
     if (!script) return;
-    if (!script->Ok()) {
-        if (loading.setReported.insert(canonical).second)
-            for (const ScriptFault& fault : script->vtFaults)
-                loading.vtFaults.push_back(calledFrom + file.string() + " line " +
-                                           std::to_string(fault.nLine) + ": " + fault.strReason);
-        return;
-    }
+    // A file's own faults are listed once; the sub-flows its good lines run are read all
+    // the same, so that theirs are listed too.
+    if (!script->Ok() && loading.setReported.insert(canonical).second)
+        for (const ScriptFault& fault : script->vtFaults)
+            loading.vtFaults.push_back(calledFrom + file.string() + " line " +
+                                       std::to_string(fault.nLine) + ": " + fault.strReason);
     loading.vtOpen.push_back(canonical);
     for (const ScriptCommand& parsed : script->vtCommands) {
         ScriptCommand command = parsed;

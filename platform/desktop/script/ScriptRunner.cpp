@@ -113,9 +113,10 @@ ScriptRunner::ScriptRunner(Script script, ScriptHost& host, std::string reportDi
 }
 
 std::string ScriptRunner::CheckAhead(engine::Node& root) const {
+    // The host prints the first line after "tolvex: script "; the others say so themselves.
     std::string faults;
     for (const std::string& fault : CheckNodesAhead(m_script, root))
-        faults += (faults.empty() ? "" : "\n") + fault;
+        faults += (faults.empty() ? "" : "\ntolvex: script ") + fault;
     return faults;
 }
 

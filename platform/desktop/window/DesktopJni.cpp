@@ -4,11 +4,15 @@
 #include <jni.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <memory>
 #include <optional>
+#include <sstream>
 
 #include "platform/desktop/script/CommandTable.h"
 #include "platform/desktop/script/HostEvents.h"
+#include "platform/desktop/script/NodeCheck.h"
 #include "platform/desktop/script/ScriptLoader.h"
 #include "platform/desktop/window/DesktopLoop.h"
 #include "platform/desktop/window/DesktopOptions.h"
@@ -28,6 +32,35 @@ desktop::HostEvents g_events;
 
 constexpr jint kGoOn = -1;
 constexpr jint kUsageError = 2;
+
+// One "tolvex: script FILE line N: reason" line for each fault.
+void PrintScriptFaults(const std::string& faults) {
+    std::istringstream lines(faults);
+    for (std::string line; std::getline(lines, line);)
+        std::fprintf(stderr, "tolvex: script %s\n", line.c_str());
+}
+
+// --check: the script's node paths against the shipped layout (TOLVEX_ASSETS_DIR, which
+// the launcher sets), as the running screen would take them.
+bool CheckAgainstLayout(const desktop::Script& script) {
+    const char* assets = std::getenv("TOLVEX_ASSETS_DIR");
+    if (!assets || !*assets) {
+        std::fprintf(stderr,
+                     "tolvex: script checked without the layout: TOLVEX_ASSETS_DIR is not set\n");
+        return true;
+    }
+    std::string error;
+    const std::unique_ptr<engine::Node> layout = desktop::LoadLayoutForCheck(assets, error);
+    if (!layout) {
+        std::fprintf(stderr, "tolvex: %s\n", error.c_str());
+        return false;
+    }
+    std::string faults;
+    for (const std::string& fault : desktop::CheckNodesAhead(script, *layout))
+        faults += fault + "\n";
+    PrintScriptFaults(faults);
+    return faults.empty();
+}
 
 jint Prepare(JNIEnv* env, jobjectArray args) {
     std::vector<std::string> words;
@@ -56,12 +89,13 @@ jint Prepare(JNIEnv* env, jobjectArray args) {
     if (!g_options.strScriptFile.empty()) {
         g_script.emplace();
         if (!desktop::LoadScript(g_options.strScriptFile, *g_script, error)) {
-            std::fprintf(stderr, "tolvex: script %s\n", error.c_str());
+            PrintScriptFaults(error);
             return kUsageError;
         }
     }
     // Checked before the application starts: nothing of it runs.
-    return g_options.bCheck ? 0 : kGoOn;
+    if (g_options.bCheck) return CheckAgainstLayout(*g_script) ? 0 : kUsageError;
+    return kGoOn;
 }
 
 void Add(HostEvent::Kind kind, std::vector<std::string> texts) {
