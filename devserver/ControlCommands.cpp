@@ -153,9 +153,15 @@ std::string Run(CDevServer& server, const std::string& strLine) {
 }  // namespace
 
 std::string RunControlCommand(CDevServer& server, const std::string& strLine) {
+    std::string strReply;
     try {
-        return Run(server, strLine);
+        strReply = Run(server, strLine);
     } catch (const CRefusal& refusal) {
-        return std::string("error: ") + refusal.what();
+        strReply = std::string("error: ") + refusal.what();
     }
+    // The reading commands are a flow's polling, not something it did.
+    const std::string strWord = strLine.substr(0, strLine.find(' '));
+    if (strWord != "requests" && strWord != "request")
+        server.Log("devserver: control: " + strLine + " -> " + strReply);
+    return strReply;
 }

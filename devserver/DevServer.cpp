@@ -55,6 +55,32 @@ std::string LogSafe(const std::string& strLine) {
     return strSafe;
 }
 
+// What a scripted fault does, for the log; "" for the model's own answer.
+std::string FaultText(const CDevScript& script) {
+    std::string strText;
+    switch (script.eAction) {
+        case CDevScript::EAction::Answer:
+            strText = script.strReply.empty() ? "" : "fixed reply";
+            break;
+        case CDevScript::EAction::Close:
+            strText = "closed without reply";
+            break;
+        case CDevScript::EAction::Hold:
+            strText = "held open";
+            break;
+        case CDevScript::EAction::Oversize:
+            strText = "oversized reply";
+            break;
+        case CDevScript::EAction::Garbage:
+            strText = "garbage reply";
+            break;
+    }
+    if (script.nDelayMs > 0)
+        strText = (strText.empty() ? "" : strText + ", ") + "delayed " +
+                  std::to_string(script.nDelayMs) + " ms";
+    return strText;
+}
+
 std::string OversizeReply(const CDevScript& script) {
     const std::string strUnit = script.strReply.empty() ? "X" : script.strReply;
     std::string strReply = "0000&ok&";
@@ -190,7 +216,14 @@ void CDevServer::ServeRequest(int nSocket) {
     std::string strRaw;
     if (!ReadRequest(nSocket, strRaw)) return;
     CDevRequestRecord record = m_handler.Decode(strRaw);
+    // Recorded as it arrives, before any delay: a flow sees a request the server is still
+    // holding back its answer to.
+    const size_t nSerial = Record(record);
+    Log("devserver: request " + record.strCode + " received (" +
+        std::to_string(strRaw.size()) + " bytes)");
     const CDevScript script = TakeScript(record.strCode);
+    if (const std::string strFault = FaultText(script); !strFault.empty())
+        Log("devserver: fault on " + record.strCode + ": " + strFault);
     if (!Pause(script.nDelayMs)) return;
     switch (script.eAction) {
         case CDevScript::EAction::Answer:
@@ -208,8 +241,8 @@ void CDevServer::ServeRequest(int nSocket) {
             record.strReply = GarbageReply();
             break;
     }
-    // Recorded before the reply leaves, so a client that has its reply finds it.
-    Record(record);
+    // Kept before the reply leaves, so a client that has its reply finds it.
+    KeepReply(nSerial, record.strReply);
     SendAll(nSocket, record.strReply);
     if (script.eAction == CDevScript::EAction::Hold) HoldOpen(nSocket);
 }
@@ -279,7 +312,8 @@ void CDevServer::ClearScripts() {
     m_mapScripts.clear();
 }
 
-void CDevServer::Record(const CDevRequestRecord& record) {
+size_t CDevServer::Record(const CDevRequestRecord& record) {
+    size_t nSerial = 0;
     {
         std::lock_guard lock(m_mutex);
         m_records.push_back(record);
@@ -289,8 +323,17 @@ void CDevServer::Record(const CDevRequestRecord& record) {
             m_records.back().nIndexOfCode = m_mapRecordedByCode[record.strCode]++;
         while (m_records.size() > m_limits.nKept) m_records.pop_front();
         ++m_nRecorded;
+        nSerial = m_nArrived++;
     }
     m_cvRecords.notify_all();
+    return nSerial;
+}
+
+void CDevServer::KeepReply(size_t nSerial, const std::string& strReply) {
+    std::lock_guard lock(m_mutex);
+    // The record may have left the kept ones, or been cleared, meanwhile.
+    const size_t nFirst = m_nArrived - m_records.size();
+    if (nSerial >= nFirst && nSerial < m_nArrived) m_records[nSerial - nFirst].strReply = strReply;
 }
 
 std::vector<CDevRequestRecord> CDevServer::Requests() const {

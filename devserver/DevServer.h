@@ -78,6 +78,9 @@ public:
     // that a client sent appear escaped ("\x0a"), so no request can forge a line. An
     // optional sink sees each line as it happens.
     std::vector<std::string> LogLines() const;
+    // One line of the log (cut, control characters escaped): to standard error and the
+    // kept lines.
+    void Log(const std::string& strLine);
     void SetLogSink(std::function<void(const std::string&)> sink);
 
 private:
@@ -90,8 +93,10 @@ private:
     // Waits up to nMilliSec; false when the server is stopping.
     bool Pause(int nMilliSec);
     void HoldOpen(int nSocket);
-    void Log(const std::string& strLine);
-    void Record(const CDevRequestRecord& record);
+    // Keeps a request as it arrives; its serial number among all received.
+    size_t Record(const CDevRequestRecord& record);
+    // The reply of the request of that serial number, when it is still kept.
+    void KeepReply(size_t nSerial, const std::string& strReply);
 
     const CDevServerLimits m_limits;
     CServiceModel m_model;
@@ -107,8 +112,9 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_cvRecords;
     std::map<std::string, std::deque<CDevScript>> m_mapScripts;
-    std::deque<CDevRequestRecord> m_records;            // the newest m_limits.nKept
-    size_t m_nRecorded = 0;                             // since the start or ClearRequests
+    std::deque<CDevRequestRecord> m_records;  // the newest m_limits.nKept
+    size_t m_nRecorded = 0;                   // since the start or ClearRequests
+    size_t m_nArrived = 0;  // since the start: the serial number of the next request
     std::map<std::string, size_t> m_mapRecordedByCode;  // the same, per operation code
     std::deque<std::string> m_log;                      // the newest m_limits.nKept
     std::function<void(const std::string&)> m_logSink;

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "devserver/DataFile.h"
 #include "devserver/DevCipher.h"
@@ -396,6 +399,37 @@ TEST_F(ControlChannelTest, RefusesAPeerOfAnotherUserEvenWhereTheModesLetItIn) {
     const std::vector<std::string> vtLog = m_controlled.ControlLog();
     ASSERT_EQ(vtLog.size(), 1u);
     EXPECT_EQ(vtLog[0], "devserver: control connection of uid 65534 refused");
+}
+
+}  // namespace
+
+namespace {
+
+// A request counts when it arrives, not when it is answered: a delay fault no longer
+// hides it; and the log has a line for the request, for the fault and for the command.
+TEST_F(ControlChannelTest, ARequestIsRecordedWhenItArrivesAndEachStepIsLogged) {
+    ExpectOk(Send("fault 0202 delay 3000"));
+    std::thread client([&] { Query("0202"); });
+    bool seen = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+        seen = Send("requests 0202").strText == "1";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(seen) << "the delayed request was not counted before its answer";
+    client.join();
+    const std::vector<std::string> lines = m_controlled.Server().LogLines();
+    const auto logged = [&lines](const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line == text; });
+    };
+    EXPECT_TRUE(logged("devserver: control: fault 0202 delay 3000 -> ok"));
+    EXPECT_TRUE(logged("devserver: fault on 0202: delayed 3000 ms"));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("devserver: request 0202 received (");
+    }));
+    // The answer is kept with the request once it is sent.
+    EXPECT_NE(Send("request 0202 0").strText, "");
 }
 
 }  // namespace

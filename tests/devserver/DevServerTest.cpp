@@ -245,7 +245,10 @@ TEST_F(DevServerTest, StopEndsHeldConnections) {
 TEST_F(DevServerTest, LogLinesCannotBeForgedByARequest) {
     Exchange("07\n77 devserver: 0201 op1 logged in\r\x1b[2J&0000&");
     Exchange("0201\\x0a&0000&");
-    const std::vector<std::string> vtLines = m_server.LogLines();
+    // Each request has its line as it arrives and one for its refusal: the refusals here.
+    std::vector<std::string> vtLines = m_server.LogLines();
+    std::erase_if(vtLines,
+                  [](const std::string& line) { return line.find(" refused") == line.npos; });
     ASSERT_EQ(vtLines.size(), 2u);
     for (const std::string& strLine : vtLines) {
         for (char c : strLine) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << strLine;
@@ -324,9 +327,11 @@ TEST(DevServerLimits, KeepsOnlyTheNewestRequestsAndLogLines) {
     ASSERT_EQ(vtRecords.size(), 3u);
     EXPECT_EQ(vtRecords[0].strCode, "0750");
     EXPECT_EQ(vtRecords[2].strCode, "0770");
+    // Two lines a request (its arrival, its refusal): the newest three.
     const std::vector<std::string> vtLines = server.LogLines();
     ASSERT_EQ(vtLines.size(), 3u);
-    EXPECT_EQ(vtLines[0].rfind("devserver: 0750 refused", 0), 0u) << vtLines[0];
+    EXPECT_EQ(vtLines[0].rfind("devserver: 0760 refused", 0), 0u) << vtLines[0];
+    EXPECT_EQ(vtLines[1].rfind("devserver: request 0770 received", 0), 0u) << vtLines[1];
 
     server.ClearRequests();
     EXPECT_TRUE(server.Requests().empty());
