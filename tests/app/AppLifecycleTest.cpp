@@ -284,12 +284,13 @@ TEST_F(AppLifecycleTest, AForegroundDuringARefreshStartsNoSecondOneBesideIt) {
     g_pTolvex->RefreshTimeAndAddData();
     Engine()->EnterBackground();
     Engine()->EnterForeground();
-    // Only the delayed one is on its way: a second beside it would have been answered by now.
+    // Only the delayed one is on its way (the server counts it as it arrives): a second
+    // beside it would have arrived by now.
     for (int i = 0; i < 20; ++i) {
         Engine()->Step(1.0f / 60);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_EQ(Count("0202"), nBefore);
+    EXPECT_EQ(Count("0202"), nBefore + 1);
     EXPECT_TRUE(g_pTolvex->IsRefreshRunning());
     // It may carry figures from before the return: one more follows once it has landed.
     ASSERT_TRUE(StepUntil([] { return !g_pTolvex->IsRefreshRunning(); }));

@@ -175,9 +175,11 @@ TEST(ScriptFlowTest, TouchesOnAHalfClippedRowRespectTheList) {
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(taps, c.taps);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        if (c.status == 0) EXPECT_EQ(desktop::CuttingClip(*call), nullptr);
-        if (c.status != 0)
+        if (c.status == 0) {
+            EXPECT_EQ(desktop::CuttingClip(*call), nullptr);
+        } else {
             EXPECT_NE(run.err.find("would land outside list_request"), std::string::npos);
+        }
     }
 }
 
@@ -379,6 +381,64 @@ TEST(ServerControlTest, ServerLinesGoOverTheChannelAndARefusalFailsTheLine) {
     EXPECT_EQ(control.Lines(), (std::vector<std::string>{
                                    "set money 4321", "add-request 01012345678 3",
                                    "fault 0207 reply 9999& 2", "clear-faults", "set money x"}));
+}
+
+// A reply's value kept for later lines (server ... as KEY), and repeat's rounds counted
+// (repeat N as I): both as ${NAME}, and shown beside the value when a line fails.
+TEST(ServerControlTest, CapturedValuesAndRoundsAreVariables) {
+    int next = 1003;
+    FakeControl control([&next](const std::string& line) {
+        return line.starts_with("add-request") ? "ok K" + std::to_string(++next)
+                                               : std::string("ok");
+    });
+    desktop::Script script = desktop::ParseScript(
+        "repeat 2 as I\n"
+        "server add-request 0101234567${I} ${I} as KEY\n"
+        "server complete ${KEY}\n"
+        "end\n"
+        "timeout 0.2\n"
+        "expect-text txt_input_user_id ${KEY}\n");
+    ASSERT_TRUE(script.Ok()) << script.strError;
+    script.strControlSocket = control.Path();
+    LayoutStage stage;
+    const Outcome run = RunCaptured(stage, std::move(script));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(control.Lines(),
+              (std::vector<std::string>{"add-request 01012345671 1", "complete K1004",
+                                        "add-request 01012345672 2", "complete K1005"}));
+    EXPECT_NE(run.err.find("script line 6: expect-text txt_input_user_id K1005 (${KEY} = "
+                           "\"K1005\"): found: \"\""),
+              std::string::npos)
+        << run.err;
+}
+
+// Several of a name: NAME[INDEX] takes one; inside=PANEL narrows a name or a text to what
+// lies below PANEL; text~=REGEX matches part of what a node shows.
+TEST(ScriptFlowTest, SelectorsNarrowANameOrAText) {
+    struct Case {
+        const char* script;
+        int status;
+        const char* message;
+    } cases[] = {
+        // The first of the three is the advertisement's, hidden on the login screen.
+        {"timeout 0.2\nexpect-text bt_ok[0] 확인\n", 1, "found: hidden (panel_ads is hidden)"},
+        {"timeout 0.2\nwait-visible bt_ok[3]\n", 1, "found: no node bt_ok[3] in the scene: 3 of"},
+        {"timeout 0.2\nwait-visible bt_ok inside=panel_notice\n", 1,
+         "found: panel_notice is hidden"},
+        {"wait-visible bt_login inside=panel_login\n"
+         "expect-text text~=운영\\s콘솔$ 음성 홍보 콜 서비스 운영 콘솔\n",
+         0, ""},
+        {"timeout 0.2\nwait-visible text~=^없는\n", 1,
+         "found: no shown node shows a text matching /^없는/"},
+        {"tap bt_ok inside=panel_nowhere\n", 2, "no node named panel_nowhere in the scene"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        LayoutStage stage;
+        const Outcome run = RunCaptured(stage, std::string(c.script));
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
 }
 
 TEST(ServerControlTest, ExpectRequestMatchesEachRequestOnceInOrder) {

@@ -260,8 +260,8 @@ TEST(ScriptParseTest, TheFlowCommandsErrors) {
         {"run\n", 1, "run expects FILE [NAME=VALUE ...]"},
         {"run a.tvs USER\n", 1, "run expects NAME=VALUE, not USER"},
         {"run a.tvs =x\n", 1, "run expects NAME=VALUE, not =x"},
-        {"tap bt_a\nrepeat\n", 2, "repeat expects N, a whole number from 0 to 10000"},
-        {"repeat 10001\nend\n", 1, "repeat expects N, a whole number from 0 to 10000"},
+        {"tap bt_a\nrepeat\n", 2, "repeat expects N [as NAME], N a whole number from 0 to 10000"},
+        {"repeat 10001\nend\n", 1, "repeat expects N [as NAME], N a whole number from 0 to 10000"},
         {"repeat 2\ntap bt_a\n", 1, "repeat without end"},
         {"repeat 2\nrepeat 2\nend\n", 1, "repeat without end"},
         {"tap bt_a\nend\n", 2, "end without repeat"},
@@ -269,6 +269,9 @@ TEST(ScriptParseTest, TheFlowCommandsErrors) {
         {"repeat 10000\nrepeat 10000\ntap bt_a\nend\nend\n", 5,
          "the repeat makes more than 100000 commands"},
         {"expect-busy maybe\n", 1, "expect-busy expects yes|no"},
+        {"tap text~=(\n", 1, "tap text~= expects a regular expression, not \"(\""},
+        {"tap bt_ok[x]\n", 1, "tap bad index \"bt_ok[x]\" in node path \"bt_ok[x]\""},
+        {"tap bt_ok inside=\n", 1, "tap inside= expects the name of one node"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -287,6 +290,29 @@ TEST(ScriptParseTest, ServerLinesTheServerTakesParse) {
         "server complete ${KEY}\n");
     EXPECT_TRUE(script.Ok()) << script.strError;
     EXPECT_EQ(script.vtCommands.size(), 3u);
+}
+
+TEST(ScriptParseTest, ReadsCapturesRoundsAndSelectors) {
+    const auto script = ParseScript(
+        "repeat 2 as I\n"
+        "server add-request 010 ${I} as KEY\n"
+        "end\n"
+        "tap bt_ok[2] inside=panel_notice\n"
+        "expect-text text~=^\\d+$ 12\n");
+    ASSERT_TRUE(script.Ok()) << script.strError;
+    const auto& c = script.vtCommands;
+    ASSERT_EQ(c.size(), 4u);
+    EXPECT_EQ(c[0].Args<ServerArguments>().strLine, "add-request 010 ${I}");
+    EXPECT_EQ(c[0].Args<ServerArguments>().strCapture, "KEY");
+    EXPECT_EQ(c[0].pVariables->at("I"), "1");
+    EXPECT_EQ(c[1].pVariables->at("I"), "2");
+    EXPECT_EQ(NodeOf(c[2]).vtSteps[0].strName, "bt_ok");
+    EXPECT_EQ(NodeOf(c[2]).vtSteps[0].nIndex, 2);
+    EXPECT_EQ(NodeOf(c[2]).strInside, "panel_notice");
+    EXPECT_EQ(NodeOf(c[2]).strText, "bt_ok[2] inside=panel_notice");
+    EXPECT_TRUE(NodeOf(c[3]).bRegex);
+    EXPECT_EQ(NodeOf(c[3]).strShownText, "^\\d+$");
+    EXPECT_EQ(c[3].Args<NodeTextArguments>().strText, "12");
 }
 
 TEST(ScriptParseTest, EveryFaultIsListedWithItsLine) {

@@ -103,18 +103,19 @@ const std::vector<CommandSpec>& CommandTable() {
          "(encrypted bodies decrypted) holds TEXT, after the one the last `expect-request OP` "
          "matched",
          RequestArguments{}, "", &R::ExpectRequest, false, true},
-        {"server", "server COMMAND ARGUMENTS...",
+        {"server", "server COMMAND ARGUMENTS... [as KEY]",
          "a command of the development server's control channel (below): `add-request TEL "
          "MINUTES_AGO`, `complete KEY`, `set FIELD VALUE`, `fault OP ACTION [TIMES]`, "
-         "`clear-faults`",
+         "`clear-faults`; `as KEY` keeps the reply's value (a new request's key) as `${KEY}` "
+         "for the lines after it",
          ServerArguments{}, "", &R::Server, true, true},
         {"run", "run FILE [NAME=VALUE ...]",
          "runs another script in place; FILE is relative to the calling script, its NAMEs are "
          "`${NAME}` in its texts (and in the scripts it runs)",
          RunArguments{}, "", &R::RunLine},
-        {"repeat", "repeat N",
-         "the lines up to the matching `end`, N times (0 to 10000; blocks "
-         "nest)",
+        {"repeat", "repeat N [as NAME]",
+         "the lines up to the matching `end`, N times (0 to 10000; blocks nest); `as NAME` "
+         "makes `${NAME}` the round, 1 to N",
          NoArguments{}, "", nullptr},
         {"end", "end", "ends the innermost `repeat` block", NoArguments{}, "", nullptr},
         {"timeout", "timeout SECONDS",

@@ -29,13 +29,24 @@ std::string Where(const ScriptCommand& command) {
 
 std::string CheckPath(engine::Node& root, const std::set<std::string>& names,
                       const std::vector<std::string>& layoutNames, const NodePath& path) {
+    engine::Node* from = &root;
+    if (!path.strInside.empty()) {
+        NodePath panel;
+        panel.vtSteps = {NodePathStep{false, path.strInside, 0, -1}};
+        const NodeLookup inside = ResolveNodePath(root, panel);
+        if (inside.outcome == NodeLookup::Outcome::kAmbiguous) return "inside=" + inside.strProblem;
+        if (!inside.pNode && IsLayoutName(path.strInside))
+            return "no node named " + path.strInside + " in the scene" +
+                   DidYouMean(path.strInside, layoutNames);
+        if (inside.pNode) from = inside.pNode;
+    }
     if (path.bByText) return "";  // what is shown is known only when the line runs
     for (const NodePathStep& step : path.vtSteps) {
         if (!step.bTag && IsLayoutName(step.strName) && !names.count(step.strName))
             return "no node named " + step.strName + " in the scene" +
                    DidYouMean(step.strName, layoutNames);
     }
-    const NodeLookup lookup = ResolveNodePath(root, path);
+    const NodeLookup lookup = ResolveNodePath(*from, path);
     return lookup.outcome == NodeLookup::Outcome::kAmbiguous ? lookup.strProblem : "";
 }
 

@@ -1,6 +1,7 @@
 #include "platform/desktop/script/NodePath.h"
 
 #include <charconv>
+#include <regex>
 
 #include "platform/engine/scene/ListView.h"
 
@@ -22,6 +23,11 @@ std::string StepText(const NodePathStep& step) {
     return step.bTag ? "#" + std::to_string(step.nTag) : step.strName;
 }
 
+bool ParseWhole(const char* first, const char* last, int& n) {
+    auto [end, problem] = std::from_chars(first, last, n);
+    return first != last && problem == std::errc() && end == last && n >= 0;
+}
+
 // At most this many matches of an ambiguous step are listed.
 constexpr size_t kMaxListed = 8;
 
@@ -33,7 +39,7 @@ std::string PathThatResolves(engine::Node& root, engine::Node& node, const NodeP
     for (const engine::Node* at = node.GetParent(); at && at != &root; at = at->GetParent()) {
         if (at->GetName().empty()) continue;
         NodePath path;
-        path.vtSteps = {NodePathStep{false, at->GetName(), 0}, step};
+        path.vtSteps = {NodePathStep{false, at->GetName(), 0, -1}, step};
         const NodeLookup lookup = Resolve(root, path, false);
         if (lookup.pNode == &node) return at->GetName() + "/" + StepText(step);
     }
@@ -56,6 +62,15 @@ NodeLookup Resolve(engine::Node& root, const NodePath& path, bool listMatches) {
         } else {
             CollectByName(*at, step.strName, false, found);
             if (found.empty()) CollectByName(*at, step.strName, true, found);
+        }
+        if (step.nIndex >= 0 && !found.empty()) {
+            if (static_cast<size_t>(step.nIndex) >= found.size()) {
+                result.strProblem = "no node " + StepText(step) + "[" +
+                                    std::to_string(step.nIndex) + "] in " + where + ": " +
+                                    std::to_string(found.size()) + " of that name";
+                return result;
+            }
+            found = {found[static_cast<size_t>(step.nIndex)]};
         }
         if (found.size() != 1) {
             result.outcome =
@@ -88,6 +103,19 @@ bool ParseNodePath(const std::string& text, NodePath& path, std::string& error) 
         error = "text= expects the TEXT a node shows";
         return false;
     }
+    if (text.starts_with("text~=")) {
+        path.bByText = path.bRegex = true;
+        path.strShownText = text.substr(6);
+        try {
+            std::regex check(path.strShownText);
+        } catch (const std::regex_error& problem) {
+            error = "text~= expects a regular expression, not \"" + path.strShownText + "\"";
+            return false;
+        }
+        if (!path.strShownText.empty()) return true;
+        error = "text~= expects the REGEX a node's text matches";
+        return false;
+    }
     size_t start = 0;
     while (true) {
         const size_t slash = text.find('/', start);
@@ -108,6 +136,16 @@ bool ParseNodePath(const std::string& text, NodePath& path, std::string& error) 
             }
         } else {
             step.strName = part;
+            if (part.back() == ']') {
+                const size_t open = part.rfind('[');
+                if (open == std::string::npos || open == 0 ||
+                    !ParseWhole(part.data() + open + 1, part.data() + part.size() - 1,
+                                step.nIndex)) {
+                    error = "bad index \"" + part + "\" in node path \"" + text + "\"";
+                    return false;
+                }
+                step.strName = part.substr(0, open);
+            }
         }
         path.vtSteps.push_back(std::move(step));
         if (slash == std::string::npos) return true;

@@ -19,16 +19,20 @@ struct NodePathStep {
     bool bTag = false;
     std::string strName;  // a name step
     int nTag = 0;         // a tag step
+    int nIndex = -1;      // NAME[INDEX]: the INDEX-th (from 0) of several, in tree order
 };
 
 struct NodePath {
     std::vector<NodePathStep> vtSteps;
-    bool bByText = false;      // text=TEXT, instead of steps
-    std::string strShownText;  // its TEXT
+    bool bByText = false;      // text=TEXT (or text~=REGEX), instead of steps
+    bool bRegex = false;       // text~=REGEX: the shown text holds a match of it
+    std::string strShownText;  // its TEXT or REGEX
+    std::string strInside;     // inside=PANEL after the path: looked for below PANEL only
     std::string strText;       // as written, for messages
 };
 
-// Parses "a/b/#3" or "text=TEXT"; false with the reason in `error` for an empty step or a bad tag.
+// Parses "a/b/#3", "a/b[1]", "text=TEXT" or "text~=REGEX"; false with the reason in `error`
+// for an empty step, a bad tag or index, or a bad regular expression.
 bool ParseNodePath(const std::string& text, NodePath& path, std::string& error);
 
 struct NodeLookup {

@@ -110,6 +110,15 @@ std::string ParseNode(std::string_view args, std::string_view& rest, NodePath& p
     if (!ParseNodePath(value, path, error)) return error;
     path.strText = std::string(raw);
     if (path.bByText) path.strShownText = UnescapeLineBreaks(path.strShownText);
+    // NODE inside=PANEL: the node looked for below the one node PANEL only.
+    std::string_view after;
+    if (const std::string_view word = Word(rest, after); word.starts_with("inside=")) {
+        path.strInside = std::string(word.substr(7));
+        if (path.strInside.empty() || path.strInside.find('/') != std::string::npos)
+            return "inside= expects the name of one node";
+        path.strText += " " + std::string(word);
+        rest = after;
+    }
     return "";
 }
 
@@ -228,7 +237,24 @@ std::string Parse(std::string_view args, RequestArguments& out, const Spec&) {
 
 // A server line is checked by the server's own grammar; one that uses ${NAME} waits for
 // the loader, which knows the values.
+bool IsVariableName(std::string_view s) {
+    return !s.empty() && !(s.front() >= '0' && s.front() <= '9') &&
+           std::all_of(s.begin(), s.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '_';
+           });
+}
+
+// "WORDS as NAME": the words, and NAME in `name`; the whole text when it has no such end.
+std::string_view WithoutCapture(std::string_view text, std::string& name) {
+    const size_t as = text.rfind(" as ");
+    if (as == std::string_view::npos || !IsVariableName(Trim(text.substr(as + 4)))) return text;
+    name = std::string(Trim(text.substr(as + 4)));
+    return Trim(text.substr(0, as));
+}
+
 std::string Parse(std::string_view args, ServerArguments& out, const Spec&) {
+    args = WithoutCapture(args, out.strCapture);
     out.strLine = std::string(args);
     if (out.strLine.find("${") != std::string::npos) return "";
     return CheckServerLine(out.strLine);
@@ -254,6 +280,7 @@ struct OpenRepeat {
     size_t nStart;  // the block's first command
     int nCount;
     int nLine;
+    std::string strName;  // repeat N as NAME: ${NAME} is the round, 1 to N
 };
 
 // Closes the innermost repeat: its block stands nCount times, or false past the cap.
@@ -263,6 +290,14 @@ bool CloseRepeat(std::vector<ScriptCommand>& commands, const OpenRepeat& repeat)
     if (repeat.nCount == 0) commands.resize(repeat.nStart);
     for (int i = 1; i < repeat.nCount; ++i)
         for (size_t j = 0; j < length; ++j) commands.push_back(commands[repeat.nStart + j]);
+    if (repeat.strName.empty()) return true;
+    for (size_t j = repeat.nStart; j < commands.size(); ++j) {
+        auto variables = commands[j].pVariables
+                             ? std::make_shared<ScriptVariables>(*commands[j].pVariables)
+                             : std::make_shared<ScriptVariables>();
+        (*variables)[repeat.strName] = std::to_string((j - repeat.nStart) / length + 1);
+        commands[j].pVariables = std::move(variables);
+    }
     return true;
 }
 
@@ -334,9 +369,10 @@ Script ParseScript(std::string_view text) {
         const std::string_view name = Word(trimmed, args);
         if (name == "repeat") {
             int count = 0;
-            if (!ParseCount(args, count, kMaxRepeat))
-                fault(line, "repeat expects N, a whole number from 0 to 10000");
-            repeats.push_back({script.vtCommands.size(), count, line});
+            std::string counter;
+            if (!ParseCount(WithoutCapture(args, counter), count, kMaxRepeat))
+                fault(line, "repeat expects N [as NAME], N a whole number from 0 to 10000");
+            repeats.push_back({script.vtCommands.size(), count, line, counter});
             continue;
         }
         if (name == "end") {

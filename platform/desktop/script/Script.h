@@ -78,8 +78,9 @@ struct RequestArguments {  // expect-request OP [TEXT]
     std::string strCode;
     std::string strText;
 };
-struct ServerArguments {  // server WORDS...
+struct ServerArguments {  // server WORDS... [as KEY]
     std::string strLine;
+    std::string strCapture;  // as KEY: the reply's value becomes ${KEY} for later lines
 };
 struct RunArguments {  // run FILE [NAME=VALUE ...]
     std::string strFile;
@@ -105,7 +106,8 @@ struct ScriptCommand {
     // ("flows/login.tvs line 12: run _login.tvs: ").
     std::string strFile;
     std::string strCalledFrom;
-    // The ${NAME} values of the run that brought the command; the environment's beside.
+    // The ${NAME} values of the run that brought the command and of the repeat ... as NAME
+    // blocks around it; the environment's beside.
     std::shared_ptr<const ScriptVariables> pVariables;
 
     // The command's name, as the table gives it.

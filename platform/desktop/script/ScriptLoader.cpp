@@ -76,6 +76,16 @@ bool RunVariables(const ScriptCommand& run, std::shared_ptr<const ScriptVariable
     return true;
 }
 
+// The run's variables with a command's own (its repeat ... as NAME rounds) over them.
+std::shared_ptr<const ScriptVariables> Merged(const std::shared_ptr<const ScriptVariables>& run,
+                                              const std::shared_ptr<const ScriptVariables>& own) {
+    if (!own) return run;
+    if (!run) return own;
+    auto merged = std::make_shared<ScriptVariables>(*run);
+    for (const auto& [name, value] : *own) (*merged)[name] = value;
+    return merged;
+}
+
 // The file's parsed script, read once; null after listing why it cannot be read.
 const Script* Parsed(const fs::path& file, const fs::path& canonical, const std::string& calledFrom,
                      Loading& loading) {
@@ -118,7 +128,7 @@ void Load(const fs::path& file, const std::string& calledFrom,
         ScriptCommand command = parsed;
         command.strFile = file.string();
         command.strCalledFrom = calledFrom;
-        command.pVariables = variables;
+        command.pVariables = Merged(variables, parsed.pVariables);
         if (++loading.nExpanded > kMaxScriptCommands) {
             loading.vtFaults.push_back(FileAndLine(command) + ": more than " +
                                        std::to_string(kMaxScriptCommands) +

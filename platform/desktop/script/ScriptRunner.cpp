@@ -69,8 +69,8 @@ std::string Where(const ScriptCommand& command) {
 }
 
 // The command with ${NAME} expanded in its texts, files, server lines and text selectors.
-bool Expand(const ScriptCommand& written, ScriptCommand& command, std::string& unset) {
-    const ScriptVariables* variables = written.pVariables.get();
+bool Expand(ScriptCommand& command, std::string& unset) {
+    const ScriptVariables* variables = command.pVariables.get();
     const auto expand = [&](std::string& text) {
         std::string out;
         if (!ExpandVariables(text, variables, out, unset)) return false;
@@ -147,7 +147,15 @@ void ScriptRunner::Poll(double now) {
             return;
         }
         ScriptCommand command = written;
-        if (std::string unset; !Expand(written, command, unset)) {
+        // What earlier lines captured (server ... as KEY) stands beside the run's values.
+        if (!m_captured.empty()) {
+            auto variables = written.pVariables
+                                 ? std::make_shared<ScriptVariables>(*written.pVariables)
+                                 : std::make_shared<ScriptVariables>();
+            for (const auto& [name, value] : m_captured) (*variables)[name] = value;
+            command.pVariables = std::move(variables);
+        }
+        if (std::string unset; !Expand(command, unset)) {
             Stop(written, kScriptError, "${" + unset + "} is not set in the environment");
             return;
         }
@@ -586,9 +594,16 @@ ScriptRunner::Step ScriptRunner::ExpectRequest(const ScriptCommand& command, dou
 }
 
 ScriptRunner::Step ScriptRunner::Server(const ScriptCommand& command, double) {
+    const ServerArguments& args = command.Args<ServerArguments>();
     std::string answer, error;
-    if (!m_requests.Send(command.Args<ServerArguments>().strLine, answer, error))
+    if (!m_requests.Send(args.strLine, answer, error))
         return Stop(command, kFailure, "error: " + error);
+    if (!args.strCapture.empty()) {
+        if (answer.empty())
+            return Stop(command, kScriptError,
+                        "as " + args.strCapture + ": the server's reply has no value to keep");
+        m_captured[args.strCapture] = UnescapeRequestText(answer);
+    }
     return Step::kDone;
 }
 

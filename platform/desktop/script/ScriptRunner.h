@@ -135,6 +135,7 @@ private:
     std::vector<PostedEvent> m_vtEvents[3];  // toasts, notifications, calls, oldest first
     size_t m_nSinceAction[3] = {0, 0, 0};    // the first of each posted since the last action
     std::string m_strMessage;                // the failing step's message, for its report line
+    ScriptVariables m_captured;              // server ... as KEY: what the replies gave, by KEY
     bool m_bFinished = false;
     int m_nStatus = 0;
 

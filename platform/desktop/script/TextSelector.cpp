@@ -1,5 +1,7 @@
 #include "platform/desktop/script/TextSelector.h"
 
+#include <functional>
+#include <regex>
 #include <vector>
 
 #include "platform/desktop/script/NodeProbe.h"
@@ -11,15 +13,6 @@ namespace {
 
 // A miss names a few of the nodes it saw, not a whole list of rows.
 constexpr size_t kMaxListed = 6;
-
-void Collect(engine::Node& node, const std::string& text, engine::Size screen,
-             std::vector<engine::Node*>& shown, std::vector<engine::Node*>& unseen) {
-    for (const auto& child : node.GetChildren()) {
-        if (std::string own; ShownText(*child, own) && own == text)
-            (IsShown(*child, screen) ? shown : unseen).push_back(child.get());
-        Collect(*child, text, screen, shown, unseen);
-    }
-}
 
 std::string List(const std::vector<engine::Node*>& nodes) {
     std::string out;
@@ -33,11 +26,21 @@ std::string List(const std::vector<engine::Node*>& nodes) {
     return out;
 }
 
-}  // namespace
+using Matches = std::function<bool(const std::string& shown)>;
 
-NodeLookup FindByShownText(engine::Node& root, const std::string& text, engine::Size screen) {
+void Collect(engine::Node& node, const Matches& matches, engine::Size screen,
+             std::vector<engine::Node*>& shown, std::vector<engine::Node*>& unseen) {
+    for (const auto& child : node.GetChildren()) {
+        if (std::string own; ShownText(*child, own) && matches(own))
+            (IsShown(*child, screen) ? shown : unseen).push_back(child.get());
+        Collect(*child, matches, screen, shown, unseen);
+    }
+}
+
+NodeLookup FindByShown(engine::Node& root, const Matches& matches, const std::string& what,
+                       engine::Size screen) {
     std::vector<engine::Node*> shown, unseen;
-    Collect(root, text, screen, shown, unseen);
+    Collect(root, matches, screen, shown, unseen);
     NodeLookup result;
     if (shown.size() == 1) {
         result.outcome = NodeLookup::Outcome::kFound;
@@ -45,17 +48,49 @@ NodeLookup FindByShownText(engine::Node& root, const std::string& text, engine::
         return result;
     }
     if (shown.empty()) {
-        result.strProblem = "no shown node shows " + QuotedText(text);
+        result.strProblem = "no shown node shows " + what;
         if (!unseen.empty()) result.strProblem += "; not shown: " + List(unseen);
         return result;
     }
     result.outcome = NodeLookup::Outcome::kSeveral;
     result.strProblem =
-        std::to_string(shown.size()) + " shown nodes show " + QuotedText(text) + ": " + List(shown);
+        std::to_string(shown.size()) + " shown nodes show " + what + ": " + List(shown);
     return result;
 }
 
+}  // namespace
+
+NodeLookup FindByShownText(engine::Node& root, const std::string& text, engine::Size screen) {
+    return FindByShown(
+        root, [&text](const std::string& shown) { return shown == text; }, QuotedText(text),
+        screen);
+}
+
 NodeLookup FindNode(engine::Node& root, const NodePath& path, engine::Size screen) {
+    if (!path.strInside.empty()) {
+        NodePath panel;
+        panel.vtSteps = {NodePathStep{false, path.strInside, 0, -1}};
+        const NodeLookup inside = ResolveNodePath(root, panel);
+        if (!inside.pNode) return inside;
+        NodePath within = path;
+        within.strInside.clear();
+        return FindNode(*inside.pNode, within, screen);
+    }
+    if (path.bRegex) {
+        // Checked when the line was read; ${NAME} in it may still make it bad.
+        std::regex pattern;
+        try {
+            pattern = std::regex(path.strShownText);
+        } catch (const std::regex_error&) {
+            return NodeLookup{
+                NodeLookup::Outcome::kAmbiguous, nullptr,
+                "text~= expects a regular expression, not \"" + path.strShownText + "\""};
+        }
+        return FindByShown(
+            root,
+            [&pattern](const std::string& shown) { return std::regex_search(shown, pattern); },
+            "a text matching /" + path.strShownText + "/", screen);
+    }
     return path.bByText ? FindByShownText(root, path.strShownText, screen)
                         : ResolveNodePath(root, path);
 }
