@@ -37,7 +37,7 @@ TEST(CommandTableTest, EveryRowHasItsNameFirstInItsUsageAndRunsOrIsABlockWord) {
         SCOPED_TRACE(std::string(spec.strName));
         EXPECT_TRUE(spec.strUsage.starts_with(spec.strName));
         EXPECT_EQ(FindCommand(spec.strName), &spec);
-        EXPECT_EQ(spec.run == nullptr, spec.strName == "repeat" || spec.strName == "end");
+        EXPECT_EQ(spec.run == nullptr, spec.strName == "repeat");
         EXPECT_FALSE(spec.strSummary.empty());
     }
     EXPECT_NE(CommandUsageList().find("  scroll-until-visible NODE LIST [up|down]\n"),

@@ -313,6 +313,46 @@ TEST(ScriptRunnerTest, EventsCountFromTheLastActionUnlessAny) {
     }
 }
 
+// if visible ... else ... end takes one way by what is shown at that moment; retry ... end
+// runs its lines again from the first after a failure, up to its attempts; both nest with
+// repeat.
+TEST(ScriptRunnerTest, IfAndRetryBlocks) {
+    struct Case {
+        const char* script;
+        int status;
+        int taps;
+        const char* message;
+    } cases[] = {
+        {"if visible panel_notice/bt_ok\ntap panel_notice/bt_ok\nelse\ntap bt_login\nend\n", 0, 1,
+         ""},
+        {"if visible bt_login\ntap bt_login\nelse\nquit\nend\ntap bt_login\n", 0, 2, ""},
+        {"repeat 2\nif visible bt_login\ntap bt_login\nif visible panel_ads\nquit\nend\nend\n"
+         "end\n",
+         0, 2, ""},
+        {"timeout 0.2\nretry 3\ntap bt_login\nexpect-text txt_input_user_id x\nend\n", 1, 3,
+         "script line 4: expect-text txt_input_user_id x: found: \"\"; again from line 2, attempt "
+         "3 "
+         "of 3"},
+        {"timeout 0.1\nretry 3\nadvance 1\nexpect-text txt_input_user_id later\nend\n"
+         "tap bt_login\n",
+         0, 1, "again from line 2, attempt 2 of 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        LayoutStage stage;
+        // Set after 1.5 s of the engine's clock (pending, it keeps taps waiting).
+        auto* field =
+            dynamic_cast<engine::TextField*>(stage.Root().FindNodeByName("txt_input_user_id"));
+        if (std::string(c.script).find("later") != std::string::npos)
+            field->ScheduleOnce(
+                "later", [field](float) { field->SetString("later"); }, 1.5f);
+        const Outcome run = RunCaptured(stage, c.script);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(stage.nLoginTaps, c.taps);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
 TEST(ScriptRunnerTest, AdvanceStepsTheEngineClockAtOnce) {
     LayoutStage stage;
     auto* field =

@@ -117,7 +117,18 @@ const std::vector<CommandSpec>& CommandTable() {
          "the lines up to the matching `end`, N times (0 to 10000; blocks nest); `as NAME` "
          "makes `${NAME}` the round, 1 to N",
          NoArguments{}, "", nullptr},
-        {"end", "end", "ends the innermost `repeat` block", NoArguments{}, "", nullptr},
+        {"if", "if visible NODE",
+         "the lines up to the matching `else` or `end` run only when NODE is shown at that moment "
+         "(a popup that may come), those after `else` only when it is not",
+         IfArguments{}, "", &R::IfVisible},
+        {"else", "else", "starts the lines an `if` runs when its NODE is not shown", NoArguments{},
+         "", &R::Else},
+        {"retry", "retry N",
+         "the lines up to the matching `end` run again from their first when one of them fails, "
+         "up to N attempts in all (1 to 100); the last attempt's failure fails the script",
+         RetryArguments{}, "", &R::Retry},
+        {"end", "end", "ends the innermost `repeat`, `if` or `retry` block", EndArguments{}, "",
+         &R::EndBlock},
         {"timeout", "timeout SECONDS",
          "how long every later wait and expectation may take (default 10)", SecondsArguments{}, "",
          &R::SetTimeout},

@@ -276,11 +276,34 @@ std::string Parse(std::string_view args, RunArguments& out, const Spec&) {
     return "";
 }
 
+std::string Parse(std::string_view args, IfArguments& out, const Spec&) {
+    std::string_view rest, after;
+    if (Word(args, rest) != "visible") return "expects visible NODE";
+    if (std::string error = ParseNode(rest, after, out.node); !error.empty())
+        return error == "expects NODE" ? "expects visible NODE" : error;
+    return after.empty() ? "" : "expects visible NODE";
+}
+
+constexpr int kMaxAttempts = 100;
+
+std::string Parse(std::string_view args, RetryArguments& out, const Spec&) {
+    return ParseCount(args, out.nAttempts, kMaxAttempts) && out.nAttempts >= 1
+               ? ""
+               : "expects N, the attempts in all, from 1 to 100";
+}
+
+std::string Parse(std::string_view args, EndArguments&, const Spec&) {
+    return args.empty() ? "" : "takes no arguments";
+}
+
+// A block still open: repeat (unrolled when it ends), if or retry (run as they stand).
 struct OpenRepeat {
     size_t nStart;  // the block's first command
     int nCount;
     int nLine;
     std::string strName;  // repeat N as NAME: ${NAME} is the round, 1 to N
+    std::string_view strKind = "repeat";
+    bool bElse = false;  // an if that has had its else
 };
 
 // Closes the innermost repeat: its block stands nCount times, or false past the cap.
@@ -375,10 +398,12 @@ Script ParseScript(std::string_view text) {
             repeats.push_back({script.vtCommands.size(), count, line, counter});
             continue;
         }
-        if (name == "end") {
+        const bool closesBlock =
+            name == "end" && !repeats.empty() && repeats.back().strKind != "repeat";
+        if (name == "end" && !closesBlock) {
             if (!args.empty()) fault(line, "end takes no arguments");
             if (repeats.empty()) {
-                fault(line, "end without repeat");
+                fault(line, "end without repeat, if or retry");
                 continue;
             }
             if (!CloseRepeat(script.vtCommands, repeats.back())) {
@@ -388,6 +413,11 @@ Script ParseScript(std::string_view text) {
                 break;
             }
             repeats.pop_back();
+            continue;
+        }
+        if (name == "else" &&
+            (repeats.empty() || repeats.back().strKind != "if" || repeats.back().bElse)) {
+            fault(line, "else without if");
             continue;
         }
         const CommandSpec* spec = FindCommand(name);
@@ -410,13 +440,23 @@ Script ParseScript(std::string_view text) {
             std::visit([&](auto& shape) { return Parse(args, shape, *spec); }, command.args);
         if (!error.empty()) {
             fault(line, std::string(name) + " " + error);
+            if (name == "if" || name == "retry")  // its end is still to come
+                repeats.push_back({script.vtCommands.size(), 0, line, "", spec->strName});
             continue;
+        }
+        if (name == "if" || name == "retry") {
+            repeats.push_back({script.vtCommands.size(), 0, line, "", spec->strName});
+        } else if (name == "else") {
+            repeats.back().bElse = true;
+        } else if (closesBlock) {
+            std::get<EndArguments>(command.args).bRetry = repeats.back().strKind == "retry";
+            repeats.pop_back();
         }
         script.vtCommands.push_back(std::move(command));
     }
     // Past the cap the script was not read to its end: its blocks are not open.
     for (const OpenRepeat& repeat : repeats)
-        if (!capped) fault(repeat.nLine, "repeat without end");
+        if (!capped) fault(repeat.nLine, std::string(repeat.strKind) + " without end");
     std::stable_sort(script.vtFaults.begin(), script.vtFaults.end(),
                      [](const ScriptFault& a, const ScriptFault& b) { return a.nLine < b.nLine; });
     if (!script.Ok()) {

@@ -82,17 +82,27 @@ struct ServerArguments {  // server WORDS... [as KEY]
     std::string strLine;
     std::string strCapture;  // as KEY: the reply's value becomes ${KEY} for later lines
 };
+struct IfArguments {  // if visible NODE
+    NodePath node;
+};
+struct RetryArguments {  // retry N
+    int nAttempts = 1;   // in all, the first among them
+};
+struct EndArguments {  // the end of an if or retry block (a repeat's is unrolled away)
+    bool bRetry = false;
+};
 struct RunArguments {  // run FILE [NAME=VALUE ...]
     std::string strFile;
     std::vector<std::pair<std::string, std::string>> vtAssignments;
 };
 
-using Arguments = std::variant<NoArguments, NodeArguments, WaitArguments, NodeTextArguments,
-                               NodeYesNoArguments, HoldArguments, SwipeArguments, ScrollArguments,
-                               SecondsArguments, YesNoArguments, EventArguments, FileArguments,
-                               BaselineArguments, RequestArguments, ServerArguments, RunArguments>;
+using Arguments =
+    std::variant<NoArguments, NodeArguments, WaitArguments, NodeTextArguments, NodeYesNoArguments,
+                 HoldArguments, SwipeArguments, ScrollArguments, SecondsArguments, YesNoArguments,
+                 EventArguments, FileArguments, BaselineArguments, RequestArguments,
+                 ServerArguments, IfArguments, RetryArguments, EndArguments, RunArguments>;
 
-// The node arguments of a command, in order (none for most shapes).
+// The node arguments of a command, in order (none for most shapes; if's is one).
 std::vector<const NodePath*> NodesOf(const Arguments& arguments);
 
 struct ScriptCommand {

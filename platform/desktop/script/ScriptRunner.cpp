@@ -219,6 +219,66 @@ ScriptRunner::Step ScriptRunner::SetTimeout(const ScriptCommand& command, double
     return Step::kDone;
 }
 
+size_t ScriptRunner::MatchingEnd(size_t open, bool orElse) const {
+    size_t depth = 0;
+    for (size_t i = open + 1; i < m_script.vtCommands.size(); ++i) {
+        const std::string_view name = m_script.vtCommands[i].Name();
+        if (name == "if" || name == "retry") {
+            ++depth;
+        } else if (name == "end") {
+            if (depth == 0) return i;
+            --depth;
+        } else if (name == "else" && depth == 0 && orElse) {
+            return i;
+        }
+    }
+    return m_script.vtCommands.size();  // the parser saw every block closed
+}
+
+// Jumps land on the line after `to`: Poll moves past the line that ran.
+ScriptRunner::Step ScriptRunner::IfVisible(const ScriptCommand& command, double) {
+    const NodeLookup lookup = Find(command.Args<IfArguments>().node);
+    if (lookup.outcome == NodeLookup::Outcome::kAmbiguous)
+        return Stop(command, kScriptError, lookup.strProblem);
+    if (!lookup.pNode || !IsShown(*lookup.pNode, m_host.Screen()))
+        m_nNext = MatchingEnd(m_nNext, true);
+    return Step::kDone;
+}
+
+ScriptRunner::Step ScriptRunner::Else(const ScriptCommand&, double) {
+    m_nNext = MatchingEnd(m_nNext, false);
+    return Step::kDone;
+}
+
+ScriptRunner::Step ScriptRunner::Retry(const ScriptCommand& command, double) {
+    m_vtRetries.push_back({m_nNext, 1, command.Args<RetryArguments>().nAttempts});
+    return Step::kDone;
+}
+
+ScriptRunner::Step ScriptRunner::EndBlock(const ScriptCommand& command, double) {
+    if (command.Args<EndArguments>().bRetry && !m_vtRetries.empty()) m_vtRetries.pop_back();
+    return Step::kDone;
+}
+
+bool ScriptRunner::RetryBlock(const ScriptCommand& command, const std::string& what) {
+    while (!m_vtRetries.empty() && m_vtRetries.back().nAttempt >= m_vtRetries.back().nAttempts)
+        m_vtRetries.pop_back();
+    if (m_vtRetries.empty()) return false;
+    OpenRetry& retry = m_vtRetries.back();
+    ++retry.nAttempt;
+    const ScriptCommand& line = m_script.vtCommands[retry.nStart];
+    m_strMessage = "tolvex: " + std::string(command.strCalledFrom.empty() ? "script " : "") +
+                   Where(command) + ": " + command.strSource + ": " + what + "; again from " +
+                   Where(line) + ", attempt " + std::to_string(retry.nAttempt) + " of " +
+                   std::to_string(retry.nAttempts);
+    std::fprintf(stderr, "%s\n", m_strMessage.c_str());
+    Report(command, false);
+    m_strMessage.clear();
+    m_nNext = retry.nStart + 1;
+    m_fStarted = -1;
+    return true;
+}
+
 ScriptRunner::Step ScriptRunner::Quit(const ScriptCommand& command, double) {
     Report(command, true);
     m_bFinished = true;
@@ -247,6 +307,9 @@ bool ScriptRunner::IsBusy() {
 
 ScriptRunner::Step ScriptRunner::Stop(const ScriptCommand& command, int status,
                                       const std::string& what, bool artefacts) {
+    // A failure inside retry starts its block again, while the application runs.
+    if (status == kFailure && !m_host.HasApplicationEnded() && RetryBlock(command, what))
+        return Step::kWait;
     const std::string more = status == kFailure && artefacts ? WriteFailureArtefacts() : "";
     m_strMessage =
         "tolvex: " + std::string(command.strCalledFrom.empty() ? "script " : "") + Where(command) +

@@ -81,6 +81,16 @@ private:
     Step RunLine(const ScriptCommand& command, double now);
     Step SetTimeout(const ScriptCommand& command, double now);
     Step Quit(const ScriptCommand& command, double now);
+    Step IfVisible(const ScriptCommand& command, double now);
+    Step Else(const ScriptCommand& command, double now);
+    Step Retry(const ScriptCommand& command, double now);
+    Step EndBlock(const ScriptCommand& command, double now);
+    // The index of the end (or, with `orElse`, the else) that matches the block opened at
+    // `open`.
+    size_t MatchingEnd(size_t open, bool orElse) const;
+    // A failure inside a retry block with attempts left: the block starts again; false
+    // when none takes it.
+    bool RetryBlock(const ScriptCommand& command, const std::string& what);
 
     Step WaitShown(const ScriptCommand& command, bool shown, double now);
     // Waits until the node is shown and the application idle; kDone with `node` set
@@ -135,7 +145,13 @@ private:
     std::vector<PostedEvent> m_vtEvents[3];  // toasts, notifications, calls, oldest first
     size_t m_nSinceAction[3] = {0, 0, 0};    // the first of each posted since the last action
     std::string m_strMessage;                // the failing step's message, for its report line
-    ScriptVariables m_captured;              // server ... as KEY: what the replies gave, by KEY
+    struct OpenRetry {
+        size_t nStart;  // the retry line
+        int nAttempt;   // the one that runs, from 1
+        int nAttempts;  // in all
+    };
+    std::vector<OpenRetry> m_vtRetries;  // innermost last
+    ScriptVariables m_captured;          // server ... as KEY: what the replies gave, by KEY
     bool m_bFinished = false;
     int m_nStatus = 0;
 
