@@ -86,17 +86,27 @@ std::shared_ptr<const ScriptVariables> Merged(const std::shared_ptr<const Script
     return merged;
 }
 
-// The file's parsed script, read once; null after listing why it cannot be read.
-const Script* Parsed(const fs::path& file, const fs::path& canonical, const std::string& calledFrom,
-                     Loading& loading) {
-    if (const auto it = loading.mapParsed.find(canonical); it != loading.mapParsed.end())
-        return &it->second;
+// The file read and parsed; false after listing why it cannot be read.
+bool ReadScript(const fs::path& file, const std::string& calledFrom, Loading& loading,
+                Script& script) {
     std::string text, why;
     if (!ReadFile(file, text, why)) {
         loading.vtFaults.push_back(calledFrom + file.string() + ": " + why);
-        return nullptr;
+        return false;
     }
-    return &loading.mapParsed.emplace(canonical, ParseScript(text)).first->second;
+    script = ParseScript(text);
+    return true;
+}
+
+// A sub-flow's parsed script, read once however often it runs; null after listing why it
+// cannot be read.
+Script* Parsed(const fs::path& file, const fs::path& canonical, const std::string& calledFrom,
+               Loading& loading) {
+    if (const auto it = loading.mapParsed.find(canonical); it != loading.mapParsed.end())
+        return &it->second;
+    Script script;
+    if (!ReadScript(file, calledFrom, loading, script)) return nullptr;
+    return &loading.mapParsed.emplace(canonical, std::move(script)).first->second;
 }
 
 // A server line that uses ${NAME}, checked once the run's values are known (one whose
@@ -115,7 +125,17 @@ void Load(const fs::path& file, const std::string& calledFrom,
           const std::shared_ptr<const ScriptVariables>& variables, Loading& loading) {
     std::error_code ignored;
     const fs::path canonical = fs::weakly_canonical(file, ignored);
-    const Script* script = Parsed(file, canonical, calledFrom, loading);
+    // The flow itself is read once: its commands are moved out, not copied from a cache
+    // (a flow of a million lines would be held twice); its sub-flows may be run many times.
+    Script flow;
+    Script* script = nullptr;
+    if (calledFrom.empty()) {
+        if (!ReadScript(file, calledFrom, loading, flow)) return;
+        script = &flow;
+        loading.vtCommands.reserve(std::min(flow.vtCommands.size(), kMaxScriptCommands));
+    } else {
+        script = Parsed(file, canonical, calledFrom, loading);
+    }
     if (!script) return;
     // A file's own faults are listed once; the sub-flows its good lines run are read all
     // the same, so that theirs are listed too.
@@ -124,11 +144,11 @@ void Load(const fs::path& file, const std::string& calledFrom,
             loading.vtFaults.push_back(calledFrom + file.string() + " line " +
                                        std::to_string(fault.nLine) + ": " + fault.strReason);
     loading.vtOpen.push_back(canonical);
-    for (const ScriptCommand& parsed : script->vtCommands) {
-        ScriptCommand command = parsed;
+    for (ScriptCommand& parsed : script->vtCommands) {
+        ScriptCommand command = script == &flow ? std::move(parsed) : parsed;
         command.strFile = file.string();
         command.strCalledFrom = calledFrom;
-        command.pVariables = Merged(variables, parsed.pVariables);
+        command.pVariables = Merged(variables, command.pVariables);
         if (++loading.nExpanded > kMaxScriptCommands) {
             loading.vtFaults.push_back(FileAndLine(command) + ": more than " +
                                        std::to_string(kMaxScriptCommands) +
