@@ -2,31 +2,19 @@
 suite named before any flow runs (a typing mistake in a layout name, an ambiguous path, a
 server line the server would refuse, in different flows and a sub-flow), tags anywhere in
 a flow's leading comments, and the dialer's options."""
-import os
 import pathlib
-import subprocess
-import tempfile
 import unittest
 
-APP = pathlib.Path(os.environ["TOLVEX_BINARY_DIR"]) / "bin" / "tolvex"
+import runner_test
+
 FLOWS = pathlib.Path(__file__).resolve().parents[2] / "flows"
 
 
 class CheckTest(unittest.TestCase):
-    def setUp(self):
-        folder = tempfile.TemporaryDirectory()
-        self.addCleanup(folder.cleanup)
-        self.root = pathlib.Path(folder.name)
-        self.suite = self.root / "suite"
-        self.suite.mkdir()
-
-    def flows(self, files):
-        for name, text in files.items():
-            (self.suite / name).write_text(text)
-
-    def run_tests(self, *args):
-        return subprocess.run([str(APP), "test", *args], cwd=self.root, capture_output=True,
-                              text=True, timeout=300)
+    # The runner's own tests' fixture: a fresh folder with a suite in it, and the runner.
+    setUp = runner_test.RunnerTest.setUp
+    flows = runner_test.RunnerTest.flows
+    run_tests = runner_test.RunnerTest.run_tests
 
     def test_every_fault_of_a_suite_is_named_before_any_flow_runs(self):
         self.flows({"a_typo.tvs": "wait-visible bt_login\ntap bt_logn\n",
