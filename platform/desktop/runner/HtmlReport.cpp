@@ -58,6 +58,8 @@ const char* StatusWord(FlowResult::Status status) {
             return "failed";
         case FlowResult::Status::kError:
             return "error";
+        case FlowResult::Status::kInterrupted:
+            return "interrupted";
     }
     return "error";
 }
@@ -130,13 +132,15 @@ void FlowSection(std::ostringstream& html, const FlowOutcome& outcome) {
 }  // namespace
 
 bool WriteHtmlReport(const SuiteResult& suite, const std::string& folder, std::string& error) {
+    const int interrupted = suite.Count(FlowResult::Status::kInterrupted);
     std::ostringstream html;
     html << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
             "<title>Tolvex flows</title><style>"
          << kStyle << "</style></head><body>\n<h1>Tolvex flows</h1>\n<p class=\"sum\">"
          << suite.Count(FlowResult::Status::kPassed) << " passed, "
          << suite.Count(FlowResult::Status::kFailed) << " failed, "
-         << suite.Count(FlowResult::Status::kError) << " with a script error, in "
+         << suite.Count(FlowResult::Status::kError) << " with a script error, "
+         << (interrupted ? std::to_string(interrupted) + " interrupted, " : "") << "in "
          << Seconds(suite.fSeconds) << " (started " << EscapeMarkup(suite.strStarted) << ")</p>\n";
     for (const FlowOutcome& outcome : suite.vtFlows) FlowSection(html, outcome);
     html << "</body></html>\n";

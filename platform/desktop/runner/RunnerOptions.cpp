@@ -29,7 +29,7 @@ const char* const kRunnerUsage =
     "  --update-baselines    every expect-screenshot that runs writes the screen as its\n"
     "                        baseline instead of comparing; the written ones are listed\n"
     "Exit status: 0 when every flow passed, 1 when one failed, 2 for a usage or script error\n"
-    "(every flow is parsed before any runs).\n";
+    "(every flow is parsed before any runs), 128 + N when signal N stopped the run.\n";
 
 namespace {
 

@@ -9,14 +9,24 @@
 #include <thread>
 #include <vector>
 
+#include "platform/desktop/runner/FlowFolder.h"
 #include "platform/desktop/runner/FlowSuite.h"
+#include "platform/desktop/runner/OutFolderLock.h"
 #include "platform/desktop/runner/RunnerOptions.h"
+#include "platform/desktop/runner/StopSignals.h"
 #include "platform/desktop/runner/SuiteRunner.h"
+#include "platform/desktop/runner/TempFolder.h"
 
 namespace {
 
 int UsageError(const std::string& why) {
     std::fprintf(stderr, "tolvex test: %s\n(tolvex test --help lists the options)\n", why.c_str());
+    return 2;
+}
+
+// A run refused for what it found (another runner, a folder in the way), not for its options.
+int Refused(const std::string& why) {
+    std::fprintf(stderr, "tolvex test: %s\n", why.c_str());
     return 2;
 }
 
@@ -52,6 +62,8 @@ void MakeFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts, so that every one of them leaves the signals to it.
+    const desktop::StopSignals stop;
     desktop::RunnerOptions options;
     std::string error;
     switch (desktop::ParseRunnerOptions({argv + 1, argv + argc}, options, error)) {
@@ -102,6 +114,18 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    desktop::OutFolderLock outLock;
+    if (!outLock.Take(setting.strOutFolder, error)) return Refused(error);
+    const auto inTheWay = desktop::FlowFoldersInTheWay(flows, setting.strOutFolder);
+    if (!inTheWay.empty()) {
+        for (const std::string& line : inTheWay) Refused(line);
+        return Refused("the folders above are not the runner's to replace; none ran");
+    }
+    if (const int removed = desktop::RemoveAbandonedTempFolders())
+        std::printf("Removed %d temporary folder%s left by a runner that was killed.\n", removed,
+                    removed == 1 ? "" : "s");
+    setting.pStopSignal = &stop.Received();
+
     const int jobs = options.nJobs > 0
                          ? options.nJobs
                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -114,28 +138,35 @@ int main(int argc, char** argv) {
     if (!options.strJUnitFile.empty())
         MakeFolder(std::filesystem::path(options.strJUnitFile).parent_path());
     if (!options.strHtmlFolder.empty()) MakeFolder(options.strHtmlFolder);
-    if (!options.strJUnitFile.empty() &&
-        !desktop::WriteJUnitReport(suite, options.strJUnitFile, error)) {
+    const bool junitWritten = !options.strJUnitFile.empty() &&
+                              desktop::WriteJUnitReport(suite, options.strJUnitFile, error);
+    if (!options.strJUnitFile.empty() && !junitWritten) {
         std::fprintf(stderr, "tolvex test: the JUnit report: %s\n", error.c_str());
         status = 2;
     }
-    if (!options.strHtmlFolder.empty() &&
-        !desktop::WriteHtmlReport(suite, options.strHtmlFolder, error)) {
+    const bool htmlWritten = !options.strHtmlFolder.empty() &&
+                             desktop::WriteHtmlReport(suite, options.strHtmlFolder, error);
+    if (!options.strHtmlFolder.empty() && !htmlWritten) {
         std::fprintf(stderr, "tolvex test: the HTML report: %s\n", error.c_str());
         status = 2;
     }
     const int passed = suite.Count(desktop::FlowResult::Status::kPassed);
     const int failed = suite.Count(desktop::FlowResult::Status::kFailed);
     const int scriptErrors = suite.Count(desktop::FlowResult::Status::kError);
+    const int interrupted = suite.Count(desktop::FlowResult::Status::kInterrupted);
     if (scriptErrors)
         std::printf("%d flow%s ended with a script error.\n", scriptErrors,
                     scriptErrors == 1 ? "" : "s");
-    std::printf("flows: %d passed, %d failed (%.1f s)\n", passed, failed + scriptErrors,
-                suite.fSeconds);
-    if (!options.strJUnitFile.empty())
-        std::printf("JUnit report: %s\n", options.strJUnitFile.c_str());
-    if (!options.strHtmlFolder.empty())
-        std::printf("HTML report: %s/index.html\n", options.strHtmlFolder.c_str());
+    const std::string cut = interrupted ? ", " + std::to_string(interrupted) + " interrupted" : "";
+    std::printf("flows: %d passed, %d failed%s (%.1f s)\n", passed, failed + scriptErrors,
+                cut.c_str(), suite.fSeconds);
+    if (junitWritten) std::printf("JUnit report: %s\n", options.strJUnitFile.c_str());
+    if (htmlWritten) std::printf("HTML report: %s/index.html\n", options.strHtmlFolder.c_str());
+    std::fflush(stdout);
+    if (const int signal = setting.StopSignal()) {
+        std::fprintf(stderr, "tolvex test: interrupted by %s\n", desktop::StopSignalName(signal));
+        return 128 + signal;
+    }
     if (status) return status;
     return scriptErrors ? 2 : failed ? 1 : 0;
 }
