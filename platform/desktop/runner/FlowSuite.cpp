@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <map>
 #include <set>
 #include <sstream>
 
@@ -37,8 +36,8 @@ Flow MakeFlow(const fs::path& path) {
 }
 
 // A folder name for a flow's file name: its letters, digits, "-", "_", "." and non-ASCII
-// characters, anything else (and a leading dot) as "_", so it is never ".", "..", empty,
-// hidden or a path.
+// characters, anything else (and every leading dot) as "_", so it is never ".", "..",
+// empty, hidden or a path.
 std::string PlainName(const std::string& name) {
     std::string plain = ToValidUtf8(name);
     for (char& c : plain) {
@@ -55,13 +54,11 @@ std::string PlainName(const std::string& name) {
 // Each flow's id: its plain name, or when another flow has that name too, the name with
 // the first "-N" (from 2) that no flow of the suite has, so every id is unique in any order.
 void AssignIds(std::vector<Flow>& flows) {
-    std::map<std::string, int> count;
-    for (Flow& flow : flows) ++count[flow.strId = PlainName(flow.strName)];
     std::set<std::string> taken;
-    for (const auto& [id, n] : count) taken.insert(id);
-    std::map<std::string, int> seen;
+    for (Flow& flow : flows) taken.insert(flow.strId = PlainName(flow.strName));
+    std::set<std::string> seen;
     for (Flow& flow : flows) {
-        if (++seen[flow.strId] == 1) continue;
+        if (seen.insert(flow.strId).second) continue;
         std::string id;
         for (int n = 2; taken.contains(id = flow.strId + "-" + std::to_string(n));) ++n;
         taken.insert(id);
