@@ -34,6 +34,13 @@ def processes():
     return [int(entry) for entry in os.listdir("/proc") if entry.isdigit()]
 
 
+def command_line(pid):
+    try:
+        return pathlib.Path(f"/proc/{pid}/cmdline").read_bytes()
+    except (FileNotFoundError, ProcessLookupError):
+        return b""
+
+
 def running(pid):
     state = process_state(pid)
     return state is not None and state[2] != "Z"
@@ -98,7 +105,7 @@ class RunnerSafetyTest(unittest.TestCase):
         self.addCleanup(stop)
 
         def both_started():
-            names = [pathlib.Path(f"/proc/{pid}/cmdline").read_bytes() for pid in children(runner.pid)]
+            names = [command_line(pid) for pid in children(runner.pid)]
             return (any(b"tolvex-devserver" in name for name in names)
                     and any(b"java" in name for name in names))
         self.assertTrue(poll(both_started, 120), "the flow's programs did not start")
