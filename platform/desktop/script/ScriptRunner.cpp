@@ -531,7 +531,8 @@ bool ScriptRunner::WriteDump(const std::string& file, std::string& error) {
         error = "cannot write " + file + ": no scene";
         return false;
     }
-    if (ReplaceFile(file, DumpTree(*scene, m_host.Screen()) + "\n", error)) return true;
+    if (ReplaceFile(file, DumpTree(*scene, m_host.Screen(), m_host.Shade()) + "\n", error))
+        return true;
     error = "cannot write " + error;
     return false;
 }

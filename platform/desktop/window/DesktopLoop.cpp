@@ -395,6 +395,14 @@ void DesktopLoop::Advance(double seconds) {
     for (int i = 0; i < steps && !m_engine.IsEndRequested(); ++i) StepFrame(seconds / steps);
 }
 
+std::vector<ShadeNotice> DesktopLoop::Shade() {
+    std::vector<ShadeNotice> shade;
+    for (const Overlay::ShadeEntry& entry : m_overlay.GetShade())
+        shade.push_back(
+            {{entry.notice.strTitle, entry.notice.strText, entry.notice.strDetail}, entry.nPosted});
+    return shade;
+}
+
 void DesktopLoop::Type(const std::string& text) {
     if (engine::TextField* field = m_engine.GetTouchDispatcher().GetFocusedField())
         field->InsertText(text);
