@@ -166,6 +166,8 @@ FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
     command.vtArgs = {setting.strApp, "--headless",
                       "--script",     fs::absolute(flow.strPath).string(),
                       "--report",     folder.string()};
+    // The flow's tolvex.log holds the application's diagnostic lines too.
+    command.vtArgs.push_back("--verbose");
     const fs::path recording = folder / setting.strRecordName;
     if (!setting.strRecordName.empty())
         command.vtArgs.insert(command.vtArgs.end(), {"--record", recording.string()});
