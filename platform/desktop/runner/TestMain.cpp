@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "platform/desktop/runner/FlowSuite.h"
+#include "platform/desktop/runner/MergeCommand.h"
 #include "platform/desktop/runner/RunnerOptions.h"
+#include "platform/desktop/runner/SuiteReports.h"
 #include "platform/desktop/runner/SuiteRunner.h"
+#include "platform/desktop/runner/SuiteShard.h"
 
 namespace {
 
@@ -43,15 +46,11 @@ std::vector<std::string> ReadSettings(const std::string& file, std::string& erro
     return settings;
 }
 
-// The folder a report goes into, made when missing.
-void MakeFolder(const std::filesystem::path& folder) {
-    std::error_code ec;
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "merge")
+        return desktop::RunMerge({argv + 2, argv + argc}, stdout);
     desktop::RunnerOptions options;
     std::string error;
     switch (desktop::ParseRunnerOptions({argv + 1, argv + argc}, options, error)) {
@@ -77,6 +76,8 @@ int main(int argc, char** argv) {
     setting.bRecordFailures = options.bRecordFailures;
     if (!options.strSize.empty()) setting.vtAppOptions = {"--size", options.strSize};
     if (options.bUpdateBaselines) setting.vtAppOptions.push_back("--update-baselines");
+    if (options.bStepScreenshots)
+        setting.vtAppOptions.insert(setting.vtAppOptions.end(), {"--screenshots", "steps"});
     setting.strOutFolder = !options.strOutFolder.empty()    ? options.strOutFolder
                            : !options.strHtmlFolder.empty() ? options.strHtmlFolder
                                                             : "out/flows";
@@ -102,28 +103,29 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    desktop::FlowDurations durations;
+    if (!options.strDurations.empty() &&
+        !desktop::ReadDurations(options.strDurations, durations, error))
+        return UsageError(error);
+    const std::vector<size_t> picked =
+        desktop::PickShard(flows, {options.nShard, options.nShards}, durations);
+    std::vector<desktop::Flow> part;
+    for (size_t i : picked) part.push_back(flows[i]);
+    if (options.nShards > 1)
+        std::printf("Shard %d of %d: %zu of the suite's %zu flows.\n", options.nShard,
+                    options.nShards, part.size(), flows.size());
+    flows = std::move(part);
+
     const int jobs = options.nJobs > 0
                          ? options.nJobs
                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::printf("Running %zu flow%s, %d at once.\n", flows.size(), flows.size() == 1 ? "" : "s",
                 std::min<int>(jobs, static_cast<int>(flows.size())));
     std::fflush(stdout);
-    const desktop::SuiteResult suite = desktop::RunSuite(flows, setting, jobs, stdout);
+    desktop::SuiteResult suite = desktop::RunSuite(flows, setting, jobs, stdout);
+    for (size_t i = 0; i < suite.vtFlows.size(); ++i)
+        suite.vtFlows[i].nOrder = static_cast<int>(picked[i]);
 
-    int status = 0;
-    if (!options.strJUnitFile.empty())
-        MakeFolder(std::filesystem::path(options.strJUnitFile).parent_path());
-    if (!options.strHtmlFolder.empty()) MakeFolder(options.strHtmlFolder);
-    if (!options.strJUnitFile.empty() &&
-        !desktop::WriteJUnitReport(suite, options.strJUnitFile, error)) {
-        std::fprintf(stderr, "tolvex test: the JUnit report: %s\n", error.c_str());
-        status = 2;
-    }
-    if (!options.strHtmlFolder.empty() &&
-        !desktop::WriteHtmlReport(suite, options.strHtmlFolder, error)) {
-        std::fprintf(stderr, "tolvex test: the HTML report: %s\n", error.c_str());
-        status = 2;
-    }
     const int passed = suite.Count(desktop::FlowResult::Status::kPassed);
     const int failed = suite.Count(desktop::FlowResult::Status::kFailed);
     const int scriptErrors = suite.Count(desktop::FlowResult::Status::kError);
@@ -132,10 +134,9 @@ int main(int argc, char** argv) {
                     scriptErrors == 1 ? "" : "s");
     std::printf("flows: %d passed, %d failed (%.1f s)\n", passed, failed + scriptErrors,
                 suite.fSeconds);
-    if (!options.strJUnitFile.empty())
-        std::printf("JUnit report: %s\n", options.strJUnitFile.c_str());
-    if (!options.strHtmlFolder.empty())
-        std::printf("HTML report: %s/index.html\n", options.strHtmlFolder.c_str());
-    if (status) return status;
-    return scriptErrors ? 2 : failed ? 1 : 0;
+    const bool reported = desktop::WriteSuiteReports(
+        suite,
+        {options.strJUnitFile, options.strHtmlFolder, options.strHtmlPage, setting.strOutFolder},
+        stdout);
+    return reported ? desktop::SuiteStatus(suite) : 2;
 }
