@@ -5,6 +5,7 @@ see every error its console got. No port is opened."""
 import fcntl
 import json
 import os
+import select
 import shutil
 import subprocess
 import tempfile
@@ -72,7 +73,8 @@ class Browser:
 
     def _read_message(self, deadline):
         while b"\0" not in self._buffer:
-            if time.monotonic() > deadline:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self._in], [], [], left)[0]:
                 raise BrowserError("chromium did not answer in time")
             chunk = self._in.read(65536)
             if not chunk:
