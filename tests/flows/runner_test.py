@@ -140,7 +140,7 @@ class RunnerTest(unittest.TestCase):
         missing = self.run_tests("--out", "out", "suite/login.tvs")
         self.assertEqual(missing.returncode, 1, missing.stdout + missing.stderr)
         self.assertIn("no baseline", missing.stdout)
-        self.assertIn("bin/tolvex test --update-baselines", missing.stdout)
+        self.assertIn("make it with tolvex test --update-baselines", missing.stdout)
 
         update = self.run_tests("--update-baselines", "--out", "out", "suite/login.tvs")
         self.assertEqual(update.returncode, 0, update.stdout + update.stderr)

@@ -3,6 +3,7 @@
 // development server of its own (started from the data file on a free loopback port, its
 // control channel in a private folder, stopped after the flow) or the one the run names.
 #include <array>
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ struct FlowSetting {
     double fTimeout = 600;
     std::string strRecordName;     // each flow recorded as this file of its folder; empty: none
     bool bRecordFailures = false;  // and the recordings of flows that passed deleted
+    // The number of the signal that interrupts the run, 0 until one comes; none: never.
+    const std::atomic<int>* pStopSignal = nullptr;
+
+    int StopSignal() const { return pStopSignal ? pStopSignal->load() : 0; }
 };
 
 // One command as the application reported it ("steps.jsonl" of the flow's folder).
@@ -46,7 +51,8 @@ struct FlowStep {
 };
 
 struct FlowResult {
-    enum class Status { kPassed, kFailed, kError };
+    // kInterrupted: the run was stopped by a signal while the flow ran, or before it began.
+    enum class Status { kPassed, kFailed, kError, kInterrupted };
     Status eStatus = Status::kError;
     double fSeconds = 0;
     std::string strMessage;    // for a failure: what the application said about it

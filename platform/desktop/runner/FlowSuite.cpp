@@ -1,12 +1,15 @@
 #include "platform/desktop/runner/FlowSuite.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "platform/desktop/runner/FileText.h"
 #include "platform/desktop/script/ScriptLoader.h"
+#include "util/Utf8.h"
 
 namespace desktop {
 
@@ -43,6 +46,39 @@ Flow MakeFlow(const fs::path& path) {
     flow.strFolder = ClassName(path);
     flow.vtTags = ReadTags(FileText(flow.strPath));
     return flow;
+}
+
+// A folder name for a flow's file name: its letters, digits, "-", "_", "." and non-ASCII
+// characters, anything else (and a leading dot) as "_", so it is never ".", "..", empty,
+// hidden or a path.
+std::string PlainName(const std::string& name) {
+    std::string plain = ToValidUtf8(name);
+    for (char& c : plain) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80 && !std::isalnum(byte) && c != '-' && c != '_' && c != '.') c = '_';
+    }
+    for (char& c : plain) {
+        if (c != '.') break;
+        c = '_';
+    }
+    return plain.empty() ? "flow" : plain;
+}
+
+// Each flow's id: its plain name, or when another flow has that name too, the name with
+// the first "-N" (from 2) that no flow of the suite has, so every id is unique in any order.
+void AssignIds(std::vector<Flow>& flows) {
+    std::map<std::string, int> count;
+    for (Flow& flow : flows) ++count[flow.strId = PlainName(flow.strName)];
+    std::set<std::string> taken;
+    for (const auto& [id, n] : count) taken.insert(id);
+    std::map<std::string, int> seen;
+    for (Flow& flow : flows) {
+        if (++seen[flow.strId] == 1) continue;
+        std::string id;
+        for (int n = 2; taken.contains(id = flow.strId + "-" + std::to_string(n));) ++n;
+        taken.insert(id);
+        flow.strId = std::move(id);
+    }
 }
 
 }  // namespace
@@ -93,11 +129,7 @@ std::vector<Flow> CollectFlows(const std::vector<std::string>& paths, std::strin
             flows.push_back(MakeFlow(path));
         }
     }
-    std::map<std::string, int> seen;
-    for (Flow& flow : flows) {
-        const int n = ++seen[flow.strName];
-        flow.strId = n == 1 ? flow.strName : flow.strName + "-" + std::to_string(n);
-    }
+    AssignIds(flows);
     return flows;
 }
 

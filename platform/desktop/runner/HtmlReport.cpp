@@ -187,13 +187,15 @@ std::string PageHtml(const SuiteResult& suite, ReportFiles& files) {
     });
     for (const FlowOutcome* outcome : order) page.Flow(*outcome);
 
+    const int interrupted = suite.Count(FlowResult::Status::kInterrupted);
     std::ostringstream html;
     html << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
             "<title>Tolvex flows</title><style>"
          << kReportStyle << "</style></head><body>\n<h1>Tolvex flows</h1>\n<p class=\"sum\">"
          << suite.Count(FlowResult::Status::kPassed) << " passed, "
          << suite.Count(FlowResult::Status::kFailed) << " failed, "
-         << suite.Count(FlowResult::Status::kError) << " with a script error, in "
+         << suite.Count(FlowResult::Status::kError) << " with a script error, "
+         << (interrupted ? std::to_string(interrupted) + " interrupted, " : "") << "in "
          << Seconds(suite.fSeconds) << " (started " << EscapeMarkup(suite.strStarted) << ")</p>\n"
          << page.Html() << "<dialog id=\"full\"><img id=\"full-img\" alt=\"\"></dialog>\n"
          << files.EmbeddedTable() << "<script>" << kReportScript << "</script>\n</body></html>\n";

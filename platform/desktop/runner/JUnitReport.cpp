@@ -48,16 +48,20 @@ bool WriteJUnitReport(const SuiteResult& suite, const std::string& file, std::st
     xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<testsuite name=\"tolvex flows\" tests=\"" << suite.vtFlows.size() << "\" failures=\""
         << suite.Count(FlowResult::Status::kFailed) << "\" errors=\""
-        << suite.Count(FlowResult::Status::kError) << "\" skipped=\"0\" time=\""
+        << suite.Count(FlowResult::Status::kError) << "\" skipped=\""
+        << suite.Count(FlowResult::Status::kInterrupted) << "\" time=\""
         << TimeAttribute(suite.fSeconds) << "\" timestamp=\"" << EscapeMarkup(suite.strStarted)
         << "\">\n";
     for (const auto& [flow, result, order] : suite.vtFlows) {
         xml << "  <testcase classname=\"" << EscapeMarkup(flow.strFolder) << "\" name=\""
             << EscapeMarkup(flow.strName) << "\" file=\"" << EscapeMarkup(flow.strPath)
             << "\" time=\"" << TimeAttribute(result.fSeconds) << "\">\n";
-        if (result.eStatus != FlowResult::Status::kPassed) {
+        const std::string first = FailureHeadline(flow, result.strMessage);
+        // A flow the run's interruption cut short or kept from starting counts as skipped.
+        if (result.eStatus == FlowResult::Status::kInterrupted) {
+            xml << "    <skipped message=\"" << EscapeMarkup(first) << "\"/>\n";
+        } else if (result.eStatus != FlowResult::Status::kPassed) {
             const char* kind = result.eStatus == FlowResult::Status::kFailed ? "failure" : "error";
-            const std::string first = FailureHeadline(flow, result.strMessage);
             xml << "    <" << kind << " message=\"" << EscapeMarkup(first) << "\" type=\""
                 << (result.eStatus == FlowResult::Status::kFailed ? "expectation" : "script")
                 << "\">" << EscapeMarkup(result.strMessage) << "</" << kind << ">\n";

@@ -88,8 +88,11 @@ bool FlowFromJson(const nlohmann::json& in, const fs::path& base, FlowOutcome& o
         result.eStatus = FlowResult::Status::kFailed;
     else if (status == "error")
         result.eStatus = FlowResult::Status::kError;
+    else if (status == "interrupted")
+        result.eStatus = FlowResult::Status::kInterrupted;
     else {
-        error = flow.strPath + ": status \"" + status + "\" is none of passed, failed, error";
+        error = flow.strPath + ": status \"" + status +
+                "\" is none of passed, failed, error, interrupted";
         return false;
     }
     if (const auto seconds = in.find("seconds"); seconds != in.end() && seconds->is_number())
@@ -129,6 +132,8 @@ const char* StatusName(FlowResult::Status status) {
             return "failed";
         case FlowResult::Status::kError:
             return "error";
+        case FlowResult::Status::kInterrupted:
+            return "interrupted";
     }
     return "error";
 }

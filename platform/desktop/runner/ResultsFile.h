@@ -5,11 +5,10 @@
 // reads back whole. The format:
 //   {"format": 1, "started": "2026-12-26T02:00:00", "seconds": 12.5,
 //    "flows": [{"path": "suite/login.tvs", "name": "login", "classname": "suite",
-//               "id": "login", "tags": ["a"], "order": 0, "status": "passed|failed|error",
-//               "seconds": 3.1, "message": "...", "folder": "login",
-//               "log": "login/tolvex.log", "serverLog": "login/server.log",
-//               "failureShot": "...", "failureDump": "...", "recording": "...",
-//               "recordings": ["login/flow.webp"],
+//               "id": "login", "tags": ["a"], "order": 0, "status":
+//               "passed|failed|error|interrupted", "seconds": 3.1, "message": "...", "folder":
+//               "login", "log": "login/tolvex.log", "serverLog": "login/server.log", "failureShot":
+//               "...", "failureDump": "...", "recording": "...", "recordings": ["login/flow.webp"],
 //               "steps": [<the lines of the flow's steps.jsonl>]}]}
 // Empty texts and files are left out.
 #include <string>

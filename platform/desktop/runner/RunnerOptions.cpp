@@ -39,7 +39,7 @@ const char* const kRunnerUsage =
     "                        durations.json; every run writes one, and results.json, into\n"
     "                        its --out folder)\n"
     "Exit status: 0 when every flow passed, 1 when one failed, 2 for a usage or script error\n"
-    "(every flow is parsed before any runs).\n"
+    "(every flow is parsed before any runs), 128 + N when signal N stopped the run.\n"
     "\n"
     "usage: tolvex test merge [--junit FILE] [--html DIR] [--html-single FILE] [--out DIR]\n"
     "                         OUT_DIR...\n"

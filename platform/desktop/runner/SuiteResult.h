@@ -22,7 +22,7 @@ struct SuiteResult {
     int Count(FlowResult::Status status) const;
 };
 
-// "passed", "failed" or "error", as the reports and results.json write a status.
+// "passed", "failed", "error" or "interrupted", as the reports and results.json write a status.
 const char* StatusName(FlowResult::Status status);
 
 // Reports replace their file whole (a temporary file, then a rename); false with `error`

@@ -9,17 +9,27 @@
 #include <thread>
 #include <vector>
 
+#include "platform/desktop/runner/FlowFolder.h"
 #include "platform/desktop/runner/FlowSuite.h"
 #include "platform/desktop/runner/MergeCommand.h"
+#include "platform/desktop/runner/OutFolderLock.h"
 #include "platform/desktop/runner/RunnerOptions.h"
+#include "platform/desktop/runner/StopSignals.h"
 #include "platform/desktop/runner/SuiteReports.h"
 #include "platform/desktop/runner/SuiteRunner.h"
 #include "platform/desktop/runner/SuiteShard.h"
+#include "platform/desktop/runner/TempFolder.h"
 
 namespace {
 
 int UsageError(const std::string& why) {
     std::fprintf(stderr, "tolvex test: %s\n(tolvex test --help lists the options)\n", why.c_str());
+    return 2;
+}
+
+// A run refused for what it found (another runner, a folder in the way), not for its options.
+int Refused(const std::string& why) {
+    std::fprintf(stderr, "tolvex test: %s\n", why.c_str());
     return 2;
 }
 
@@ -51,6 +61,8 @@ std::vector<std::string> ReadSettings(const std::string& file, std::string& erro
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "merge")
         return desktop::RunMerge({argv + 2, argv + argc}, stdout);
+    // Before any thread starts, so that every one of them leaves the signals to it.
+    const desktop::StopSignals stop;
     desktop::RunnerOptions options;
     std::string error;
     switch (desktop::ParseRunnerOptions({argv + 1, argv + argc}, options, error)) {
@@ -116,6 +128,18 @@ int main(int argc, char** argv) {
                     options.nShards, part.size(), flows.size());
     flows = std::move(part);
 
+    desktop::OutFolderLock outLock;
+    if (!outLock.Take(setting.strOutFolder, error)) return Refused(error);
+    const auto inTheWay = desktop::FlowFoldersInTheWay(flows, setting.strOutFolder);
+    if (!inTheWay.empty()) {
+        for (const std::string& line : inTheWay) Refused(line);
+        return Refused("the folders above are not the runner's to replace; none ran");
+    }
+    if (const int removed = desktop::RemoveAbandonedTempFolders())
+        std::printf("Removed %d temporary folder%s left by a runner that was killed.\n", removed,
+                    removed == 1 ? "" : "s");
+    setting.pStopSignal = &stop.Received();
+
     const int jobs = options.nJobs > 0
                          ? options.nJobs
                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -129,14 +153,21 @@ int main(int argc, char** argv) {
     const int passed = suite.Count(desktop::FlowResult::Status::kPassed);
     const int failed = suite.Count(desktop::FlowResult::Status::kFailed);
     const int scriptErrors = suite.Count(desktop::FlowResult::Status::kError);
+    const int interrupted = suite.Count(desktop::FlowResult::Status::kInterrupted);
     if (scriptErrors)
         std::printf("%d flow%s ended with a script error.\n", scriptErrors,
                     scriptErrors == 1 ? "" : "s");
-    std::printf("flows: %d passed, %d failed (%.1f s)\n", passed, failed + scriptErrors,
-                suite.fSeconds);
+    const std::string cut = interrupted ? ", " + std::to_string(interrupted) + " interrupted" : "";
+    std::printf("flows: %d passed, %d failed%s (%.1f s)\n", passed, failed + scriptErrors,
+                cut.c_str(), suite.fSeconds);
     const bool reported = desktop::WriteSuiteReports(
         suite,
         {options.strJUnitFile, options.strHtmlFolder, options.strHtmlPage, setting.strOutFolder},
         stdout);
+    std::fflush(stdout);
+    if (const int signal = setting.StopSignal()) {
+        std::fprintf(stderr, "tolvex test: interrupted by %s\n", desktop::StopSignalName(signal));
+        return 128 + signal;
+    }
     return reported ? desktop::SuiteStatus(suite) : 2;
 }

@@ -1,5 +1,7 @@
 #include "platform/desktop/script/ScriptRunner.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -552,7 +554,8 @@ bool ScriptRunner::WriteDump(const std::string& file, std::string& error) {
         error = "cannot write " + file + ": no scene";
         return false;
     }
-    if (ReplaceFile(file, DumpTree(*scene, m_host.Screen()) + "\n", error)) return true;
+    if (ReplaceFile(file, DumpTree(*scene, m_host.Screen(), m_host.Shade()) + "\n", error))
+        return true;
     error = "cannot write " + error;
     return false;
 }
@@ -624,15 +627,30 @@ std::string ScriptRunner::Unsettled(const engine::Node& root,
            " is still moving";
 }
 
+// How to make a missing baseline. Where the flows are not the user's to write (a package
+// installed under /usr, or any folder without write access), beside a copy of them: never
+// into the installed tree.
+std::string ScriptRunner::BaselineHint(const std::filesystem::path& file) const {
+    const std::string flow = m_script.strFile.empty() ? "FLOW" : m_script.strFile;
+    // baselines/WxH/NAME.png in the flow's folder.
+    std::filesystem::path folder = file.parent_path().parent_path().parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    const std::string real = std::filesystem::weakly_canonical(folder, ec).string();
+    if (!real.starts_with("/usr/") && access(folder.c_str(), W_OK) == 0)
+        return "make it with tolvex test --update-baselines " + flow;
+    const std::string name = std::filesystem::path(flow).filename().string();
+    return folder.string() + " is not writable: copy the flows (cp -r " + folder.string() +
+           " my-flows) and make it there with tolvex test --update-baselines my-flows/" + name;
+}
+
 bool ScriptRunner::LoadExpected(const std::filesystem::path& file, std::string& error) {
     if (m_expected && m_expectedFile == file) return true;
     m_expectedFile = file;
     std::error_code problem;
     if (!std::filesystem::exists(file, problem)) {
         m_expected = {};
-        const std::string flow = m_script.strFile.empty() ? "FLOW" : m_script.strFile;
-        error = "no baseline " + file.string() +
-                ": make it with bin/tolvex test --update-baselines " + flow;
+        error = "no baseline " + file.string() + ": " + BaselineHint(file);
         return false;
     }
     m_expected = baseline::Picture::ReadPng(file, error);

@@ -81,6 +81,7 @@ private:
     // the background, a deferred action pending, a node moving outside the masks.
     std::string Unsettled(const engine::Node& root, const std::vector<const engine::Node*>& masked);
     // The baseline as m_expected; false with the message when there is none.
+    std::string BaselineHint(const std::filesystem::path& file) const;
     bool LoadExpected(const std::filesystem::path& file, std::string& error);
     // Where a failure's files go: the report folder, or out/.
     std::filesystem::path ArtefactDir() const;

@@ -18,6 +18,9 @@ namespace {
 // While nothing moves the loop still looks in this often: schedules (the refresh
 // countdown ticks every tenth of a second) and sounds run on the engine's clock.
 constexpr double kIdleWake = 0.1;
+// The application's name as the desktop entry writes it; the view's own title is the
+// engine's, made where the host supplies no view.
+constexpr const char* kWindowTitle = "Tolvex";
 // Input keeps frames at full rate this long: a release schedules its action 0.15 s later.
 constexpr double kAfterInput = 1.0;
 constexpr int kMouseTouch = 0;
@@ -57,7 +60,7 @@ bool DesktopLoop::Open() {
     if (!m_options.bHeadless) {
         std::string error;
         m_pWindow = DesktopWindow::Open(
-            view->GetTitle(), width, height,
+            kWindowTitle, width, height,
             m_engine.GetAssetPaths().FullPathFor(DesktopWindow::kIconAsset).string(), error);
         if (!m_pWindow) {
             std::fprintf(stderr, "tolvex: %s (try --headless)\n", error.c_str());
@@ -394,6 +397,14 @@ void DesktopLoop::Advance(double seconds) {
     const double interval = m_engine.GetAnimationInterval();
     const int steps = std::max(1, static_cast<int>(std::ceil(seconds / interval)));
     for (int i = 0; i < steps && !m_engine.IsEndRequested(); ++i) StepFrame(seconds / steps);
+}
+
+std::vector<ShadeNotice> DesktopLoop::Shade() {
+    std::vector<ShadeNotice> shade;
+    for (const Overlay::ShadeEntry& entry : m_overlay.GetShade())
+        shade.push_back(
+            {{entry.notice.strTitle, entry.notice.strText, entry.notice.strDetail}, entry.nPosted});
+    return shade;
 }
 
 void DesktopLoop::Type(const std::string& text) {

@@ -78,6 +78,7 @@ private:
     bool StopRecording(std::string& error) override;
     baseline::Picture Capture() override;
     bool HasApplicationEnded() override;
+    std::vector<ShadeNotice> Shade() override;
 
     engine::UiEngine& m_engine;
     HostEvents& m_events;

@@ -10,9 +10,11 @@ namespace desktop {
 const char* const kDesktopUsage =
     "usage: tolvex [--headless] [--script FILE [--report DIR] [--check] [--update-baselines]]\n"
     "              [--size WxH] [--record FILE.webp] [--call-seconds N] [--call-fails]\n"
+    "              [--verbose]\n"
     "       tolvex --help | --version\n"
     "  --headless        no window; frames run in real time without drawing\n"
-    "  --script FILE     run an automation script (see README, \"Automation scripts\")\n"
+    "  --script FILE     run an automation script (the README's \"Automation scripts\";\n"
+    "                    installed: share/doc/tolvex/scripts.md)\n"
     "  --report DIR      write the script's steps (DIR/steps.jsonl) and a failure's\n"
     "                    screenshot and dump (DIR/failure.png, DIR/failure.json) there\n"
     "  --check           only parse the script and its sub-scripts: exit 0, or 2\n"
@@ -25,6 +27,8 @@ const char* const kDesktopUsage =
     "                    animated WebP (FILE ending in .webp)\n"
     "  --call-seconds N  how long a call keeps the application in the background (default 3)\n"
     "  --call-fails      the dialer refuses every call; the application stays in front\n"
+    "  --verbose         diagnostic lines on standard error instead of the log file\n"
+    "                    (TOLVEX_LOG_FILE, default tolvex.log in the data folder)\n"
     "The server comes from TOLVEX_SERVER_IP and TOLVEX_SERVER_PORT, the data folder from\n"
     "TOLVEX_DATA_DIR, the assets from TOLVEX_ASSETS_DIR (default: the installation's).\n";
 
@@ -34,8 +38,10 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") return OptionsOutcome::kHelp;
         if (a == "--version") return OptionsOutcome::kVersion;
-        if (a == "--headless" || a == "--check") {
-            (a == "--check" ? options.bCheck : options.bHeadless) = true;
+        if (a == "--headless" || a == "--check" || a == "--verbose") {
+            (a == "--check"     ? options.bCheck
+             : a == "--verbose" ? options.bVerbose
+                                : options.bHeadless) = true;
             continue;
         }
         if (a == "--call-fails" || a == "--update-baselines") {
