@@ -1,5 +1,6 @@
 #include "platform/desktop/baseline/Picture.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "util/ReplaceFile.h"
@@ -66,6 +67,20 @@ bool WritePng(cairo_surface_t* surface, const std::filesystem::path& file, std::
         return false;
     }
     return ReplaceFile(file.string(), png, error);
+}
+
+bool SamePixels(const Picture& a, const Picture& b) {
+    if (!a || !b || a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    cairo_surface_flush(a.Surface());
+    cairo_surface_flush(b.Surface());
+    const int strideA = cairo_image_surface_get_stride(a.Surface());
+    const int strideB = cairo_image_surface_get_stride(b.Surface());
+    const unsigned char* rowA = cairo_image_surface_get_data(a.Surface());
+    const unsigned char* rowB = cairo_image_surface_get_data(b.Surface());
+    const size_t bytes = static_cast<size_t>(a.Width()) * 4;
+    for (int y = 0; y < a.Height(); ++y, rowA += strideA, rowB += strideB)
+        if (std::memcmp(rowA, rowB, bytes) != 0) return false;
+    return true;
 }
 
 }  // namespace baseline

@@ -38,4 +38,7 @@ private:
 // which file and why in error.
 bool WritePng(cairo_surface_t* surface, const std::filesystem::path& file, std::string& error);
 
+// Whether two pictures have the same size and every pixel alike, byte for byte.
+bool SamePixels(const Picture& a, const Picture& b);
+
 }  // namespace baseline

@@ -42,6 +42,7 @@ DesktopLoop::DesktopLoop(engine::UiEngine& engine, HostEvents& events,
         m_pScript =
             std::make_unique<ScriptRunner>(std::move(*script), static_cast<ScriptHost&>(*this),
                                            options.strReportDir, options.bUpdateBaselines);
+    if (m_pScript && options.bStepScreenshots) m_pScript->TakeStepScreenshots();
 }
 
 DesktopLoop::~DesktopLoop() {
