@@ -640,8 +640,9 @@ std::string ScriptRunner::BaselineHint(const std::filesystem::path& file) const 
     if (!real.starts_with("/usr/") && access(folder.c_str(), W_OK) == 0)
         return "make it with tolvex test --update-baselines " + flow;
     const std::string name = std::filesystem::path(flow).filename().string();
-    return folder.string() + " is not writable: copy the flows (cp -r " + folder.string() +
-           " my-flows) and make it there with tolvex test --update-baselines my-flows/" + name;
+    return "nothing is written into " + folder.string() + ": copy the flows (cp -r " +
+           folder.string() + " my-flows) and make it there with tolvex test --update-baselines " +
+           "my-flows/" + name;
 }
 
 bool ScriptRunner::LoadExpected(const std::filesystem::path& file, std::string& error) {
