@@ -655,6 +655,7 @@ bool ScriptRunner::LoadExpected(const std::filesystem::path& file, std::string& 
         return false;
     }
     m_expected = baseline::Picture::ReadPng(file, error);
+    if (!m_expected) error = "baseline " + error;
     return static_cast<bool>(m_expected);
 }
 
@@ -708,7 +709,8 @@ ScriptRunner::Step ScriptRunner::ExpectScreenshot(const ScriptCommand& command, 
     m_stepFiles.fTolerance = command.fTolerance;
     m_stepFiles.vtMasks = options.masks;
     if (result.passed && notSettled.empty()) return Step::kDone;
-    if (!late) return Step::kWait;
+    // A baseline of another size never matches, however long the screen is given.
+    if (!late && result.sizesMatch) return Step::kWait;
 
     const std::filesystem::path dir = ArtefactDir();
     std::error_code ignored;
