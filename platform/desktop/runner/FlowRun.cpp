@@ -1,5 +1,6 @@
 #include "platform/desktop/runner/FlowRun.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "platform/desktop/runner/ChildProcess.h"
 #include "platform/desktop/runner/FileText.h"
 #include "platform/desktop/runner/FlowFolder.h"
+#include "platform/desktop/runner/StepJson.h"
 #include "platform/desktop/runner/StopSignals.h"
 #include "platform/desktop/runner/TempFolder.h"
 #include "platform/json/JsonRead.h"
@@ -81,22 +83,21 @@ std::vector<FlowStep> ReadSteps(const fs::path& file) {
         nlohmann::json step;
         std::string error;
         if (!jsonread::Parse(line, step, error) || !step.is_object()) continue;
-        FlowStep out;
-        out.strFile = step.value("file", "");
-        out.nLine = step.value("line", 0);
-        out.strCommand = step.value("command", "");
-        out.fStart = step.value("start", 0.0);
-        out.fSeconds = step.value("seconds", 0.0);
-        out.bPassed = step.value("status", "passed") == "passed";
-        out.strScreenshot = step.value("screenshot", "");
-        out.strBaseline = step.value("baseline", "");
-        out.bUpdated = step.value("updated", false);
-        out.strActual = step.value("actual", "");
-        out.strExpected = step.value("expected", "");
-        out.strDiff = step.value("diff", "");
-        steps.push_back(std::move(out));
+        steps.push_back(StepFromJson(step));
     }
     return steps;
+}
+
+// Every recording in the flow's folder (the flow's own record lines and --record), in name
+// order.
+std::vector<std::string> FindRecordings(const fs::path& folder) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".webp" && it->is_regular_file(ec))
+            found.push_back(it->path().string());
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 // The application's own lines about the script ("tolvex: ..."), which say what failed.
@@ -186,6 +187,7 @@ FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
     std::error_code ec;
     result.strLog = FileText(folder / "tolvex.log");
     result.vtSteps = ReadSteps(folder / "steps.jsonl");
+    if (setting.strServer.empty()) result.strServerLog = FileText(folder / "server.log");
     if (fs::exists(folder / "failure.png", ec))
         result.strFailureShot = (folder / "failure.png").string();
     if (fs::exists(folder / "failure.json", ec))
@@ -196,6 +198,7 @@ FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
         else
             result.strRecording = recording.string();
     }
+    result.vtRecordings = FindRecordings(folder);
     const std::string said = FailureLines(result.strLog);
     if (!status && setting.StopSignal())
         return fail(FlowResult::Status::kInterrupted, InterruptedText(setting.StopSignal()));

@@ -26,11 +26,23 @@ bool IsSubFlow(const fs::path& path) {
     return path.filename().string().starts_with('_');
 }
 
+// The report's class name: the flow's folder from the working folder, the suite's root
+// ("flows", "flows/e2e"); the folder's own name when it is the working folder itself or
+// lies outside it, never ".".
+std::string ClassName(const fs::path& path) {
+    std::error_code ec;
+    const fs::path folder = fs::absolute(path, ec).parent_path().lexically_normal();
+    const fs::path relative = folder.lexically_relative(fs::current_path(ec));
+    if (!relative.empty() && relative != "." && *relative.begin() != "..") return relative.string();
+    const std::string name = folder.filename().string();
+    return name.empty() ? folder.string() : name;
+}
+
 Flow MakeFlow(const fs::path& path) {
     Flow flow;
     flow.strPath = path.string();
     flow.strName = path.stem().string();
-    flow.strFolder = path.has_parent_path() ? path.parent_path().string() : ".";
+    flow.strFolder = ClassName(path);
     flow.vtTags = ReadTags(FileText(flow.strPath));
     return flow;
 }

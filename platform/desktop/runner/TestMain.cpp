@@ -11,10 +11,13 @@
 
 #include "platform/desktop/runner/FlowFolder.h"
 #include "platform/desktop/runner/FlowSuite.h"
+#include "platform/desktop/runner/MergeCommand.h"
 #include "platform/desktop/runner/OutFolderLock.h"
 #include "platform/desktop/runner/RunnerOptions.h"
 #include "platform/desktop/runner/StopSignals.h"
+#include "platform/desktop/runner/SuiteReports.h"
 #include "platform/desktop/runner/SuiteRunner.h"
+#include "platform/desktop/runner/SuiteShard.h"
 #include "platform/desktop/runner/TempFolder.h"
 
 namespace {
@@ -53,15 +56,11 @@ std::vector<std::string> ReadSettings(const std::string& file, std::string& erro
     return settings;
 }
 
-// The folder a report goes into, made when missing.
-void MakeFolder(const std::filesystem::path& folder) {
-    std::error_code ec;
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "merge")
+        return desktop::RunMerge({argv + 2, argv + argc}, stdout);
     // Before any thread starts, so that every one of them leaves the signals to it.
     const desktop::StopSignals stop;
     desktop::RunnerOptions options;
@@ -89,6 +88,8 @@ int main(int argc, char** argv) {
     setting.bRecordFailures = options.bRecordFailures;
     if (!options.strSize.empty()) setting.vtAppOptions = {"--size", options.strSize};
     if (options.bUpdateBaselines) setting.vtAppOptions.push_back("--update-baselines");
+    if (options.bStepScreenshots)
+        setting.vtAppOptions.insert(setting.vtAppOptions.end(), {"--screenshots", "steps"});
     setting.strOutFolder = !options.strOutFolder.empty()    ? options.strOutFolder
                            : !options.strHtmlFolder.empty() ? options.strHtmlFolder
                                                             : "out/flows";
@@ -114,6 +115,19 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    desktop::FlowDurations durations;
+    if (!options.strDurations.empty() &&
+        !desktop::ReadDurations(options.strDurations, durations, error))
+        return UsageError(error);
+    const std::vector<size_t> picked =
+        desktop::PickShard(flows, {options.nShard, options.nShards}, durations);
+    std::vector<desktop::Flow> part;
+    for (size_t i : picked) part.push_back(flows[i]);
+    if (options.nShards > 1)
+        std::printf("Shard %d of %d: %zu of the suite's %zu flows.\n", options.nShard,
+                    options.nShards, part.size(), flows.size());
+    flows = std::move(part);
+
     desktop::OutFolderLock outLock;
     if (!outLock.Take(setting.strOutFolder, error)) return Refused(error);
     const auto inTheWay = desktop::FlowFoldersInTheWay(flows, setting.strOutFolder);
@@ -132,24 +146,10 @@ int main(int argc, char** argv) {
     std::printf("Running %zu flow%s, %d at once.\n", flows.size(), flows.size() == 1 ? "" : "s",
                 std::min<int>(jobs, static_cast<int>(flows.size())));
     std::fflush(stdout);
-    const desktop::SuiteResult suite = desktop::RunSuite(flows, setting, jobs, stdout);
+    desktop::SuiteResult suite = desktop::RunSuite(flows, setting, jobs, stdout);
+    for (size_t i = 0; i < suite.vtFlows.size(); ++i)
+        suite.vtFlows[i].nOrder = static_cast<int>(picked[i]);
 
-    int status = 0;
-    if (!options.strJUnitFile.empty())
-        MakeFolder(std::filesystem::path(options.strJUnitFile).parent_path());
-    if (!options.strHtmlFolder.empty()) MakeFolder(options.strHtmlFolder);
-    const bool junitWritten = !options.strJUnitFile.empty() &&
-                              desktop::WriteJUnitReport(suite, options.strJUnitFile, error);
-    if (!options.strJUnitFile.empty() && !junitWritten) {
-        std::fprintf(stderr, "tolvex test: the JUnit report: %s\n", error.c_str());
-        status = 2;
-    }
-    const bool htmlWritten = !options.strHtmlFolder.empty() &&
-                             desktop::WriteHtmlReport(suite, options.strHtmlFolder, error);
-    if (!options.strHtmlFolder.empty() && !htmlWritten) {
-        std::fprintf(stderr, "tolvex test: the HTML report: %s\n", error.c_str());
-        status = 2;
-    }
     const int passed = suite.Count(desktop::FlowResult::Status::kPassed);
     const int failed = suite.Count(desktop::FlowResult::Status::kFailed);
     const int scriptErrors = suite.Count(desktop::FlowResult::Status::kError);
@@ -160,13 +160,14 @@ int main(int argc, char** argv) {
     const std::string cut = interrupted ? ", " + std::to_string(interrupted) + " interrupted" : "";
     std::printf("flows: %d passed, %d failed%s (%.1f s)\n", passed, failed + scriptErrors,
                 cut.c_str(), suite.fSeconds);
-    if (junitWritten) std::printf("JUnit report: %s\n", options.strJUnitFile.c_str());
-    if (htmlWritten) std::printf("HTML report: %s/index.html\n", options.strHtmlFolder.c_str());
+    const bool reported = desktop::WriteSuiteReports(
+        suite,
+        {options.strJUnitFile, options.strHtmlFolder, options.strHtmlPage, setting.strOutFolder},
+        stdout);
     std::fflush(stdout);
     if (const int signal = setting.StopSignal()) {
         std::fprintf(stderr, "tolvex test: interrupted by %s\n", desktop::StopSignalName(signal));
         return 128 + signal;
     }
-    if (status) return status;
-    return scriptErrors ? 2 : failed ? 1 : 0;
+    return reported ? desktop::SuiteStatus(suite) : 2;
 }

@@ -341,10 +341,31 @@ void ScriptRunner::Report(const ScriptCommand& command, bool passed) {
     const double wall = WallClock();
     if (m_fScriptStarted < 0) m_fScriptStarted = wall;
     if (m_fStepStarted < 0) m_fStepStarted = wall;
+    ++m_nStepsReported;
+    if (m_bStepScreenshots && m_stepFiles.strScreenshot.empty()) StepScreenshot();
     m_report.Add(command, m_fStepStarted - m_fScriptStarted, wall - m_fStepStarted, passed,
                  m_stepFiles);
     m_stepFiles = {};
     m_fStepStarted = -1;
+}
+
+void ScriptRunner::StepScreenshot() {
+    if (m_strReportDir.empty()) return;
+    baseline::Picture shot = m_host.Capture();
+    if (!shot) return;
+    if (m_lastStepShot && baseline::SamePixels(shot, m_lastStepShot)) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "steps/%04d.png", m_nStepsReported);
+    const std::filesystem::path file = std::filesystem::path(m_strReportDir) / name;
+    std::error_code ignored;
+    std::filesystem::create_directories(file.parent_path(), ignored);
+    std::string error;
+    if (!baseline::WritePng(shot.Surface(), file, error)) {
+        std::fprintf(stderr, "tolvex: no step screenshot: %s\n", error.c_str());
+        return;
+    }
+    m_stepFiles.strScreenshot = file.string();
+    m_lastStepShot = std::move(shot);
 }
 
 std::string ScriptRunner::Describe(const NodePath& path) {
@@ -619,8 +640,9 @@ std::string ScriptRunner::BaselineHint(const std::filesystem::path& file) const 
     if (!real.starts_with("/usr/") && access(folder.c_str(), W_OK) == 0)
         return "make it with tolvex test --update-baselines " + flow;
     const std::string name = std::filesystem::path(flow).filename().string();
-    return folder.string() + " is not writable: copy the flows (cp -r " + folder.string() +
-           " my-flows) and make it there with tolvex test --update-baselines my-flows/" + name;
+    return "nothing is written into " + folder.string() + ": copy the flows (cp -r " +
+           folder.string() + " my-flows) and make it there with tolvex test --update-baselines " +
+           "my-flows/" + name;
 }
 
 bool ScriptRunner::LoadExpected(const std::filesystem::path& file, std::string& error) {
@@ -633,6 +655,7 @@ bool ScriptRunner::LoadExpected(const std::filesystem::path& file, std::string& 
         return false;
     }
     m_expected = baseline::Picture::ReadPng(file, error);
+    if (!m_expected) error = "baseline " + error;
     return static_cast<bool>(m_expected);
 }
 
@@ -683,8 +706,11 @@ ScriptRunner::Step ScriptRunner::ExpectScreenshot(const ScriptCommand& command, 
     const baseline::Comparison result =
         baseline::Compare(actual.Surface(), m_expected.Surface(), options);
     m_stepFiles.fShare = result.share;
+    m_stepFiles.fTolerance = command.fTolerance;
+    m_stepFiles.vtMasks = options.masks;
     if (result.passed && notSettled.empty()) return Step::kDone;
-    if (!late) return Step::kWait;
+    // A baseline of another size never matches, however long the screen is given.
+    if (!late && result.sizesMatch) return Step::kWait;
 
     const std::filesystem::path dir = ArtefactDir();
     std::error_code ignored;

@@ -42,6 +42,7 @@ DesktopLoop::DesktopLoop(engine::UiEngine& engine, HostEvents& events,
         m_pScript =
             std::make_unique<ScriptRunner>(std::move(*script), static_cast<ScriptHost&>(*this),
                                            options.strReportDir, options.bUpdateBaselines);
+    if (m_pScript && options.bStepScreenshots) m_pScript->TakeStepScreenshots();
 }
 
 DesktopLoop::~DesktopLoop() {
@@ -104,10 +105,12 @@ int DesktopLoop::Run() {
     // The application may have ended by its own path while the script waited for that.
     if (m_pScript && !m_pScript->IsFinished()) m_pScript->Poll(Now());
     if (m_pScript) m_pScript->Abandon("the window was closed");
-    FinishRecordings();
+    const bool recorded = FinishRecordings();
     m_engine.SetWakeHook({});
     m_events.SetWakeHook({});
-    return m_pScript ? m_pScript->ExitStatus() : 0;
+    const int status = m_pScript ? m_pScript->ExitStatus() : 0;
+    // A recording that was asked for and is lost fails the run, as a failed line would.
+    return status == 0 && !recorded ? 1 : status;
 }
 
 void DesktopLoop::Round() {
@@ -360,14 +363,18 @@ bool DesktopLoop::FinishRecording(std::unique_ptr<ScreenRecording>& recording, d
 }
 
 // What the script left recording, and --record's, end with the last picture shown.
-void DesktopLoop::FinishRecordings() {
+bool DesktopLoop::FinishRecordings() {
     const double now = Now();
     Record(now, true);
+    bool written = true;
     for (auto* recording : {&m_pScriptRecording, &m_pRunRecording}) {
         std::string error;
-        if (*recording && !FinishRecording(*recording, now, error))
+        if (*recording && !FinishRecording(*recording, now, error)) {
             std::fprintf(stderr, "tolvex: recording: %s\n", error.c_str());
+            written = false;
+        }
     }
+    return written;
 }
 
 engine::Size DesktopLoop::Screen() {

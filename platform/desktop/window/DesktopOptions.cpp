@@ -20,6 +20,8 @@ const char* const kDesktopUsage =
     "  --check           only parse the script and its sub-scripts: exit 0, or 2\n"
     "  --update-baselines  every expect-screenshot writes the screen as its new baseline\n"
     "                    (baselines/WxH/NAME.png beside the script) instead of comparing\n"
+    "  --screenshots steps  a screenshot after every step that changed the screen, into\n"
+    "                    the report folder (DIR/steps/), named in the step's line\n"
     "  --size WxH        the window's first size, or the headless screen (default 540x960)\n"
     "  --record FILE     record the screen as shown, overlay included, until the end, as an\n"
     "                    animated WebP (FILE ending in .webp)\n"
@@ -47,7 +49,7 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
             continue;
         }
         if (a != "--script" && a != "--report" && a != "--size" && a != "--call-seconds" &&
-            a != "--record") {
+            a != "--record" && a != "--screenshots") {
             error = "unknown option " + a;
             return OptionsOutcome::kError;
         }
@@ -58,6 +60,12 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
         const std::string& value = args[++i];
         if (a == "--script" || a == "--report") {
             (a == "--script" ? options.strScriptFile : options.strReportDir) = value;
+        } else if (a == "--screenshots") {
+            if (value != "steps") {
+                error = "--screenshots expects steps, not " + value;
+                return OptionsOutcome::kError;
+            }
+            options.bStepScreenshots = true;
         } else if (a == "--record") {
             if (!value.ends_with(".webp") || value.size() == 5) {
                 error = "--record expects a FILE ending in .webp, not " + value;
