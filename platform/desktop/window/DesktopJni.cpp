@@ -13,6 +13,7 @@
 #include "platform/desktop/window/DesktopOptions.h"
 #include "platform/engine/loop/UiEngine.h"
 #include "platform/jni/JniString.h"
+#include "util/AppClock.h"
 #include "version/BuildVersion.h"
 
 namespace {
@@ -58,7 +59,10 @@ jint Prepare(JNIEnv* env, jobjectArray args) {
         }
     }
     // Checked before the application starts: nothing of it runs.
-    return g_options.bCheck ? 0 : kGoOn;
+    if (g_options.bCheck) return 0;
+    // Before the application's first thread starts, so every one of them sleeps on it.
+    CAppClock::Get().SetKind(g_options.bVirtualClock ? EClockKind::Virtual : EClockKind::Wall);
+    return kGoOn;
 }
 
 void Add(HostEvent::Kind kind, std::vector<std::string> texts) {
