@@ -10,6 +10,9 @@ using namespace std::chrono;
 // How long the UI thread waits for a counted thread's own work before it runs a frame with
 // the clock standing still (a script's wall-clock guard still counts meanwhile).
 constexpr nanoseconds kSettleWait = milliseconds(16);
+// How long a skip waits for it before it goes on regardless: a thread that never settles
+// must not hold an advance for ever.
+constexpr nanoseconds kSkipSettleWait = seconds(2);
 
 // Rounded up, and never below a microsecond: a wait computed as the difference of two
 // times may come out a hair short of its end, and must still reach it.
@@ -36,6 +39,7 @@ void CAppClock::SetKind(EClockKind eKind) {
     m_startTime = system_clock::now();
     m_nVirtualNs = 0;
     m_nSkippedNs = 0;
+    m_bReleased = false;
 }
 
 EClockKind CAppClock::GetKind() const {
@@ -125,8 +129,8 @@ void CAppClock::MoveLocked(int64_t nNs) {
     m_cvSleepers.notify_all();
 }
 
-bool CAppClock::SettleLocked(std::unique_lock<std::mutex>& lock, bool bForPass) {
-    return m_cvChange.wait_for(lock, kSettleWait, [&] {
+bool CAppClock::SettleLocked(std::unique_lock<std::mutex>& lock, bool bForPass, nanoseconds wait) {
+    return m_cvChange.wait_for(lock, wait, [&] {
         return BusyLocked() <= 0 || (bForPass && (m_nExchanges > 0 || m_bInterrupted));
     });
 }
@@ -148,7 +152,7 @@ void CAppClock::Pass(double fSeconds) {
                                 [this] { return m_nExchanges == 0 || m_bInterrupted; });
             MoveLocked(m_nVirtualNs + std::min(nLeftNs, SteadyNs() - nFromNs));
         } else if (BusyLocked() > 0) {
-            if (!SettleLocked(lock, true)) break;
+            if (!SettleLocked(lock, true, kSettleWait)) break;
         } else {
             MoveLocked(std::min(nTargetNs, NextDueLocked()));
         }
@@ -174,7 +178,7 @@ void CAppClock::Skip(double fSeconds) {
     // What wakes on the way runs up to its next sleep or exchange before the clock goes on,
     // as it would have at that time; an exchange does not hold the skip back.
     while (m_nVirtualNs < nTargetNs) {
-        if (!m_bReleased && BusyLocked() > 0) SettleLocked(lock, false);
+        if (!m_bReleased && BusyLocked() > 0) SettleLocked(lock, false, kSkipSettleWait);
         MoveLocked(std::min(nTargetNs, NextDueLocked()));
     }
 }

@@ -72,8 +72,9 @@ private:
     // Virtual: moves to nNs and wakes the sleepers due by then.
     void MoveLocked(int64_t nNs);
     // Virtual: waits until no counted thread has work of its own (for a Pass, also until
-    // an exchange begins or Interrupt comes); false when a frame went by first.
-    bool SettleLocked(std::unique_lock<std::mutex>& lock, bool bForPass);
+    // an exchange begins or Interrupt comes); false when `wait` went by first.
+    bool SettleLocked(std::unique_lock<std::mutex>& lock, bool bForPass,
+                      std::chrono::nanoseconds wait);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_cvChange;    // the UI thread's: threads sleep, leave, exchange

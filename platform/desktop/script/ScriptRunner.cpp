@@ -176,6 +176,8 @@ void ScriptRunner::Poll(double now) {
             return;
         }
         const ScriptCommand& written = m_script.vtCommands[m_nNext];
+        // A command run before in this round (an advance, a swipe) may have moved the clock.
+        now = std::max(now, m_host.Clock());
         if (m_fStarted < 0) {
             m_fStarted = m_fStepStarted = now;
             m_fStartedWall = WallClock();

@@ -41,7 +41,8 @@ public:
 
     // Records what the application asked of the host.
     void OnHostEvent(const HostEvent& event);
-    // Runs every command that can run now; `now` is the application's clock in seconds.
+    // Runs every command that can run now; `now` is the application's clock in seconds as
+    // the round began (a command that moves it, as advance does, moves it for the next).
     void Poll(double now);
 
     // The flow's own time is up (`seconds` of the application's clock since it started): a
