@@ -40,13 +40,11 @@ tap bt_tab_complete
 
 class ClockTest(unittest.TestCase):
     def setUp(self):
-        folder = tempfile.TemporaryDirectory()
-        self.addCleanup(folder.cleanup)
-        self.root = pathlib.Path(folder.name)
+        self.root = pathlib.Path(self.enterContext(tempfile.TemporaryDirectory()))
+        # The project's own sub-flows to the service screen, beside the flows of each test.
         self.suite = self.root / "suite"
-        self.suite.mkdir()
-        for sub in ("_login.tvs", "_service-screen.tvs"):
-            shutil.copy(FLOWS / sub, self.suite / sub)
+        shutil.copytree(FLOWS, self.suite, ignore=lambda _, names: [
+            name for name in names if name not in ("_login.tvs", "_service-screen.tvs")])
 
     def run_suite(self, files, *args):
         for name, text in files.items():
