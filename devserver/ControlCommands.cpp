@@ -98,7 +98,7 @@ std::string Fault(CDevServer& server, const std::string&, const Words& vtArgs) {
     const size_t nFixed = bValued ? 3 : 2;
     if (vtArgs.size() < nFixed || vtArgs.size() > nFixed + 1) {
         throw CRefusal(
-            "fault " + strAction + " takes " +
+            "fault " + EscapeControlText(strAction) + " takes " +
             (bValued ? std::string(strAction == "delay" ? "MS" : "TEXT") + " and " : "") +
             "an optional TIMES");
     }
@@ -127,7 +127,7 @@ std::string Fault(CDevServer& server, const std::string&, const Words& vtArgs) {
 }
 
 // The application's own clock, so what the model stamps is as old there as here.
-std::string Clock(CDevServer& server, const std::string&, const Words& vtArgs) {
+std::string SetClock(CDevServer& server, const std::string&, const Words& vtArgs) {
     server.Model().SetNow(Whole(vtArgs[0], "SECONDS", 0, kMaxClockSeconds));
     return "ok";
 }
@@ -175,7 +175,7 @@ const CCommand kCommands[] = {
     {"clear-faults", "", 0, 0, false, ClearFaults},
     {"requests", "OP", 1, 1, false, Requests},
     {"request", "OP N", 2, 2, false, Request},
-    {"clock", "SECONDS", 1, 1, false, Clock},
+    {"clock", "SECONDS", 1, 1, false, SetClock},
 };
 
 // The account a command works on; takes "--user ID" off the end of its arguments.
