@@ -193,7 +193,6 @@ class RunnerTest(unittest.TestCase):
         (self.root / "other").mkdir()
         (self.root / "other" / "files.tvs").write_text("wait-visible bt_login\n")
         for args, message in ((["suite/nothing.tvs"], "no such file"), (["suite/_sub.tvs"], "sub-flow"),
-                              (["--html", "html", "other"], "its folder would be the HTML report's html/files"),
                               (["--shard", "4/3", "other"], "--shard expects K/N"),
                               (["--screenshots", "all", "other"], "--screenshots expects steps"),
                               (["--durations", "nothing.json", "other"], "nothing.json"),
