@@ -15,7 +15,8 @@ import xml.etree.ElementTree as ElementTree
 
 APP = pathlib.Path(os.environ["TOLVEX_BINARY_DIR"]) / "bin" / "tolvex"
 QUICK = "wait-visible bt_login\n"
-# Waits out its time unless stopped: the login button stays on the screen.
+# Waits out its time unless stopped: the login button stays on the screen (on the wall
+# clock, which start() asks for; the virtual one would jump to the end at once).
 LONG = "wait-visible bt_login\nwait-hidden bt_login 120\n"
 
 
@@ -94,9 +95,9 @@ class RunnerSafetyTest(unittest.TestCase):
     def start(self, *args):
         """A runner in the background, once the application and the server of its first flow
         run; with the pids and groups of both."""
-        runner = subprocess.Popen([str(APP), "test", *args], cwd=self.root, env=self.env,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                  errors="replace")
+        runner = subprocess.Popen([str(APP), "test", "--clock", "real", *args], cwd=self.root,
+                                  env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  text=True, errors="replace")
 
         def stop():
             if runner.poll() is None:
