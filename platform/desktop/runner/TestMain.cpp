@@ -94,6 +94,16 @@ int main(int argc, char** argv) {
     if (options.bUpdateBaselines) setting.vtAppOptions.push_back("--update-baselines");
     if (options.bStepScreenshots)
         setting.vtAppOptions.insert(setting.vtAppOptions.end(), {"--screenshots", "steps"});
+    // On the virtual clock the application keeps the flow's time itself; the wall clock's
+    // --flow-timeout stays the guard.
+    if (options.bVirtualClock) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", options.fFlowTimeout);
+        setting.vtAppOptions.insert(setting.vtAppOptions.end(),
+                                    {"--clock", "virtual", "--flow-timeout", seconds});
+    } else {
+        setting.vtAppOptions.insert(setting.vtAppOptions.end(), {"--clock", "real"});
+    }
     setting.strOutFolder = !options.strOutFolder.empty()    ? options.strOutFolder
                            : !options.strHtmlFolder.empty() ? options.strHtmlFolder
                                                             : "out/flows";
