@@ -122,7 +122,9 @@ class RunnerSafetyTest(unittest.TestCase):
     def test_dotted_flow_names_stay_inside_the_report_folder(self):
         # Their names without ".tvs" are ".." and ".": the report's parent and the report.
         work = self.root / "work"
-        self.flows({"...tvs": QUICK, "..tvs": QUICK}, work / "suite")
+        # And names the report's own files and pictures take beside the flows' folders.
+        self.flows({"...tvs": QUICK, "..tvs": QUICK, "index.html.tvs": QUICK, "files.tvs": QUICK},
+                   work / "suite")
         (work / "sentinel").write_text("kept")
         for _ in range(2):
             run = self.run_tests("--html", "report", "suite", cwd=work)
@@ -130,9 +132,9 @@ class RunnerSafetyTest(unittest.TestCase):
             self.assertEqual((work / "sentinel").read_text(), "kept")
             # Nothing of the flows lands beside the report.
             self.assertEqual(sorted(os.listdir(work)), ["report", "sentinel", "suite"])
-            self.assertEqual(sorted(os.listdir(work / "suite")), ["...tvs", "..tvs"])
-        folders = sorted(p.name for p in (work / "report").iterdir() if p.is_dir())
-        self.assertEqual(folders, ["_", "__"])
+            self.assertEqual(len(os.listdir(work / "suite")), 4)
+        flows = sorted(p.name for p in (work / "report").iterdir() if (p / ".tolvex-flow").is_file())
+        self.assertEqual(flows, ["_", "__", "files-2", "index.html-2"])
 
     def test_colliding_names_get_folders_of_their_own_in_any_order(self):
         for folder, name in (("x", "a.tvs"), ("y", "a.tvs"), ("z", "a-2.tvs")):
