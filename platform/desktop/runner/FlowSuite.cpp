@@ -8,6 +8,7 @@
 
 #include "platform/desktop/runner/Durations.h"
 #include "platform/desktop/runner/FileText.h"
+#include "platform/desktop/runner/ReportFiles.h"
 #include "platform/desktop/runner/ResultsFile.h"
 #include "platform/desktop/script/ScriptLoader.h"
 #include "util/Utf8.h"
@@ -70,7 +71,8 @@ std::string PlainName(const std::string& name) {
 // name with the first "-N" (from 2) that no flow of the suite has, so every id is unique
 // in any order.
 void AssignIds(std::vector<Flow>& flows) {
-    const std::set<std::string> reports = {"index.html", "files", kResultsFile, kDurationsFile};
+    const std::set<std::string> reports = {"index.html", kReportFilesFolder, kResultsFile,
+                                           kDurationsFile};
     std::set<std::string> taken = reports;
     for (Flow& flow : flows) taken.insert(flow.strId = PlainName(flow.strName));
     std::set<std::string> seen = reports;

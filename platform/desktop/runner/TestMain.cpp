@@ -13,7 +13,6 @@
 #include "platform/desktop/runner/FlowSuite.h"
 #include "platform/desktop/runner/MergeCommand.h"
 #include "platform/desktop/runner/OutFolderLock.h"
-#include "platform/desktop/runner/ReportFiles.h"
 #include "platform/desktop/runner/RunnerOptions.h"
 #include "platform/desktop/runner/StopSignals.h"
 #include "platform/desktop/runner/SuiteReports.h"
@@ -145,15 +144,6 @@ int main(int argc, char** argv) {
 
     desktop::OutFolderLock outLock;
     if (!outLock.Take(setting.strOutFolder, error)) return Refused(error);
-    // The HTML report's pictures lie in a folder of its own beside the page.
-    const auto pictures =
-        std::filesystem::path(options.strHtmlFolder) / desktop::kReportFilesFolder;
-    for (const desktop::Flow& flow : flows)
-        if (!options.strHtmlFolder.empty() &&
-            (std::filesystem::path(setting.strOutFolder) / flow.strId).lexically_normal() ==
-                pictures.lexically_normal())
-            return UsageError(flow.strPath + ": its folder would be the HTML report's " +
-                              pictures.string() + ": choose another --out");
     const auto inTheWay = desktop::FlowFoldersInTheWay(flows, setting.strOutFolder);
     if (!inTheWay.empty()) {
         for (const std::string& line : inTheWay) Refused(line);
