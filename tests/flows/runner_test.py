@@ -191,7 +191,7 @@ class RunnerTest(unittest.TestCase):
     def test_usage_errors(self):
         self.flows({"_sub.tvs": "wait-visible bt_login\n"})
         (self.root / "other").mkdir()
-        (self.root / "other" / "a.tvs").write_text("wait-visible bt_login\n")
+        (self.root / "other" / "files.tvs").write_text("wait-visible bt_login\n")
         for args, message in ((["suite/nothing.tvs"], "no such file"), (["suite/_sub.tvs"], "sub-flow"),
                               (["--shard", "4/3", "other"], "--shard expects K/N"),
                               (["--screenshots", "all", "other"], "--screenshots expects steps"),
