@@ -86,6 +86,12 @@ std::string Fault(CDevServer& server, const std::string&, const Words& vtArgs) {
     return "ok";
 }
 
+// The application's own clock, so what the model stamps is as old there as here.
+std::string SetClock(CDevServer& server, const std::string&, const Words& vtArgs) {
+    server.Model().SetNow(Whole(vtArgs[0]));
+    return "ok";
+}
+
 std::string ClearFaults(CDevServer& server, const std::string&, const Words&) {
     server.ClearScripts();
     return "ok";
@@ -125,6 +131,7 @@ const std::map<std::string, Runner>& Runners() {
         {"clear-faults", ClearFaults},
         {"requests", Requests},
         {"request", Request},
+        {"clock", SetClock},
     };
     return runners;
 }

@@ -56,16 +56,16 @@ std::string Fault(const Words& vtArgs) {
     if (std::string strReason = OperationCode(vtArgs[0]); !strReason.empty()) return strReason;
     const std::string& strAction = vtArgs[1];
     const bool bValued = strAction == "delay" || strAction == "reply";
+    const size_t nFixed = bValued ? 3 : 2;
+    if (vtArgs.size() < nFixed || vtArgs.size() > nFixed + 1) {
+        return "fault " + EscapeControlText(strAction) + " takes " +
+               (bValued ? std::string(strAction == "delay" ? "MS" : "TEXT") + " and " : "") +
+               "an optional TIMES";
+    }
     if (!bValued && strAction != "close" && strAction != "hold" && strAction != "oversize" &&
         strAction != "garbage") {
         return "no fault " + EscapeControlText(strAction) +
                "; the faults: close, hold, oversize, garbage, delay MS, reply TEXT";
-    }
-    const size_t nFixed = bValued ? 3 : 2;
-    if (vtArgs.size() < nFixed || vtArgs.size() > nFixed + 1) {
-        return "fault " + strAction + " takes " +
-               (bValued ? std::string(strAction == "delay" ? "MS" : "TEXT") + " and " : "") +
-               "an optional TIMES";
     }
     if (strAction == "delay") {
         if (std::string strReason = Number(vtArgs[2], "MS", 0, kControlMaxDelayMilliSec);
@@ -87,6 +87,10 @@ std::string Requests(const Words& vtArgs) {
     return OperationCode(vtArgs[0]);
 }
 
+std::string Clock(const Words& vtArgs) {
+    return Number(vtArgs[0], "SECONDS", 0, kControlMaxClockSeconds);
+}
+
 std::string Request(const Words& vtArgs) {
     if (std::string strReason = OperationCode(vtArgs[0]); !strReason.empty()) return strReason;
     return Number(vtArgs[1], "N", 0, kControlMaxIndex);
@@ -103,6 +107,7 @@ const std::vector<CControlGrammar>& ControlGrammar() {
         {"clear-faults", "", 0, 0, false, NoCheck},
         {"requests", "OP", 1, 1, false, Requests},
         {"request", "OP N", 2, 2, false, Request},
+        {"clock", "SECONDS", 1, 1, false, Clock},
     };
     return grammar;
 }

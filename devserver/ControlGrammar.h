@@ -42,3 +42,4 @@ inline constexpr int64_t kControlMaxMinutesAgo = int64_t{100} * 366 * 24 * 60;
 inline constexpr int64_t kControlMaxTimes = 1000000;
 inline constexpr int64_t kControlMaxDelayMilliSec = 600000;  // ten minutes
 inline constexpr int64_t kControlMaxIndex = 999999999999;
+inline constexpr int64_t kControlMaxClockSeconds = 253402300799;  // the last second of 9999

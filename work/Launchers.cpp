@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "util/AppClock.h"
 #include "work/Workers.h"
 #include "work/WorkersInFlight.h"
 
@@ -37,7 +38,8 @@ void GetAppVersionThread() {
     Launch(AppVersionWorker);
 }
 void GetUserInfoThread(const std::string& strUserPass) {
-    Launch(UserInfoWorker, strUserPass);
+    // Every copy on the way to the worker, std::thread's own included, wipes itself.
+    Launch(UserInfoWorker, CSecretText(strUserPass));
 }
 void GetQueryStateThread() {
     Launch(QueryStateWorker);
@@ -61,5 +63,12 @@ void GetPromoteData() {
     Launch(PromoteDataWorker);
 }
 void CheckBackgroundDBData() {
-    std::thread(BackgroundWatcher).detach();
+    // Counted by the clock for as long as the process lives, as the watcher does.
+    CAppClock::Get().Join();
+    try {
+        std::thread(BackgroundWatcher).detach();
+    } catch (...) {
+        CAppClock::Get().Leave();
+        throw;
+    }
 }

@@ -240,7 +240,7 @@ TEST(ScriptParseTest, TheFlowCommandsErrors) {
         {"server\n", 1, "server empty command"},
         {"server drop everything\n", 1,
          "server unknown command drop; the commands: add-request, complete, set, fault, "
-         "clear-faults, requests, request"},
+         "clear-faults, requests, request, clock"},
         {"server add-request 0101234\n", 1,
          "server add-request takes TEL MINUTES_AGO [--user ID], not 1 arguments"},
         {"server add-request none 3\n", 1,

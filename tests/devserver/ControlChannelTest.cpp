@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "devserver/DataFile.h"
 #include "devserver/DevCipher.h"
@@ -107,6 +108,24 @@ TEST_F(ControlChannelTest, AddedRequestsArePendingUntilCompleted) {
     const CControlReply again = Send("complete " + strKey);
     EXPECT_FALSE(again.bOk);
     EXPECT_EQ(again.strText, "no pending request " + strKey + " of demo");
+}
+
+// A client on a clock of its own keeps the model on it: what arrives then is as old there.
+TEST_F(ControlChannelTest, TheClockCommandSetsTheModelsDateAndNeverGoesBack) {
+    ExpectOk(Send("set new_requests_per_minute 0"));
+    const int64_t nAhead = Model().Now() + 3 * 3600;
+    ExpectOk(Send("clock " + std::to_string(nAhead)));
+    EXPECT_LE(std::abs(Model().Now() - nAhead), 1);
+    const CControlReply added = Send("add-request 01055556666 3");
+    ASSERT_TRUE(added.bOk) << added.strText;
+    const std::string strKey = added.strText;
+    const CDevAccount account = *Model().Account("demo");
+    const auto request = std::find_if(account.vtPending.begin(), account.vtPending.end(),
+                                      [&](const CDevCallRequest& r) { return r.strKey == strKey; });
+    ASSERT_NE(request, account.vtPending.end());
+    EXPECT_EQ(Model().PassMinutes(*request), 3);
+    ExpectOk(Send("clock " + std::to_string(nAhead - 7200)));
+    EXPECT_GE(Model().Now(), nAhead);
 }
 
 TEST_F(ControlChannelTest, FaultsServeTheirCountThenTheModelAnswersAgain) {
@@ -227,6 +246,8 @@ TEST_F(ControlChannelTest, RefusedCommandsSayWhyAndChangeNothing) {
         {"requests abcd", "an operation code is four digits, not abcd"},
         {"request 0001 x", "N must be a whole number from 0 to"},
         {"request 0001 0", "no request 0 of 0001 (0 received)"},
+        {"clock soon", "SECONDS must be a whole number from 0 to"},
+        {"clock", "clock takes SECONDS"},
     };
     const std::string strBefore = Picture(*Model().Account("demo"));
     const std::string strStateBefore = Query("0202");
@@ -265,6 +286,65 @@ TEST_F(ControlChannelTest, OneConnectionCarriesCommandsUntilALineIsTooLong) {
     EXPECT_TRUE(bClosed);
     close(nSocket);
     ExpectOk(Send("requests 0001"), "0");  // the server serves the next connection
+}
+
+// Whatever bytes a refusal echoes, its reply is one whole line with nothing a terminal
+// would act on: an escape sequence or a NUL comes back escaped.
+TEST_F(ControlChannelTest, RepliesEscapeWhatTheyEchoAndStayWhole) {
+    const int nSocket = ConnectUnix(m_controlled.SocketPath());
+    ASSERT_GE(nSocket, 0);
+    const std::string strCommands = std::string("fault 0207 \x1b[31m x y\n") +
+                                    std::string("fault 0207 a\0b x y\n", 19) +
+                                    "fault 0207 \x7f \x1b]0;title\x07\n";
+    ASSERT_EQ(send(nSocket, strCommands.data(), strCommands.size(), 0),
+              static_cast<ssize_t>(strCommands.size()));
+    EXPECT_EQ(ReadLines(nSocket, 3),
+              "error: fault \\x1b[31m takes an optional TIMES\n"
+              "error: fault a\\x00b takes an optional TIMES\n"
+              "error: no fault \\x7f; the faults: close, hold, oversize, garbage, delay MS, reply "
+              "TEXT\n");
+    close(nSocket);
+}
+
+// Sixteen peers that send commands and never read their replies hold up nobody: a
+// seventeenth is answered at once, and a stalled peer that reads again gets every reply.
+TEST_F(ControlChannelTest, PeersThatNeverReadCostOnlyTheirOwnConnections) {
+    constexpr int kStalled = 16;
+    constexpr size_t kCommands = 4000;  // some 400 KB of replies each, more than a socket holds
+    std::string strCommands;
+    for (size_t i = 0; i < kCommands; ++i) strCommands += "x\n";
+    std::vector<int> vtStalled;
+    for (int i = 0; i < kStalled; ++i) {
+        const int nSocket = ConnectUnix(m_controlled.SocketPath());
+        ASSERT_GE(nSocket, 0);
+        ASSERT_EQ(send(nSocket, strCommands.data(), strCommands.size(), 0),
+                  static_cast<ssize_t>(strCommands.size()));
+        vtStalled.push_back(nSocket);
+    }
+    ExpectOk(SendControlCommand(m_controlled.SocketPath(), "set money 17", 3000));
+    EXPECT_EQ(Model().Account("demo")->nMoney, 17);
+
+    // The first of them reads at last: all its replies, in order.
+    std::string strReplies = ReadLines(vtStalled.front(), kCommands);
+    size_t nLines = 0;
+    for (size_t nAt = 0;
+         (nAt = strReplies.find("error: unknown command x;", nAt)) != std::string::npos; ++nAt)
+        ++nLines;
+    EXPECT_EQ(nLines, kCommands);
+    for (const int nSocket : vtStalled) close(nSocket);
+}
+
+// Past the bound on connections a peer is told so and closed.
+TEST_F(ControlChannelTest, PeersPastTheBoundAreToldSo) {
+    std::vector<int> vtOpen;
+    for (size_t i = 0; i < kMaxControlConnections; ++i) {
+        vtOpen.push_back(ConnectUnix(m_controlled.SocketPath()));
+        ASSERT_GE(vtOpen.back(), 0);
+    }
+    const CControlReply refused = Send("clear-faults");
+    EXPECT_FALSE(refused.bOk);
+    EXPECT_EQ(refused.strText, "too many control connections (64)");
+    for (const int nSocket : vtOpen) close(nSocket);
 }
 
 mode_t ModeOf(const std::filesystem::path& path) {

@@ -1,14 +1,19 @@
 #include "platform/desktop/runner/FlowRun.h"
 
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
 #include "platform/desktop/runner/ChildProcess.h"
 #include "platform/desktop/runner/FileText.h"
+#include "platform/desktop/runner/FlowFolder.h"
+#include "platform/desktop/runner/StepJson.h"
+#include "platform/desktop/runner/StopSignals.h"
+#include "platform/desktop/runner/TempFolder.h"
+#include "platform/json/JsonRead.h"
 
 namespace desktop {
 
@@ -17,6 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kServerStartSeconds = 10;
+// How often a flow looks whether the run was interrupted while it waits for its programs.
+constexpr double kStopPollSeconds = 0.05;
 
 using Clock = std::chrono::steady_clock;
 
@@ -24,39 +31,15 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A private temporary folder (mode 0700), removed with its contents by the destructor.
-class TempFolder {
-public:
-    TempFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/tolvex-flow-XXXXXX";
-        if (mkdtemp(pattern.data())) m_path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        if (!m_path.empty()) fs::remove_all(m_path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    bool Ok() const { return !m_path.empty(); }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
 // Starts the development server on a free loopback port; its port, or 0 with `error`.
-int StartServer(const FlowSetting& setting, const std::string& control, const fs::path& log,
+int StartServer(const FlowSetting& setting, const TempFolder& temp, const fs::path& log,
                 ChildProcess& server, std::string& error) {
     ChildProcess::Command command;
-    command.vtArgs = {setting.strServerProgram,
-                      "--listen",
-                      ServerListenAddress(),
-                      "--data",
-                      setting.strDataFile,
-                      "--control",
-                      control};
+    command.vtArgs = {
+        setting.strServerProgram, "--listen",  ServerListenAddress(),          "--data",
+        setting.strDataFile,      "--control", temp.Path() + "/control/socket"};
     command.strOutput = log.string();
+    command.nKeptFd = temp.LockFd();
     if (!server.Start(command, error)) return 0;
     const auto start = Clock::now();
     while (SecondsSince(start) < kServerStartSeconds) {
@@ -66,6 +49,7 @@ int StartServer(const FlowSetting& setting, const std::string& control, const fs
             error = "the development server did not start: " + text;
             return 0;
         }
+        if (setting.StopSignal()) return 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     error = "the development server did not start within 10 s";
@@ -74,10 +58,26 @@ int StartServer(const FlowSetting& setting, const std::string& control, const fs
 
 std::vector<FlowStep> ReadSteps(const fs::path& file) {
     std::vector<FlowStep> steps;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        if (FlowStep step; ReadStepRecord(line, step)) steps.push_back(std::move(step));
+    std::istringstream in(FileText(file));
+    for (std::string line; std::getline(in, line);) {
+        nlohmann::json step;
+        std::string error;
+        if (!jsonread::Parse(line, step, error) || !step.is_object()) continue;
+        steps.push_back(StepFromJson(step));
+    }
     return steps;
+}
+
+// Every recording in the flow's folder (the flow's own record lines and --record), in name
+// order.
+std::vector<std::string> FindRecordings(const fs::path& folder) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".webp" && it->is_regular_file(ec))
+            found.push_back(it->path().string());
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 // The application's own lines about the script ("tolvex: ..."), which say what failed.
@@ -91,11 +91,31 @@ std::string FailureLines(const std::string& log) {
 }
 
 // What failed: the failing step's message, or (for an error found before any step ran)
-// the application's own lines about the script ("tolvex: ...").
+// the application's own lines about the script ("tolvex: ..."). A message whose bytes are
+// not all UTF-8 reached the step's JSON with them replaced: the log keeps them as they were.
 std::string FailureMessage(const std::vector<FlowStep>& steps, const std::string& log) {
-    for (const FlowStep& step : steps)
-        if (!step.bPassed && !step.strMessage.empty()) return step.strMessage;
-    return FailureLines(log);
+    const std::string lines = FailureLines(log);
+    for (const FlowStep& step : steps) {
+        if (step.bPassed || step.strMessage.empty()) continue;
+        const bool replaced = step.strMessage.find("\xEF\xBF\xBD") != std::string::npos &&
+                              lines.find(step.strMessage) == std::string::npos;
+        return replaced ? lines : step.strMessage;
+    }
+    return lines;
+}
+
+// The application's exit status, or none when the flow's time ran out or the run was
+// interrupted first.
+std::optional<int> WaitForApp(ChildProcess& app, const FlowSetting& setting) {
+    const auto started = Clock::now();
+    for (;;) {
+        if (const auto status = app.Wait(kStopPollSeconds)) return status;
+        if (setting.StopSignal() || SecondsSince(started) >= setting.fTimeout) return std::nullopt;
+    }
+}
+
+std::string InterruptedText(int signal) {
+    return std::string("interrupted by ") + StopSignalName(signal);
 }
 
 }  // namespace
@@ -105,32 +125,31 @@ FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
     FlowResult result;
     const fs::path folder = fs::absolute(fs::path(setting.strOutFolder) / flow.strId);
     result.strArtefacts = folder.string();
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-    fs::create_directories(folder, ec);
     const auto fail = [&](FlowResult::Status status, std::string message) {
         result.eStatus = status;
         result.strMessage = std::move(message);
         result.fSeconds = SecondsSince(start);
         return result;
     };
-    if (ec) return fail(FlowResult::Status::kError, folder.string() + ": " + ec.message());
+    std::string error;
+    if (!MakeFlowFolder(setting.strOutFolder, flow.strId, error))
+        return fail(FlowResult::Status::kError, error);
 
     TempFolder temp;
-    if (!temp.Ok()) return fail(FlowResult::Status::kError, "no temporary folder for the flow");
+    if (!temp.Ok()) return fail(FlowResult::Status::kError, temp.Error());
     std::vector<std::string> env = setting.vtEnv;
     env.push_back("TOLVEX_DATA_DIR=" + temp.Path() + "/data");
     env.push_back("TOLVEX_AUDIO=silent");
 
     ChildProcess server;
     if (setting.strServer.empty()) {
-        const std::string control = temp.Path() + "/control/socket";
-        std::string error;
-        const int port = StartServer(setting, control, folder / kServerLogFile, server, error);
+        const int port = StartServer(setting, temp, folder / kServerLogFile, server, error);
+        if (const int signal = setting.StopSignal())
+            return fail(FlowResult::Status::kInterrupted, InterruptedText(signal));
         if (port == 0) return fail(FlowResult::Status::kError, error);
-        env.push_back("TOLVEX_SERVER_IP=127.0.0.1");
+        env.push_back("TOLVEX_SERVER_IP=" + ServerHost());
         env.push_back("TOLVEX_SERVER_PORT=" + std::to_string(port));
-        env.push_back("TOLVEX_DEVSERVER_CONTROL=" + control);
+        env.push_back("TOLVEX_DEVSERVER_CONTROL=" + temp.Path() + "/control/socket");
     } else {
         const size_t colon = setting.strServer.rfind(':');
         env.push_back("TOLVEX_SERVER_IP=" + setting.strServer.substr(0, colon));
@@ -142,6 +161,8 @@ FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
     command.vtArgs = {setting.strApp, "--headless",
                       "--script",     fs::absolute(flow.strPath).string(),
                       "--report",     folder.string()};
+    // The flow's tolvex.log holds the application's diagnostic lines too.
+    command.vtArgs.push_back("--verbose");
     const fs::path recording = folder / setting.strRecordName;
     if (!setting.strRecordName.empty())
         command.vtArgs.insert(command.vtArgs.end(), {"--record", recording.string()});
@@ -150,14 +171,17 @@ FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
     command.vtEnv = env;
     command.strFolder = folder.string();
     command.strOutput = (folder / kAppLogFile).string();
-    std::string error;
+    command.nKeptFd = temp.LockFd();
     if (!app.Start(command, error)) return fail(FlowResult::Status::kError, error);
-    const auto status = app.Wait(setting.fTimeout);
+    const auto status = WaitForApp(app, setting);
+    // The application first: it may still talk to its server while it ends.
     app.Stop();
     server.Stop();
 
+    std::error_code ec;
     result.strLog = FileText(folder / kAppLogFile);
     result.vtSteps = ReadSteps(folder / kStepsFile);
+    if (setting.strServer.empty()) result.strServerLog = FileText(folder / kServerLogFile);
     if (fs::exists(folder / kFailureShotFile, ec))
         result.strFailureShot = (folder / kFailureShotFile).string();
     if (fs::exists(folder / kFailureDumpFile, ec))
@@ -168,7 +192,10 @@ FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
         else
             result.strRecording = recording.string();
     }
+    result.vtRecordings = FindRecordings(folder);
     const std::string said = FailureMessage(result.vtSteps, result.strLog);
+    if (!status && setting.StopSignal())
+        return fail(FlowResult::Status::kInterrupted, InterruptedText(setting.StopSignal()));
     if (!status) {
         return fail(FlowResult::Status::kFailed,
                     "the flow did not end within " +

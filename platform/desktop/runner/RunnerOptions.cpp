@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/desktop/runner/SuiteShard.h"
 #include "platform/desktop/script/ScreenSize.h"
 
 namespace desktop {
@@ -16,12 +17,19 @@ const char* const kRunnerUsage =
     "                        comments that open the flow)\n"
     "  --exclude-tags A,B    leave out flows tagged with one of these\n"
     "  --junit FILE          a JUnit XML report\n"
-    "  --html DIR            a self-contained HTML report, DIR/index.html\n"
+    "  --html DIR            an HTML report, DIR/index.html with its pictures and\n"
+    "                        recordings beside it (DIR/files/, one file per picture)\n"
+    "  --html-single FILE    the HTML report as one self-contained page\n"
     "  --out DIR             screenshots, dumps and logs of each flow (default: the HTML\n"
     "                        folder, or out/flows)\n"
     "  --data FILE           the development server's data file (default: the demo data)\n"
     "  --server IP:PORT      use this server instead of starting one per flow\n"
-    "  --flow-timeout S      stop a flow still running after S seconds (default 600)\n"
+    "  --flow-timeout S      stop a flow still running after S seconds (default 600): of\n"
+    "                        the application's time on the virtual clock, and as long on\n"
+    "                        the wall clock in any case\n"
+    "  --clock virtual|real  the applications' clock: virtual (the default; time jumps to\n"
+    "                        what is due next while nothing is in flight on a socket) or\n"
+    "                        real (the wall clock: a flow at human pace)\n"
     "  --record NAME.webp    record each flow's screen as an animated WebP, into its folder\n"
     "  --record-failures     keep the recordings of failed flows only (named as --record\n"
     "                        says, or recording.webp)\n"
@@ -29,6 +37,13 @@ const char* const kRunnerUsage =
     "                        baselines compared are the flow's baselines/WxH/\n"
     "  --update-baselines    every expect-screenshot that runs writes the screen as its\n"
     "                        baseline instead of comparing; the written ones are listed\n"
+    "  --screenshots steps   a screenshot after every step that changed the screen, shown\n"
+    "                        with its step in the HTML report\n"
+    "  --shard K/N           run only the K-th of N parts of the suite (each flow in one\n"
+    "                        part, the same parts for the same flow files)\n"
+    "  --durations FILE      balance the parts by the flows' times in an earlier run (its\n"
+    "                        durations.json; every run writes one, and results.json, into\n"
+    "                        its --out folder)\n"
     "  --check               read every flow and sub-flow, check its node paths against the\n"
     "                        layout and its server lines, and exit (0, or 2 listing every\n"
     "                        fault); a run does this before any flow starts\n"
@@ -37,7 +52,14 @@ const char* const kRunnerUsage =
     "  --call-seconds S      every application's dialer keeps it away S seconds (default 3)\n"
     "  --call-fails          every application's dialer refuses its calls\n"
     "Exit status: 0 when every flow passed, 1 when one failed, 2 for a usage or script error\n"
-    "(every flow is parsed before any runs).\n";
+    "(every flow is parsed before any runs), 128 + N when signal N stopped the run.\n"
+    "\n"
+    "usage: tolvex test merge [--junit FILE] [--html DIR] [--html-single FILE] [--out DIR]\n"
+    "                         OUT_DIR...\n"
+    "Joins the results of several runs (the shards of one suite: their --out folders) into\n"
+    "one JUnit and one HTML report; --out writes the joined results.json and durations.json.\n"
+    "Exit status: 0 when every merged flow passed, 1 when one failed, 2 for a usage error or\n"
+    "an unreadable results.json.\n";
 
 namespace {
 
@@ -90,7 +112,9 @@ RunnerOptionsOutcome ParseRunnerOptions(const std::vector<std::string>& args,
         const bool takesValue = a == "-j" || a == "--tags" || a == "--exclude-tags" ||
                                 a == "--junit" || a == "--html" || a == "--out" || a == "--data" ||
                                 a == "--server" || a == "--flow-timeout" || a == "--record" ||
-                                a == "--size" || a == "--assets" || a == "--call-seconds";
+                                a == "--size" || a == "--html-single" || a == "--shard" ||
+                                a == "--durations" || a == "--screenshots" || a == "--clock" ||
+                                a == "--assets" || a == "--call-seconds";
         if (!takesValue) return fail("unknown option " + a);
         if (i + 1 >= args.size()) return fail(a + " needs a value");
         const std::string& value = args[++i];
@@ -110,6 +134,18 @@ RunnerOptionsOutcome ParseRunnerOptions(const std::vector<std::string>& args,
             options.strJUnitFile = value;
         } else if (a == "--html") {
             options.strHtmlFolder = value;
+        } else if (a == "--html-single") {
+            options.strHtmlPage = value;
+        } else if (a == "--shard") {
+            ShardSpec shard;
+            if (!ParseShard(value, shard, error)) return RunnerOptionsOutcome::kError;
+            options.nShard = shard.nIndex;
+            options.nShards = shard.nCount;
+        } else if (a == "--durations") {
+            options.strDurations = value;
+        } else if (a == "--screenshots") {
+            if (value != "steps") return fail("--screenshots expects steps, not " + value);
+            options.bStepScreenshots = true;
         } else if (a == "--out") {
             options.strOutFolder = value;
         } else if (a == "--data") {
@@ -135,6 +171,10 @@ RunnerOptionsOutcome ParseRunnerOptions(const std::vector<std::string>& args,
                 return fail("--size expects WxH, each 1 to " + std::to_string(kMaxScreenSide) +
                             ", not " + value);
             options.strSize = ScreenSizeText(width, height);
+        } else if (a == "--clock") {
+            if (value != "virtual" && value != "real")
+                return fail("--clock expects virtual or real, not " + value);
+            options.bVirtualClock = value == "virtual";
         } else {
             if (!ParseNumber(value, options.fFlowTimeout) || options.fFlowTimeout <= 0 ||
                 options.fFlowTimeout > 86400)

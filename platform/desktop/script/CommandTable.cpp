@@ -25,7 +25,7 @@ const std::vector<CommandSpec>& CommandTable() {
          "hears a cancelled release, and the screen acts on none",
          NodeArguments{}, "", &R::Touch, true},
         {"hold", "hold NODE SECONDS",
-         "a long press: down at NODE's centre, the engine's clock runs SECONDS, up",
+         "a long press: down at NODE's centre, the application's clock runs SECONDS, up",
          HoldArguments{}, "", &R::Touch, true},
         {"swipe", "swipe NODE up|down|left|right [POINTS]",
          "a finger down at NODE's centre moves POINTS design points (default 300) that way in "
@@ -43,8 +43,8 @@ const std::vector<CommandSpec>& CommandTable() {
         {"clear", "clear NODE", "taps the text field NODE and empties it (a saved user id, say)",
          NodeArguments{}, "", &R::Touch, true},
         {"advance", "advance SECONDS",
-         "steps the engine's clock by SECONDS at once, in frame steps (the refresh countdown, "
-         "say)",
+         "moves the application's clock by SECONDS at once, the engine's frames with it (the "
+         "refresh countdown, say); what sleeps on it wakes on the way",
          SecondsArguments{}, "", &R::Advance, true},
         {"background", "background", "the application goes to the background, as minimising",
          NoArguments{}, "", &R::Background, true},
@@ -72,7 +72,9 @@ const std::vector<CommandSpec>& CommandTable() {
         {"clear-masks", "clear-masks", "no mask applies any more", NoArguments{}, "", &R::Mask},
         {"dump", "dump FILE.json",
          "the node tree: name, tag, kind, visible, shown, bright, touchEnabled, text, position "
-         "and size (the box in design points from the bottom-left), children",
+         "and size (the box in design points from the bottom-left), children; at the root, "
+         "`shade`: the notifications the system keeps (`texts`, and how often each was "
+         "`posted`)",
          FileArguments{}, ".json", &R::Write},
         {"expect-text", "expect-text NODE TEXT",
          "NODE (a text, a text field or a button) is shown and shows TEXT", NodeTextArguments{}, "",
@@ -130,8 +132,9 @@ const std::vector<CommandSpec>& CommandTable() {
         {"end", "end", "ends the innermost `repeat`, `if` or `retry` block", EndArguments{}, "",
          &R::EndBlock},
         {"timeout", "timeout SECONDS",
-         "how long every later wait and expectation may take (default 10)", SecondsArguments{}, "",
-         &R::SetTimeout},
+         "how long every later wait and expectation may take (default 10), in the application's "
+         "time",
+         SecondsArguments{}, "", &R::SetTimeout},
         {"quit", "quit", "ends the script and the application", NoArguments{}, "", &R::Quit},
     };
     return table;

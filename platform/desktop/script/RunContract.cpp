@@ -1,7 +1,7 @@
 #include "platform/desktop/script/RunContract.h"
 
+#include <algorithm>
 #include <charconv>
-#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "devserver/ServerAnnouncement.h"
@@ -26,7 +26,7 @@ constexpr TextField kTextFields[] = {
 
 }  // namespace
 
-std::string StepRecordLine(const StepRecord& step) {
+Json StepRecordJson(const StepRecord& step) {
     Json line = {
         {"file", step.strFile},       {"line", step.nLine},
         {"command", step.strCommand}, {"start", step.fStart},
@@ -35,36 +35,63 @@ std::string StepRecordLine(const StepRecord& step) {
     for (const TextField& field : kTextFields)
         if (!(step.*field.pField).empty()) line[field.szName] = step.*field.pField;
     if (step.fShare) line["share"] = *step.fShare;
+    if (step.fTolerance) line["tolerance"] = *step.fTolerance;
+    for (const auto& box : step.vtMasks) line["masks"].push_back(box);
     if (step.bUpdated) line["updated"] = true;
+    return line;
+}
+
+StepRecord StepRecordFromJson(const Json& line) {
+    StepRecord step;
+    if (!line.is_object()) return step;
+    const auto textOf = [&line](const char* name) {
+        const auto it = line.find(name);
+        return it != line.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    const auto numberOf = [&line](const char* name) -> std::optional<double> {
+        const auto it = line.find(name);
+        if (it == line.end() || !it->is_number()) return std::nullopt;
+        return it->get<double>();
+    };
+    step.strFile = textOf("file");
+    step.strCommand = textOf("command");
+    if (const auto it = line.find("line"); it != line.end() && it->is_number_integer())
+        step.nLine = it->get<int>();
+    step.fStart = numberOf("start").value_or(0);
+    step.fSeconds = numberOf("seconds").value_or(0);
+    step.bPassed = textOf("status") != "failed";
+    for (const TextField& field : kTextFields) step.*field.pField = textOf(field.szName);
+    step.fShare = numberOf("share");
+    step.fTolerance = numberOf("tolerance");
+    if (const auto it = line.find("masks"); it != line.end() && it->is_array()) {
+        for (const auto& box : *it) {
+            if (!box.is_array() || box.size() != 4 ||
+                !std::all_of(box.begin(), box.end(),
+                             [](const auto& v) { return v.is_number_integer(); }))
+                continue;
+            step.vtMasks.push_back(
+                {box[0].get<int>(), box[1].get<int>(), box[2].get<int>(), box[3].get<int>()});
+        }
+    }
+    if (const auto it = line.find("updated"); it != line.end() && it->is_boolean())
+        step.bUpdated = it->get<bool>();
+    return step;
+}
+
+std::string StepRecordLine(const StepRecord& step) {
     // Bytes that are not UTF-8 (a script's own text) are replaced, never a throw.
-    return line.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return StepRecordJson(step).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 bool ReadStepRecord(const std::string& text, StepRecord& step) {
     const Json line = Json::parse(text, nullptr, false);
     if (!line.is_object()) return false;
-    const auto textOf = [&line](const char* name) {
-        const auto it = line.find(name);
-        return it != line.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    const auto numberOf = [&line](const char* name) {
-        const auto it = line.find(name);
-        return it != line.end() && it->is_number() ? it->get<double>() : 0.0;
-    };
-    step = {};
-    step.strFile = textOf("file");
-    step.strCommand = textOf("command");
-    if (const auto it = line.find("line"); it != line.end() && it->is_number_integer())
-        step.nLine = it->get<int>();
-    step.fStart = numberOf("start");
-    step.fSeconds = numberOf("seconds");
-    step.bPassed = textOf("status") != "failed";
-    for (const TextField& field : kTextFields) step.*field.pField = textOf(field.szName);
-    if (const auto it = line.find("share"); it != line.end() && it->is_number())
-        step.fShare = it->get<double>();
-    if (const auto it = line.find("updated"); it != line.end() && it->is_boolean())
-        step.bUpdated = it->get<bool>();
+    step = StepRecordFromJson(line);
     return true;
+}
+
+std::string ServerHost() {
+    return kServerLoopback;
 }
 
 std::string ServerListenAddress() {

@@ -3,8 +3,11 @@
 // in one place: the exit statuses, the names of the files a flow leaves in its folder,
 // the step record of steps.jsonl (written by the application and read back by the
 // runner through the same code), and where the development server listens.
+#include <array>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace desktop {
 
@@ -32,14 +35,20 @@ struct StepRecord {
     bool bPassed = true;                 // "status": "passed" or "failed"
     std::string strMessage;              // "message": for a failed step, what failed, as printed
     std::string strScreenshot, strDump;  // "screenshot", "dump": files it wrote
-    // expect-screenshot: "baseline", "share" of the pixels that differ, "updated" when it
-    // wrote its baseline, and for a mismatch "actual", "expected" and "diff".
+    // expect-screenshot: "baseline", "share" of the pixels that differ and "tolerance" (the
+    // share that may), "masks" (boxes of pixels, [x, y, width, height] from the top-left
+    // corner), "updated" when it wrote its baseline, and for a mismatch "actual",
+    // "expected" and "diff".
     std::string strBaseline;
-    std::optional<double> fShare;
+    std::optional<double> fShare, fTolerance;
+    std::vector<std::array<int, 4>> vtMasks;
     bool bUpdated = false;
     std::string strActual, strExpected, strDiff;
 };
 
+// The record as its JSON object, and back (missing or mistyped fields keep their defaults).
+nlohmann::json StepRecordJson(const StepRecord& step);
+StepRecord StepRecordFromJson(const nlohmann::json& object);
 // The record as one JSON line, without the line break; bytes that are not UTF-8 replaced.
 std::string StepRecordLine(const StepRecord& step);
 // A line back into its record; false for a line that is not a step's JSON object.
@@ -47,6 +56,7 @@ bool ReadStepRecord(const std::string& line, StepRecord& step);
 
 // The development server a runner starts for a flow listens on loopback, on a free port
 // that its first line announces.
+std::string ServerHost();           // "127.0.0.1"
 std::string ServerListenAddress();  // "127.0.0.1:0"
 // The port that the server's output announces, or 0 before it has written the line whole.
 int AnnouncedServerPort(const std::string& output);

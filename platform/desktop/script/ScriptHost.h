@@ -1,6 +1,7 @@
 #pragma once
 // ScriptHost: what the script runner needs of the desktop loop that runs it.
 #include <string>
+#include <vector>
 
 #include "platform/desktop/baseline/Picture.h"
 #include "platform/engine/geometry/Size.h"
@@ -11,17 +12,26 @@ class UiEngine;
 
 namespace desktop {
 
+// A notification as the system's shade keeps it: its three texts, how often it was posted.
+struct ShadeNotice {
+    std::vector<std::string> vtTexts;
+    int nPosted = 0;
+};
+
 class ScriptHost {
 public:
     virtual ~ScriptHost() = default;
 
     virtual engine::UiEngine& Engine() = 0;
+    // The application's clock, in seconds: what the script's waits and steps are timed by.
+    virtual double Clock() = 0;
     // The design area, where a shown node lies.
     virtual engine::Size Screen() = 0;
     // The application's hooks, as the window's minimise and restore call them.
     virtual void EnterBackground() = 0;
     virtual void EnterForeground() = 0;
-    // Steps the engine's clock by `seconds` at once, in frame steps.
+    // Moves the application's clock, and the engine's with it, by `seconds` at once, in
+    // frame steps.
     virtual void Advance(double seconds) = 0;
     // Keyboard text into the focused field.
     virtual void Type(const std::string& text) = 0;
@@ -35,6 +45,8 @@ public:
     virtual baseline::Picture Capture() = 0;
     // The application ended by its own path.
     virtual bool HasApplicationEnded() = 0;
+    // The notifications the shade keeps for the application, newest first.
+    virtual std::vector<ShadeNotice> Shade() = 0;
 };
 
 }  // namespace desktop

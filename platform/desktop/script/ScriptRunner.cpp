@@ -1,5 +1,7 @@
 #include "platform/desktop/script/ScriptRunner.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -121,22 +123,24 @@ std::string ScriptRunner::CheckAhead(engine::Node& root) const {
 }
 
 void ScriptRunner::OnHostEvent(const HostEvent& event) {
-    const double at = m_fScriptStarted < 0 ? 0 : WallClock() - m_fScriptStarted;
+    const double at = m_fScriptStarted < 0 ? 0 : m_host.Clock() - m_fScriptStarted;
     if (const int list = EventList(event.kind); list >= 0)
         m_vtEvents[list].push_back(PostedEvent{event, at, false});
 }
 
 void ScriptRunner::Poll(double now) {
-    if (m_fScriptStarted < 0) m_fScriptStarted = WallClock();
+    if (m_fScriptStarted < 0) m_fScriptStarted = m_host.Clock();
     while (!m_bFinished) {
         if (m_nNext >= m_script.vtCommands.size()) {
             m_bFinished = true;
             return;
         }
         const ScriptCommand& written = m_script.vtCommands[m_nNext];
+        // A command run before in this round (an advance, a swipe) may have moved the clock.
+        now = std::max(now, m_host.Clock());
         if (m_fStarted < 0) {
-            m_fStarted = now;
-            m_fStepStarted = WallClock();
+            m_fStarted = m_fStepStarted = now;
+            m_fStartedWall = WallClock();
             // What an action brings about is what later expectations of events look at.
             if (written.pSpec->bAction)
                 for (int list = 0; list < 3; ++list) m_nSinceAction[list] = m_vtEvents[list].size();
@@ -165,6 +169,14 @@ void ScriptRunner::Poll(double now) {
         ++m_nNext;
         m_fStarted = -1;
     }
+}
+
+void ScriptRunner::TimeUp(double seconds) {
+    if (m_bFinished || m_nNext >= m_script.vtCommands.size()) return;
+    char what[96];
+    std::snprintf(what, sizeof what, "the flow did not end within %g s of the application's time",
+                  seconds);
+    Stop(m_script.vtCommands[m_nNext], kFailure, what);
 }
 
 void ScriptRunner::Abandon(const std::string& why) {
@@ -288,7 +300,7 @@ ScriptRunner::Step ScriptRunner::Quit(const ScriptCommand& command, double) {
 bool ScriptRunner::TimedOut(const ScriptCommand& command, double now) const {
     const auto* wait = std::get_if<WaitArguments>(&command.args);
     const double limit = wait && wait->fSeconds >= 0 ? wait->fSeconds : m_fTimeout;
-    return now - m_fStarted >= limit;
+    return now - m_fStarted >= limit || WallClock() - m_fStartedWall >= limit;
 }
 
 NodeLookup ScriptRunner::Find(const NodePath& path) {
@@ -348,21 +360,26 @@ std::string ScriptRunner::WriteFailureArtefacts() {
 }
 
 void ScriptRunner::Report(const ScriptCommand& command, bool passed) {
-    const double wall = WallClock();
-    if (m_fScriptStarted < 0) m_fScriptStarted = wall;
-    if (m_fStepStarted < 0) m_fStepStarted = wall;
+    const double now = m_host.Clock();
+    if (m_fScriptStarted < 0) m_fScriptStarted = now;
+    if (m_fStepStarted < 0) m_fStepStarted = now;
+    ++m_nStepsReported;
+    if (m_bStepScreenshots && m_stepFiles.strScreenshot.empty()) StepScreenshot();
     StepRecord step;
     step.strFile = command.strFile;
     step.nLine = command.nLine;
     step.strCommand = command.strSource;
     step.fStart = m_fStepStarted - m_fScriptStarted;
-    step.fSeconds = wall - m_fStepStarted;
+    step.fSeconds = now - m_fStepStarted;
     step.bPassed = passed;
     if (!passed) step.strMessage = m_strMessage;
     step.strScreenshot = m_stepFiles.strScreenshot;
     step.strDump = m_stepFiles.strDump;
     step.strBaseline = m_stepFiles.strBaseline;
     step.fShare = m_stepFiles.fShare;
+    step.fTolerance = m_stepFiles.fTolerance;
+    for (const baseline::MaskBox& box : m_stepFiles.vtMasks)
+        step.vtMasks.push_back({box.x, box.y, box.width, box.height});
     step.bUpdated = m_stepFiles.bUpdated;
     step.strActual = m_stepFiles.strActual;
     step.strExpected = m_stepFiles.strExpected;
@@ -370,6 +387,25 @@ void ScriptRunner::Report(const ScriptCommand& command, bool passed) {
     m_report.Add(step);
     m_stepFiles = {};
     m_fStepStarted = -1;
+}
+
+void ScriptRunner::StepScreenshot() {
+    if (m_strReportDir.empty()) return;
+    baseline::Picture shot = m_host.Capture();
+    if (!shot) return;
+    if (m_lastStepShot && baseline::SamePixels(shot, m_lastStepShot)) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "steps/%04d.png", m_nStepsReported);
+    const std::filesystem::path file = std::filesystem::path(m_strReportDir) / name;
+    std::error_code ignored;
+    std::filesystem::create_directories(file.parent_path(), ignored);
+    std::string error;
+    if (!baseline::WritePng(shot.Surface(), file, error)) {
+        std::fprintf(stderr, "tolvex: no step screenshot: %s\n", error.c_str());
+        return;
+    }
+    m_stepFiles.strScreenshot = file.string();
+    m_lastStepShot = std::move(shot);
 }
 
 std::string ScriptRunner::Describe(const NodePath& path) {
@@ -676,7 +712,8 @@ bool ScriptRunner::WriteDump(const std::string& file, std::string& error) {
         error = "cannot write " + file + ": no scene";
         return false;
     }
-    if (ReplaceFile(file, DumpTree(*scene, m_host.Screen()) + "\n", error)) return true;
+    if (ReplaceFile(file, DumpTree(*scene, m_host.Screen(), m_host.Shade()) + "\n", error))
+        return true;
     error = "cannot write " + error;
     return false;
 }
@@ -749,18 +786,35 @@ std::string ScriptRunner::Unsettled(const engine::Node& root,
            " is still moving";
 }
 
+// How to make a missing baseline. Where the flows are not the user's to write (a package
+// installed under /usr, or any folder without write access), beside a copy of them: never
+// into the installed tree.
+std::string ScriptRunner::BaselineHint(const std::filesystem::path& file) const {
+    const std::string flow = m_script.strFile.empty() ? "FLOW" : m_script.strFile;
+    // baselines/WxH/NAME.png in the flow's folder.
+    std::filesystem::path folder = file.parent_path().parent_path().parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    const std::string real = std::filesystem::weakly_canonical(folder, ec).string();
+    if (!real.starts_with("/usr/") && access(folder.c_str(), W_OK) == 0)
+        return "make it with tolvex test --update-baselines " + flow;
+    const std::string name = std::filesystem::path(flow).filename().string();
+    return "nothing is written into " + folder.string() + ": copy the flows (cp -r " +
+           folder.string() + " my-flows) and make it there with tolvex test --update-baselines " +
+           "my-flows/" + name;
+}
+
 bool ScriptRunner::LoadExpected(const std::filesystem::path& file, std::string& error) {
     if (m_expected && m_expectedFile == file) return true;
     m_expectedFile = file;
     std::error_code problem;
     if (!std::filesystem::exists(file, problem)) {
         m_expected = {};
-        const std::string flow = m_script.strFile.empty() ? "FLOW" : m_script.strFile;
-        error = "no baseline " + file.string() +
-                ": make it with bin/tolvex test --update-baselines " + flow;
+        error = "no baseline " + file.string() + ": " + BaselineHint(file);
         return false;
     }
     m_expected = baseline::Picture::ReadPng(file, error);
+    if (!m_expected) error = "baseline " + error;
     return static_cast<bool>(m_expected);
 }
 
@@ -811,8 +865,11 @@ ScriptRunner::Step ScriptRunner::ExpectScreenshot(const ScriptCommand& command, 
     const baseline::Comparison result =
         baseline::Compare(actual.Surface(), m_expected.Surface(), options);
     m_stepFiles.fShare = result.share;
+    m_stepFiles.fTolerance = args.fTolerance;
+    m_stepFiles.vtMasks = options.masks;
     if (result.passed && notSettled.empty()) return Step::kDone;
-    if (!late) return Step::kWait;
+    // A baseline of another size never matches, however long the screen is given.
+    if (!late && result.sizesMatch) return Step::kWait;
 
     const std::filesystem::path dir = ArtefactDir();
     std::error_code ignored;

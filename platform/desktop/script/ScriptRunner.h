@@ -40,10 +40,19 @@ public:
     // names the rows it adds after request keys and numbers.
     std::string CheckAhead(engine::Node& root) const;
 
+    // After every step that changed the screen, a screenshot of it into the report folder
+    // (steps/NNNN.png, NNNN the step's number), named in its step.
+    void TakeStepScreenshots() { m_bStepScreenshots = true; }
+
     // Records what the application asked of the host.
     void OnHostEvent(const HostEvent& event);
-    // Runs every command that can run now; `now` is the wall clock in seconds.
+    // Runs every command that can run now; `now` is the application's clock in seconds as
+    // the round began (a command that moves it, as advance does, moves it for the next).
     void Poll(double now);
+
+    // The flow's own time is up (`seconds` of the application's clock since it started): a
+    // failure at the line it had reached, with its screenshot and dump.
+    void TimeUp(double seconds);
 
     // The host ended the application (its window closed) before the script did: a failure
     // at the line it had reached.
@@ -112,6 +121,7 @@ private:
     // the background, a deferred action pending, a node moving outside the masks.
     std::string Unsettled(const engine::Node& root, const std::vector<const engine::Node*>& masked);
     // The baseline as m_expected; false with the message when there is none.
+    std::string BaselineHint(const std::filesystem::path& file) const;
     bool LoadExpected(const std::filesystem::path& file, std::string& error);
     // Where a failure's files go: the report folder, or out/.
     std::filesystem::path ArtefactDir() const;
@@ -124,7 +134,8 @@ private:
     // The screenshot and dump of a failure; the words the message adds about them.
     std::string WriteFailureArtefacts();
     bool WriteDump(const std::string& file, std::string& error);
-    // Polled commands fail when their time is up.
+    // Polled commands fail when their time is up on the application's clock, or, as a guard
+    // against a flow stuck on a socket or a busy thread, as long on the wall clock.
     bool TimedOut(const ScriptCommand& command, double now) const;
     NodeLookup Find(const NodePath& path);
     bool IsBusy();
@@ -134,12 +145,15 @@ private:
     // The node is shown; otherwise why not, as a failure says it ("hidden (panel_x is
     // hidden)").
     std::string NotShown(const engine::Node& node);
+    // The step screenshot of a step that changed the screen, into m_stepFiles.
+    void StepScreenshot();
 
     Script m_script;
     ScriptHost& m_host;
     size_t m_nNext = 0;
     double m_fStarted = -1;        // when the current command began polling
-    double m_fScriptStarted = -1;  // wall clock of the script's start, for the report
+    double m_fStartedWall = -1;    // the same on the wall clock
+    double m_fScriptStarted = -1;  // the application's clock at the script's start, for the report
     double m_fStepStarted = -1;    // and of the current command's
     double m_fTimeout = kDefaultTimeout;
     std::vector<PostedEvent> m_vtEvents[3];  // toasts, notifications, calls, oldest first
@@ -162,6 +176,9 @@ private:
     StepFiles m_stepFiles;       // what the current command wrote or read, for its report line
 
     bool m_bUpdateBaselines;
+    bool m_bStepScreenshots = false;
+    baseline::Picture m_lastStepShot;  // the screen at the last step screenshot
+    int m_nStepsReported = 0;
     std::vector<NodePath> m_vtMasks;  // resolved at each comparison: rows come and go
     std::filesystem::path m_expectedFile;
     baseline::Picture m_expected;  // the baseline last read, of m_expectedFile

@@ -4,7 +4,9 @@
 // the steps it made.
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "platform/desktop/baseline/Comparison.h"
 #include "platform/desktop/script/RunContract.h"
 
 namespace desktop {
@@ -13,7 +15,8 @@ namespace desktop {
 struct StepFiles {
     std::string strScreenshot, strDump;
     std::string strBaseline, strActual, strExpected, strDiff;
-    std::optional<double> fShare;
+    std::optional<double> fShare, fTolerance;
+    std::vector<baseline::MaskBox> vtMasks;
     bool bUpdated = false;
 };
 

@@ -16,8 +16,11 @@
 #include "platform/desktop/script/ScriptLoader.h"
 #include "platform/desktop/window/DesktopLoop.h"
 #include "platform/desktop/window/DesktopOptions.h"
+#include "platform/desktop/window/DiagnosticLog.h"
 #include "platform/engine/loop/UiEngine.h"
 #include "platform/jni/JniString.h"
+#include "platform/log/PlatformLog.h"
+#include "util/AppClock.h"
 #include "version/BuildVersion.h"
 
 namespace {
@@ -95,6 +98,10 @@ jint Prepare(JNIEnv* env, jobjectArray args) {
     }
     // Checked before the application starts: nothing of it runs.
     if (g_options.bCheck) return CheckAgainstLayout(*g_script) ? 0 : kUsageError;
+    if (!g_options.bVerbose && !desktop::SendDiagnosticsTo(desktop::DiagnosticLogFile(), error))
+        std::fprintf(stderr, "tolvex: diagnostics stay on standard error: %s\n", error.c_str());
+    // Before the application's first thread starts, so every one of them sleeps on it.
+    CAppClock::Get().SetKind(g_options.bVirtualClock ? EClockKind::Virtual : EClockKind::Wall);
     return kGoOn;
 }
 
@@ -155,6 +162,14 @@ JNIEXPORT void JNICALL Java_com_tolvex_app_DesktopShell_callNative(JNIEnv* env, 
                                                                    jstring number) {
     try {
         Add(HostEvent::Kind::kCall, {JniString::FromJava(env, number)});
+    } catch (const std::exception&) {
+    }
+}
+
+JNIEXPORT void JNICALL Java_com_tolvex_app_DesktopShell_logNative(JNIEnv* env, jclass,
+                                                                  jstring line) {
+    try {
+        PlatformLog("%s", JniString::FromJava(env, line).c_str());
     } catch (const std::exception&) {
     }
 }

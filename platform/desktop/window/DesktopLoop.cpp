@@ -10,6 +10,7 @@
 #include "platform/engine/loop/View.h"
 #include "platform/engine/scene/Scene.h"
 #include "platform/engine/scene/TextField.h"
+#include "util/AppClock.h"
 
 namespace desktop {
 
@@ -18,6 +19,9 @@ namespace {
 // While nothing moves the loop still looks in this often: schedules (the refresh
 // countdown ticks every tenth of a second) and sounds run on the engine's clock.
 constexpr double kIdleWake = 0.1;
+// The application's name as the desktop entry writes it; the view's own title is the
+// engine's, made where the host supplies no view.
+constexpr const char* kWindowTitle = "Tolvex";
 // Input keeps frames at full rate this long: a release schedules its action 0.15 s later.
 constexpr double kAfterInput = 1.0;
 constexpr int kMouseTouch = 0;
@@ -25,20 +29,24 @@ constexpr int kMouseTouch = 0;
 // drawing for it more often would be thrown away.
 constexpr double kRecordInterval = 1 / record::RecordOptions{}.maxFramesPerSecond;
 
-double Now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace
+
+double DesktopLoop::Now() {
+    return CAppClock::Get().Seconds();
+}
 
 DesktopLoop::DesktopLoop(engine::UiEngine& engine, HostEvents& events,
                          const DesktopOptions& options, std::optional<Script> script)
-    : m_engine(engine), m_events(events), m_options(options), m_renderer(engine.GetTextureCache()) {
+    : m_engine(engine),
+      m_events(events),
+      m_options(options),
+      m_renderer(engine.GetTextureCache()),
+      m_serverClock(script ? script->strControlSocket : "") {
     if (script)
         m_pScript =
             std::make_unique<ScriptRunner>(std::move(*script), static_cast<ScriptHost&>(*this),
                                            options.strReportDir, options.bUpdateBaselines);
+    if (m_pScript && options.bStepScreenshots) m_pScript->TakeStepScreenshots();
 }
 
 DesktopLoop::~DesktopLoop() {
@@ -56,7 +64,7 @@ bool DesktopLoop::Open() {
     if (!m_options.bHeadless) {
         std::string error;
         m_pWindow = DesktopWindow::Open(
-            view->GetTitle(), width, height,
+            kWindowTitle, width, height,
             m_engine.GetAssetPaths().FullPathFor(DesktopWindow::kIconAsset).string(), error);
         if (!m_pWindow) {
             std::fprintf(stderr, "tolvex: %s (try --headless)\n", error.c_str());
@@ -68,9 +76,7 @@ bool DesktopLoop::Open() {
     view->SetFrameSize({float(width), float(height)});
     auto wake = [this] {
         if (m_pWindow) return m_pWindow->Wake();
-        std::lock_guard lock(m_wakeMutex);
-        m_bWoken = true;
-        m_wakeCondition.notify_one();
+        CAppClock::Get().Interrupt();
     };
     m_engine.SetWakeHook(wake);
     m_events.SetWakeHook(wake);
@@ -96,15 +102,19 @@ int DesktopLoop::Run() {
         }
         m_bRecordNext = true;
     }
-    m_fLast = Now();
+    m_fLast = m_fStarted = Now();
     while (!m_engine.IsEndRequested()) Round();
+    // Nothing moves the clock any more: the workers still asleep on it may finish.
+    CAppClock::Get().Release();
     // The application may have ended by its own path while the script waited for that.
     if (m_pScript && !m_pScript->IsFinished()) m_pScript->Poll(Now());
     if (m_pScript) m_pScript->Abandon("the window was closed");
-    FinishRecordings();
+    const bool recorded = FinishRecordings();
     m_engine.SetWakeHook({});
     m_events.SetWakeHook({});
-    return m_pScript ? m_pScript->ExitStatus() : 0;
+    const int status = m_pScript ? m_pScript->ExitStatus() : 0;
+    // A recording that was asked for and is lost fails the run, as a failed line would.
+    return status == 0 && !recorded ? 1 : status;
 }
 
 void DesktopLoop::Round() {
@@ -112,6 +122,7 @@ void DesktopLoop::Round() {
     double wait = IsMoving() ? m_fLast + interval - Now() : kIdleWake;
     if (m_fCallEnds >= 0) wait = std::min(wait, m_fCallEnds - Now());
     Sleep(std::max(wait, 0.0));
+    m_serverClock.Share();
 
     const double now = Now();
     StepFrame(now - m_fLast);
@@ -122,14 +133,17 @@ void DesktopLoop::Round() {
         EnterForeground();
     }
     if (m_pScript && !m_pScript->IsFinished()) {
-        m_pScript->Poll(now);
+        if (m_options.fFlowTimeout > 0 && now - m_fStarted >= m_options.fFlowTimeout)
+            m_pScript->TimeUp(m_options.fFlowTimeout);
+        else
+            m_pScript->Poll(now);
         if (m_pScript->IsFinished() && !m_engine.IsEndRequested()) {
             m_bHostEnded = true;
             m_engine.RequestEnd();
         }
     }
     Draw();
-    Record(Now(), false);
+    Record(RecordingTime(), false);
 }
 
 void DesktopLoop::Sleep(double seconds) {
@@ -138,9 +152,7 @@ void DesktopLoop::Sleep(double seconds) {
         for (const WindowEvent& event : m_pWindow->Wait(ms)) HandleWindowEvent(event);
         return;
     }
-    std::unique_lock lock(m_wakeMutex);
-    m_wakeCondition.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_bWoken; });
-    m_bWoken = false;
+    CAppClock::Get().Pass(seconds);
 }
 
 bool DesktopLoop::IsMoving() const {
@@ -357,14 +369,18 @@ bool DesktopLoop::FinishRecording(std::unique_ptr<ScreenRecording>& recording, d
 }
 
 // What the script left recording, and --record's, end with the last picture shown.
-void DesktopLoop::FinishRecordings() {
-    const double now = Now();
+bool DesktopLoop::FinishRecordings() {
+    const double now = RecordingTime();
     Record(now, true);
+    bool written = true;
     for (auto* recording : {&m_pScriptRecording, &m_pRunRecording}) {
         std::string error;
-        if (*recording && !FinishRecording(*recording, now, error))
+        if (*recording && !FinishRecording(*recording, now, error)) {
             std::fprintf(stderr, "tolvex: recording: %s\n", error.c_str());
+            written = false;
+        }
     }
+    return written;
 }
 
 engine::Size DesktopLoop::Screen() {
@@ -389,10 +405,26 @@ void DesktopLoop::EnterForeground() {
     HandleHostEvents();
 }
 
+// The application's clock moves on with the frames, so what sleeps on it (the workers'
+// gaps, the watcher) wakes on the way, at its time; the loop's next frame starts after it.
 void DesktopLoop::Advance(double seconds) {
     const double interval = m_engine.GetAnimationInterval();
     const int steps = std::max(1, static_cast<int>(std::ceil(seconds / interval)));
-    for (int i = 0; i < steps && !m_engine.IsEndRequested(); ++i) StepFrame(seconds / steps);
+    for (int i = 0; i < steps && !m_engine.IsEndRequested(); ++i) {
+        CAppClock::Get().Skip(seconds / steps);
+        m_fLast += seconds / steps;
+        m_fAdvanced += seconds / steps;
+        m_serverClock.Share();
+        StepFrame(seconds / steps);
+    }
+}
+
+std::vector<ShadeNotice> DesktopLoop::Shade() {
+    std::vector<ShadeNotice> shade;
+    for (const Overlay::ShadeEntry& entry : m_overlay.GetShade())
+        shade.push_back(
+            {{entry.notice.strTitle, entry.notice.strText, entry.notice.strDetail}, entry.nPosted});
+    return shade;
 }
 
 void DesktopLoop::Type(const std::string& text) {
@@ -430,12 +462,12 @@ bool DesktopLoop::StartRecording(const std::string& file, std::string& error) {
     if (!m_pScriptRecording) return false;
     // Its first frame is the screen as the line found it.
     m_bRecordNext = true;
-    Record(Now(), true);
+    Record(RecordingTime(), true);
     return true;
 }
 
 bool DesktopLoop::StopRecording(std::string& error) {
-    const double now = Now();
+    const double now = RecordingTime();
     Record(now, true);
     return FinishRecording(m_pScriptRecording, now, error);
 }

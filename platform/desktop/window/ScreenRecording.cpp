@@ -1,11 +1,15 @@
 #include "platform/desktop/window/ScreenRecording.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#include "util/AppClock.h"
+#include "util/RegularFile.h"
 
 namespace desktop {
 
@@ -21,6 +25,13 @@ std::unique_ptr<ScreenRecording> ScreenRecording::Start(const std::string& file,
         error = "cannot write " + file + ": " + ec.message();
         return nullptr;
     }
+    // The file is renamed over whatever FILE names: a folder would refuse it only at the
+    // end, and a device or a FIFO must never be replaced. A link is replaced, not followed.
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+        error = "cannot write " + file + ": not a regular file (" + FileKind(info.st_mode) + ")";
+        return nullptr;
+    }
     // The recorder writes a temporary file beside FILE and renames it: try exactly that.
     std::string probe = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(probe.data());
@@ -33,20 +44,31 @@ std::unique_ptr<ScreenRecording> ScreenRecording::Start(const std::string& file,
     return std::make_unique<ScreenRecording>(file);
 }
 
-ScreenRecording::ScreenRecording(std::string file) : m_strFile(file), m_recorder(std::move(file)) {}
+namespace {
 
-double ScreenRecording::Timeline(double wall) {
-    if (m_fLastWall) m_fTimeline += std::clamp(wall - *m_fLastWall, 0.0, kLongestStill);
-    m_fLastWall = wall;
+record::RecordOptions OptionsForTheClock() {
+    record::RecordOptions options;
+    options.waitWhenBehind = CAppClock::Get().GetKind() == EClockKind::Virtual;
+    return options;
+}
+
+}  // namespace
+
+ScreenRecording::ScreenRecording(std::string file)
+    : m_strFile(file), m_recorder(std::move(file), OptionsForTheClock()) {}
+
+double ScreenRecording::Timeline(double at) {
+    if (m_fLastAt) m_fTimeline += std::clamp(at - *m_fLastAt, 0.0, kLongestStill);
+    m_fLastAt = at;
     return m_fTimeline;
 }
 
-void ScreenRecording::AddFrame(cairo_surface_t* frame, double wall) {
-    m_recorder.AddFrame(frame, Timeline(wall));
+void ScreenRecording::AddFrame(cairo_surface_t* frame, double at) {
+    m_recorder.AddFrame(frame, Timeline(at));
 }
 
-bool ScreenRecording::Finish(double wall, std::string& error) {
-    return m_recorder.Finish(Timeline(wall), error);
+bool ScreenRecording::Finish(double at, std::string& error) {
+    return m_recorder.Finish(Timeline(at), error);
 }
 
 }  // namespace desktop
