@@ -8,6 +8,7 @@
 // (SDL's own handler would turn it into a window close that nothing waits for).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <pthread.h>
 #include <time.h>
 
 #include <atomic>
@@ -79,6 +80,21 @@ void BM_DrawServiceScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawServiceScreen)->Apply(FrameSizes)->Unit(benchmark::kMillisecond);
 
+// The countdown's label takes its next number and the frame is redrawn where it changed.
+void BM_RedrawCountdown(benchmark::State& state) {
+    ServiceScreen screen;
+    render::SceneRenderer renderer(screen.engine.GetTextureCache());
+    render::Frame frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    engine::Scene& scene = *screen.engine.GetRunningScene();
+    renderer.Redraw(scene, {1080, 1920}, frame);
+    int number = 10;
+    for (auto _ : state) {
+        screen.countdown->SetString(std::to_string(number = number == 1 ? 10 : number - 1));
+        benchmark::DoNotOptimize(renderer.Redraw(scene, {1080, 1920}, frame).size());
+    }
+}
+BENCHMARK(BM_RedrawCountdown)->Apply(FrameSizes)->Unit(benchmark::kMillisecond);
+
 // The floor: one copy of a frame of that size.
 void BM_CopyFrame(benchmark::State& state) {
     const size_t bytes = size_t(state.range(0)) * size_t(state.range(1)) * 4;
@@ -114,7 +130,8 @@ void SetPresentPath(int path) {
         setenv("SDL_FRAMEBUFFER_ACCELERATION", path == 1 ? "1" : "0", 1);
 }
 
-// A whole frame of the service screen presented in a window of its size.
+// A whole frame of the service screen, drawn into the window's canvas, presented in a window
+// of its size.
 void BM_Present(benchmark::State& state) {
     if (!HasDisplay(state)) return;
     KeepDefaultSignals();
@@ -128,9 +145,10 @@ void BM_Present(benchmark::State& state) {
     state.SetLabel(kPathNames[path]);
     ServiceScreen screen;
     render::SceneRenderer renderer(screen.engine.GetTextureCache());
-    render::Frame frame(window->Width(), window->Height());
-    renderer.Draw(*screen.engine.GetRunningScene(), {1080, 1920}, frame);
-    for (auto _ : state) window->Present(frame);
+    render::Frame* canvas = window->Canvas();
+    if (!canvas) return state.SkipWithError("the window has no pixels");
+    renderer.Draw(*screen.engine.GetRunningScene(), {1080, 1920}, *canvas);
+    for (auto _ : state) window->Present({});
 }
 BENCHMARK(BM_Present)
     ->ArgsProduct({{1080}, {1920}, {0, 1, 2}})
@@ -160,7 +178,7 @@ struct WindowRun {
         const auto deadline = Clock::now() + kFrameTimeout;
         while (loop->GetFramesShown() <= after) {
             if (ended || Clock::now() > deadline) return false;
-            std::this_thread::sleep_for(50us);
+            std::this_thread::yield();
         }
         return true;
     }
@@ -177,6 +195,15 @@ struct WindowRun {
             std::this_thread::sleep_for(1ms);
         }
         return true;
+    }
+    // CPU time the loop's thread has taken so far.
+    double LoopCpuSeconds() {
+        clockid_t clock;
+        timespec t{};
+        if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0 ||
+            clock_gettime(clock, &t) != 0)
+            return 0;
+        return t.tv_sec + t.tv_nsec / 1e9;
     }
     // The window is open and has shown its first frame, then nothing for a moment.
     bool Settle(benchmark::State& state) {
@@ -202,21 +229,32 @@ double ProcessCpuSeconds() {
 }
 
 // The countdown's label takes its next number, as the service screen's refresh countdown
-// does once a second: from the change to the frame that shows it.
+// does once a second: from the change on the UI thread to the frame that shows it, drawn and
+// presented (the loop's waking up left out).
 void BM_CountdownTick(benchmark::State& state) {
     if (!HasDisplay(state)) return;
     WindowRun run(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     if (!run.Settle(state)) return;
     int number = 10;
+    auto changed = std::make_shared<std::atomic<Clock::rep>>(0);
+    double loopCpu = 0;
     for (auto _ : state) {
         const uint64_t shown = run.loop->GetFramesShown();
         const std::string text = std::to_string(number = number == 1 ? 10 : number - 1);
-        const auto start = Clock::now();
-        run.screen.engine.Post([&run, text] { run.screen.countdown->SetString(text); });
+        changed->store(0);
+        run.screen.engine.Post([&run, text, changed] {
+            changed->store(Clock::now().time_since_epoch().count());
+            run.screen.countdown->SetString(text);
+        });
+        const double cpu = run.LoopCpuSeconds();
         if (!run.WaitFrame(shown)) return state.SkipWithError("no frame within 5 s");
+        const Clock::time_point start{Clock::duration(changed->load())};
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        loopCpu += run.LoopCpuSeconds() - cpu;
         std::this_thread::sleep_for(20ms);
     }
+    // The loop's own work for a tick, the X server's left out.
+    state.counters["loop_cpu_ms"] = 1000 * loopCpu / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_CountdownTick)
     ->Args({1080, 1920})

@@ -10,6 +10,7 @@ namespace desktop {
 const char* const kDesktopUsage =
     "usage: tolvex [--headless] [--script FILE [--report DIR] [--check] [--update-baselines]]\n"
     "              [--size WxH] [--record FILE.webp] [--call-seconds N] [--call-fails]\n"
+    "              [--show-damage]\n"
     "       tolvex --help | --version\n"
     "  --headless        no window; frames run in real time without drawing\n"
     "  --script FILE     run an automation script (see README, \"Automation scripts\")\n"
@@ -23,6 +24,10 @@ const char* const kDesktopUsage =
     "                    animated WebP (FILE ending in .webp)\n"
     "  --call-seconds N  how long a call keeps the application in the background (default 3)\n"
     "  --call-fails      the dialer refuses every call; the application stays in front\n"
+    "  --show-damage     outline in red what each frame of the window redrew\n"
+    "The window draws what changed and presents through SDL's window surface where no GPU\n"
+    "is found, through a texture where one is (SDL_FRAMEBUFFER_ACCELERATION=0 or 1 chooses);\n"
+    "the log says which (\"window: presents through ...\").\n"
     "The server comes from TOLVEX_SERVER_IP and TOLVEX_SERVER_PORT, the data folder from\n"
     "TOLVEX_DATA_DIR, the assets from TOLVEX_ASSETS_DIR (default: the installation's).\n";
 
@@ -32,6 +37,10 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") return OptionsOutcome::kHelp;
         if (a == "--version") return OptionsOutcome::kVersion;
+        if (a == "--show-damage") {
+            options.bShowDamage = true;
+            continue;
+        }
         if (a == "--headless" || a == "--check") {
             (a == "--check" ? options.bCheck : options.bHeadless) = true;
             continue;
