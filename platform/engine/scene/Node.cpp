@@ -254,8 +254,13 @@ void Node::VisitInDrawOrder(const std::function<void(Node&, int)>& visit, int de
 }
 
 void Node::RefreshLayout() {
+    // A layout depends on the node's own subtree alone: one unchanged since its last layout
+    // is laid out still, and the walk leaves it, so a frame lays out only what changed.
+    if (m_nLaidOut == m_nSubtreeChanged) return;
     DoLayout();
     for (const auto& child : m_vtChildren) child->RefreshLayout();
+    // The layout's own moves are part of it.
+    m_nLaidOut = m_nSubtreeChanged;
 }
 
 }  // namespace engine

@@ -144,8 +144,9 @@ public:
     // Walks the visible tree in draw order; `visit` gets each node and its depth.
     void VisitInDrawOrder(const std::function<void(Node&, int depth)>& visit);
 
-    // Lays out this subtree: each node's DoLayout, parents first. The engine runs it
-    // once per frame on the running scene; the renderer may run it before drawing.
+    // Lays out this subtree: each node's DoLayout, parents first, leaving out subtrees
+    // unchanged since they were last laid out (a layout depends on its subtree alone). The
+    // engine runs it once per frame on the running scene; the renderer before drawing.
     void RefreshLayout();
     // Containers that place their children (list views) do it here.
     virtual void DoLayout() {}
@@ -189,6 +190,7 @@ private:
     Color m_color;
     uint64_t m_nChanged = 0;
     uint64_t m_nSubtreeChanged = 0;
+    uint64_t m_nLaidOut = 0;  // the subtree's stamp when it was last laid out
     mutable DrawnBoxes m_drawn;
 
     Node* m_pParent = nullptr;
