@@ -1,8 +1,10 @@
 # Front-end to CMake presets. `make test` is what CI runs.
-.PHONY: all configure build test run package asan tsan bench fuzz clean bootstrap
+.PHONY: all configure build test run install package asan tsan bench fuzz clean bootstrap
 
 PRESET ?= default
 LABEL ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
 SECONDS ?= 60
 FUZZ_JOBS ?= $(shell nproc)
 FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined \
@@ -29,6 +31,12 @@ configure: bootstrap
 run: configure
 	@cmake --build --preset $(PRESET) --target run_deps
 	@tools/run-demo build/$(PRESET)
+
+# The installed tree under PREFIX (below DESTDIR when set, as for a staged installation):
+# builds what it installs, and only that.
+install: configure
+	@cmake --build --preset $(PRESET) --target install_deps
+	@DESTDIR="$(DESTDIR)" cmake --install build/$(PRESET) --prefix "$(PREFIX)"
 
 # The Debian package of the desktop build, checked with lintian where the distribution has it.
 package: configure

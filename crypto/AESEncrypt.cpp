@@ -1,11 +1,11 @@
 #include "crypto/AESEncrypt.h"
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
-#include "crypto/SecureZero.h"
+#include "util/SecureZero.h"
 #include "util/HexCodec.h"
+#include "util/SaturatedInt.h"
 
 namespace {
 
@@ -101,10 +101,8 @@ int CAESEncrypt::GetEncryptInt(const char* hex, char separator) {
             break;
         }
     }
-    // strtol rather than atoi: an out-of-range number saturates instead of being undefined.
-    const long value = std::strtol(number, nullptr, 10);
+    // An out-of-range number saturates instead of being undefined.
+    const int value = SaturatedAtoi(number);
     SecureZero(plain, n);
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
+    return value;
 }

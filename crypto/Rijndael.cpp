@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "crypto/SecureZero.h"
+#include "util/SecureZero.h"
 
 namespace {
 

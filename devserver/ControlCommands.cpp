@@ -97,7 +97,7 @@ std::string Fault(CDevServer& server, const std::string&, const Words& vtArgs) {
     const size_t nFixed = bValued ? 3 : 2;
     if (vtArgs.size() < nFixed || vtArgs.size() > nFixed + 1) {
         throw CRefusal(
-            "fault " + strAction + " takes " +
+            "fault " + EscapeControlText(strAction) + " takes " +
             (bValued ? std::string(strAction == "delay" ? "MS" : "TEXT") + " and " : "") +
             "an optional TIMES");
     }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,12 +16,9 @@
 #include <system_error>
 #include <vector>
 
-#include "devserver/SocketSend.h"
+#include "devserver/ControlText.h"
 
 namespace {
-
-constexpr size_t kMaxConnections = 16;  // more are answered with an error and closed
-constexpr int kSendTimeoutSec = 5;      // a peer that stops reading must not stall the others
 
 std::string Failed(const std::string& strWhat) {
     return strWhat + ": " + std::strerror(errno);
@@ -64,12 +62,19 @@ bool MakePrivateFolder(const std::string& strFolder, std::string& strError) {
     return true;
 }
 
-struct CConnection {
-    int nSocket;
-    std::string strPending;  // bytes after the last line break
-};
+using Clock = std::chrono::steady_clock;
 
 }  // namespace
+
+// One peer. Its socket never blocks: replies wait in strUnsent until the peer takes them,
+// so a peer that stops reading holds up no other.
+struct CControlServer::CConnection {
+    int nSocket;
+    std::string strPending;                      // bytes after the last line break
+    std::string strUnsent;                       // replies the peer has not taken yet
+    Clock::time_point tProgress = Clock::now();  // when the peer last took bytes
+    bool bEnding = false;                        // read no more; close once the replies are out
+};
 
 CControlServer::~CControlServer() {
     Stop();
@@ -153,70 +158,122 @@ void CControlServer::Stop() {
     }
 }
 
+// Answers the complete lines received while the replies waiting stay within bounds; the
+// rest waits until the peer takes its replies.
+void CControlServer::AnswerLines(CConnection& connection) {
+    for (size_t nEnd; connection.strUnsent.size() < kMaxControlUnsent &&
+                      (nEnd = connection.strPending.find('\n')) != std::string::npos;) {
+        if (nEnd > kMaxControlLine) break;
+        std::string strLine = connection.strPending.substr(0, nEnd);
+        connection.strPending.erase(0, nEnd + 1);
+        if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+        std::string strReply;
+        try {
+            strReply = m_handler(strLine);
+        } catch (const std::exception& e) {
+            strReply = std::string("error: ") + e.what();
+        }
+        if (strReply.size() > kMaxControlReply)
+            strReply =
+                "error: the reply is longer than " + std::to_string(kMaxControlReply) + " bytes";
+        if (connection.strUnsent.empty()) connection.tProgress = Clock::now();
+        connection.strUnsent += ControlReplyLine(strReply) + "\n";
+    }
+    if (connection.strPending.find('\n') > kMaxControlLine &&
+        connection.strPending.size() > kMaxControlLine) {
+        if (connection.strUnsent.empty()) connection.tProgress = Clock::now();
+        connection.strUnsent +=
+            "error: a command line is longer than " + std::to_string(kMaxControlLine) + " bytes\n";
+        connection.strPending.clear();
+        connection.bEnding = true;
+    }
+}
+
+// False when the connection is to be closed.
+bool CControlServer::Receive(CConnection& connection) {
+    char buffer[4096];
+    const ssize_t n = recv(connection.nSocket, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
+    if (n == 0) {
+        connection.bEnding = true;  // the peer sends no more; what it asked is still answered
+    } else {
+        connection.strPending.append(buffer, static_cast<size_t>(n));
+    }
+    AnswerLines(connection);
+    return true;
+}
+
+// False when the connection is to be closed.
+bool CControlServer::Send(CConnection& connection) {
+    const ssize_t n = send(connection.nSocket, connection.strUnsent.data(),
+                           connection.strUnsent.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
+    connection.strUnsent.erase(0, static_cast<size_t>(n));
+    connection.tProgress = Clock::now();
+    if (!connection.bEnding) AnswerLines(connection);
+    return true;
+}
+
+void CControlServer::Accept(std::vector<CConnection>& vtConnections) {
+    const int nSocket = accept4(m_nListen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (nSocket == -1) return;
+    // A fresh socket takes a short line at once.
+    const auto refuse = [nSocket](const std::string& strLine) {
+        if (send(nSocket, strLine.data(), strLine.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+            // Nothing more to do: the peer learns from the closed connection.
+        }
+        close(nSocket);
+    };
+    ucred peer{};
+    socklen_t nLen = sizeof peer;
+    if (getsockopt(nSocket, SOL_SOCKET, SO_PEERCRED, &peer, &nLen) != 0 || peer.uid != geteuid()) {
+        m_log("devserver: control connection of uid " + std::to_string(peer.uid) + " refused");
+        refuse("error: the control channel serves only uid " + std::to_string(geteuid()) + "\n");
+    } else if (vtConnections.size() >= kMaxControlConnections) {
+        refuse("error: too many control connections (" + std::to_string(kMaxControlConnections) +
+               ")\n");
+    } else {
+        vtConnections.push_back({nSocket, {}, {}});
+    }
+}
+
 void CControlServer::Loop() {
     std::vector<CConnection> vtConnections;
-    // False when the connection is to be closed.
-    auto serve = [&](CConnection& connection) {
-        char buffer[4096];
-        const ssize_t n = recv(connection.nSocket, buffer, sizeof buffer, 0);
-        if (n < 0 && errno == EINTR) return true;
-        if (n <= 0) return false;
-        connection.strPending.append(buffer, static_cast<size_t>(n));
-        for (size_t nEnd; (nEnd = connection.strPending.find('\n')) != std::string::npos;) {
-            if (nEnd > kMaxControlLine) break;
-            std::string strLine = connection.strPending.substr(0, nEnd);
-            connection.strPending.erase(0, nEnd + 1);
-            if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
-            std::string strReply;
-            try {
-                strReply = m_handler(strLine);
-            } catch (const std::exception& e) {
-                strReply = std::string("error: ") + e.what();
-            }
-            if (!SendAll(connection.nSocket, strReply + "\n")) return false;
-        }
-        if (connection.strPending.size() > kMaxControlLine) {
-            SendAll(connection.nSocket, "error: a command line is longer than " +
-                                            std::to_string(kMaxControlLine) + " bytes\n");
-            return false;
-        }
-        return true;
-    };
-
     for (;;) {
         std::vector<pollfd> vtPoll{{m_wake[0], POLLIN, 0}, {m_nListen, POLLIN, 0}};
-        for (const CConnection& connection : vtConnections)
-            vtPoll.push_back({connection.nSocket, POLLIN, 0});
-        if (poll(vtPoll.data(), vtPoll.size(), -1) < 0) {
+        bool bWaiting = false;  // replies wait for a peer: look at the clock now and then
+        for (const CConnection& connection : vtConnections) {
+            short nEvents = 0;
+            if (!connection.bEnding && connection.strUnsent.size() < kMaxControlUnsent)
+                nEvents |= POLLIN;
+            if (!connection.strUnsent.empty()) nEvents |= POLLOUT;
+            bWaiting = bWaiting || !connection.strUnsent.empty();
+            vtPoll.push_back({connection.nSocket, nEvents, 0});
+        }
+        if (poll(vtPoll.data(), vtPoll.size(), bWaiting ? 1000 : -1) < 0) {
             if (errno == EINTR) continue;
             break;
         }
         if (vtPoll[0].revents != 0) break;
+        const auto now = Clock::now();
         // Served before the new peer is added, so the indices of vtPoll still match.
         for (size_t i = vtConnections.size(); i-- > 0;) {
-            if (vtPoll[i + 2].revents == 0 || serve(vtConnections[i])) continue;
-            close(vtConnections[i].nSocket);
+            CConnection& connection = vtConnections[i];
+            const short nReady = vtPoll[i + 2].revents;
+            bool bKeep = (nReady & POLLERR) == 0;
+            if (bKeep && (nReady & POLLOUT) != 0) bKeep = Send(connection);
+            if (bKeep && (nReady & (POLLIN | POLLHUP)) != 0 && !connection.bEnding)
+                bKeep = Receive(connection);
+            if (bKeep && (nReady & POLLHUP) != 0 && (nReady & POLLIN) == 0) bKeep = false;
+            if (connection.bEnding && connection.strUnsent.empty()) bKeep = false;
+            // A peer that takes none of its replies for this long has stopped reading.
+            if (!connection.strUnsent.empty() && now - connection.tProgress > kControlStall)
+                bKeep = false;
+            if (bKeep) continue;
+            close(connection.nSocket);
             vtConnections.erase(vtConnections.begin() + static_cast<std::ptrdiff_t>(i));
         }
-        if ((vtPoll[1].revents & POLLIN) == 0) continue;
-        const int nSocket = accept4(m_nListen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (nSocket == -1) continue;
-        timeval timeout{kSendTimeoutSec, 0};
-        setsockopt(nSocket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-        ucred peer{};
-        socklen_t nLen = sizeof peer;
-        if (getsockopt(nSocket, SOL_SOCKET, SO_PEERCRED, &peer, &nLen) != 0 ||
-            peer.uid != geteuid()) {
-            m_log("devserver: control connection of uid " + std::to_string(peer.uid) + " refused");
-            SendAll(nSocket, "error: the control channel serves only uid " +
-                                 std::to_string(geteuid()) + "\n");
-            close(nSocket);
-        } else if (vtConnections.size() >= kMaxConnections) {
-            SendAll(nSocket, "error: too many control connections\n");
-            close(nSocket);
-        } else {
-            vtConnections.push_back({nSocket, {}});
-        }
+        if ((vtPoll[1].revents & POLLIN) != 0) Accept(vtConnections);
     }
     for (const CConnection& connection : vtConnections) close(connection.nSocket);
 }

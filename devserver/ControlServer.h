@@ -3,7 +3,10 @@
 // the socket 0600) that only peers of the same user may use. Each connection sends command
 // lines, one after another, and gets one reply line for each; a line longer than
 // kMaxControlLine is refused and its connection closed. One thread serves every
-// connection; the handler runs on it.
+// connection and runs the handler, but no socket of it ever blocks: each connection keeps
+// the replies its peer has not taken yet, stops being read while kMaxControlUnsent of
+// them wait, and is closed when its peer takes none of them for kControlStall. So a peer
+// that stops reading costs only its own connection.
 //
 //   CControlServer control;
 //   control.Start("run/ctl.sock", [&](const std::string& s) { return RunControlCommand(server, s);
@@ -11,11 +14,17 @@
 //                 log, &strError);
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 inline constexpr size_t kMaxControlLine = 64 * 1024;
+inline constexpr size_t kMaxControlReply = 256 * 1024;  // a longer reply becomes an error
+inline constexpr size_t kMaxControlUnsent = 1024 * 1024;
+inline constexpr size_t kMaxControlConnections = 64;  // more are answered with an error
+inline constexpr std::chrono::seconds kControlStall{10};
 
 class CControlServer {
 public:
@@ -36,7 +45,13 @@ public:
     void Stop();
 
 private:
+    struct CConnection;
+
     void Loop();
+    void Accept(std::vector<CConnection>& vtConnections);
+    bool Receive(CConnection& connection);
+    bool Send(CConnection& connection);
+    void AnswerLines(CConnection& connection);
 
     std::string m_strPath;
     ino_t m_nInode = 0;  // the socket made by Start, so Stop removes no other file

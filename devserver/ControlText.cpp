@@ -14,11 +14,13 @@ std::vector<std::string> SplitControlWords(const std::string& strLine) {
     return vtWords;
 }
 
-std::string EscapeControlText(const std::string& strText) {
+namespace {
+
+std::string Escaped(const std::string& strText, bool bBackslash) {
     std::string strEscaped;
     for (const char c : strText) {
         const auto u = static_cast<unsigned char>(c);
-        if (c == '\\') {
+        if (c == '\\' && bBackslash) {
             strEscaped += "\\\\";
         } else if (c == '\n') {
             strEscaped += "\\n";
@@ -35,6 +37,16 @@ std::string EscapeControlText(const std::string& strText) {
         }
     }
     return strEscaped;
+}
+
+}  // namespace
+
+std::string EscapeControlText(const std::string& strText) {
+    return Escaped(strText, true);
+}
+
+std::string ControlReplyLine(const std::string& strReply) {
+    return Escaped(strReply, false);
 }
 
 namespace {

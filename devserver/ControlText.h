@@ -12,5 +12,10 @@ std::vector<std::string> SplitControlWords(const std::string& strLine);
 // Control characters, DEL and the backslash escaped; everything else as it stands.
 std::string EscapeControlText(const std::string& strText);
 
+// A reply as one line that reaches a terminal harmless: a control character or DEL that a
+// handler left in it is escaped as above. Backslashes stay: the handlers escape the
+// texts they echo, and a backslash there begins an escape already.
+std::string ControlReplyLine(const std::string& strReply);
+
 // The word with its escapes undone; false with strError naming the first bad escape.
 bool UnescapeControlWord(const std::string& strWord, std::string& strText, std::string& strError);

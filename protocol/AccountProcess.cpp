@@ -9,6 +9,7 @@
 #include "protocol/Exchange.h"
 #include "protocol/ServerEnv.h"
 #include "util/MyFormat.h"
+#include "util/SecureZero.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ bool CAccountProcess::Run(const char* pszCode) {
         m_strErrorText = kFieldErrorText;
         return false;
     }
-    if (PlainBody().size() > sm_nMaxPlainBody) {
+    if (PlainBodyLength() > sm_nMaxPlainBody) {
         m_strErrorText = kLengthErrorText;
         return false;
     }
@@ -109,11 +110,38 @@ const std::string* CAccountProcess::ThirdArgument() const {
     return nullptr;
 }
 
-std::string CAccountProcess::PlainBody() const {
-    if (!IsEncryptedCode(m_strCommand)) return {};
-    std::string strBody = "0000&" + m_strUserID + "&";
-    if (m_strCommand == "0201") return strBody + m_strUserPass + "&";
-    return strBody + m_strLoginToken + "&" + *ThirdArgument() + "&";
+size_t CAccountProcess::BodyFields(const std::string* pFields[3]) const {
+    if (!IsEncryptedCode(m_strCommand)) return 0;
+    pFields[0] = &m_strUserID;
+    if (m_strCommand == "0201") {
+        pFields[1] = &m_strUserPass;
+        return 2;
+    }
+    pFields[1] = &m_strLoginToken;
+    pFields[2] = ThirdArgument();
+    return 3;
+}
+
+size_t CAccountProcess::PlainBodyLength() const {
+    const std::string* pFields[3] = {};
+    const size_t nFields = BodyFields(pFields);
+    if (nFields == 0) return 0;
+    size_t nLength = 5;  // "0000&"
+    for (size_t i = 0; i < nFields; ++i) nLength += pFields[i]->size() + 1;
+    return nLength;
+}
+
+void CAccountProcess::PlainBody(std::string& strBody) const {
+    strBody.clear();
+    const std::string* pFields[3] = {};
+    const size_t nFields = BodyFields(pFields);
+    if (nFields == 0) return;
+    strBody.reserve(PlainBodyLength());
+    strBody += "0000&";
+    for (size_t i = 0; i < nFields; ++i) {
+        strBody += *pFields[i];
+        strBody += '&';
+    }
 }
 
 const char* CAccountProcess::SerializeResult() {
@@ -126,17 +154,18 @@ const char* CAccountProcess::SerializeResult() {
         return m_strRequest.c_str();
     }
 
-    m_strRequest = PlainBody();
+    std::string strBody;
+    PlainBody(strBody);
     char szHex[1000] = {};
-    if (m_strRequest.size() > sm_nMaxPlainBody) {
+    if (strBody.size() > sm_nMaxPlainBody) {
         // Its hex text would not fit; the encrypted part stays empty.
         PlatformLog("CAccountProcess::SerializeResult body too long(%d)",
-                    static_cast<int>(m_strRequest.size()));
+                    static_cast<int>(strBody.size()));
     } else {
         std::lock_guard lock(g_pSrvEnv->m_mutexAES);
         try {
             std::snprintf(szHex, sizeof(szHex), "%s",
-                          g_pSrvEnv->m_pAESEncrypt->Encrypt(m_strRequest.c_str()));
+                          g_pSrvEnv->m_pAESEncrypt->Encrypt(strBody.c_str()));
         } catch (const char* pszError) {
             PlatformLog("CAccountProcess::SerializeResult exception(%s)", pszError);
         } catch (const std::exception& e) {
@@ -145,6 +174,8 @@ const char* CAccountProcess::SerializeResult() {
             PlatformLog("CAccountProcess::SerializeResult exception");
         }
     }
+    // The plain body holds the password of a login: no copy of it outlives the request.
+    SecureZero(strBody);
     m_strRequest = m_strCommand + "&" + szHex;
     return m_strRequest.c_str();
 }

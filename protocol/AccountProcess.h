@@ -43,8 +43,14 @@ private:
     bool Run(const char* pszCode);
     // Run for the operations that send the user id and the login token.
     bool RunWithToken(const char* pszCode, const char* pszUserID, const char* pszLoginToken);
-    // The plain body of an encrypted operation; empty for the plain ones.
-    std::string PlainBody() const;
+    // The plain body of an encrypted operation into strBody, empty for the plain ones. It
+    // may hold the password, so it is built in one allocation (a buffer that grows leaves a
+    // copy in the block it gives up) and the caller wipes it.
+    void PlainBody(std::string& strBody) const;
+    // Its length, counted without building it.
+    size_t PlainBodyLength() const;
+    // The fields the plain body carries after "0000", in order; how many (0 when plain).
+    size_t BodyFields(const std::string* pFields[3]) const;
     const std::string* ThirdArgument() const;
     void ParseList(std::vector<CUserReqConf>& vtList);
 };

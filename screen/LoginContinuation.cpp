@@ -1,6 +1,6 @@
 // The login continuation: a successful login saves the user id (and the password when
 // asked to) and closes the login panel; a refused one says why and gives the form back.
-#include "crypto/SecureZero.h"
+#include "util/SecureZero.h"
 #include "platform/engine/scene/CheckBox.h"
 #include "screen/SavedLogin.h"
 #include "screen/ScreenNodes.h"
@@ -34,10 +34,13 @@ void Tolvex::OnLoginDone() {
         SetLogin(nClose);
         return;
     }
-    // A login that never reached the server says so, rather than an empty toast.
-    const char* pszToast = nResult == 11   ? screen_texts::kWrongPassword
-                           : nResult == 10 ? screen_texts::kUnknownUser
-                                           : screen_texts::kRefreshFailed;
+    // A login that never reached the server says so, rather than an empty toast, and one
+    // refused before sending says what the operator must change.
+    const char* pszToast = nResult == 11                     ? screen_texts::kWrongPassword
+                           : nResult == 10                   ? screen_texts::kUnknownUser
+                           : nResult == kResultFieldRefused  ? screen_texts::kFieldRefused
+                           : nResult == kResultLengthRefused ? screen_texts::kLengthRefused
+                                                             : screen_texts::kRefreshFailed;
     SendScreenToast(pszToast);
     NoTouch(false);
     BlockMultiTouchButton(m_vtLoginButton, nullptr, true);

@@ -11,6 +11,9 @@ inline constexpr const char* kNetworkFailure =
 inline constexpr const char* kRefreshFailed = "네트워크 오류";
 inline constexpr const char* kWrongPassword = "비밀번호가 틀렸습니다.";
 inline constexpr const char* kUnknownUser = "등록되지 않은 사용자입니다.";
+// A login refused before it was sent: what the operator typed cannot go into a request.
+inline constexpr const char* kFieldRefused = "아이디와 비밀번호에는 &와 ^를 쓸 수 없습니다.";
+inline constexpr const char* kLengthRefused = "아이디나 비밀번호가 너무 깁니다.";
 
 inline constexpr const char* kLayoutFile = "MainScene.json";
 inline constexpr const char* kAdPictureFormat = "MainScene/%s_%s.png";

@@ -20,6 +20,8 @@ namespace {
 constexpr const char* kRefreshTimeKey = "RefreshTime";
 constexpr float kRefreshStep = 0.1f;
 constexpr float kRefreshSeconds = 10.0f;
+// What a figure shows while nothing is known of it yet.
+constexpr const char* kUnknownFigure = "-";
 
 // A dim button takes no touch until the screen makes it bright again: the unlock steps
 // enable only bright buttons.
@@ -38,12 +40,15 @@ void Tolvex::SetTolvex(int& nMode) {
             g_bTolvexActive = true;
         }
         Unpark(m_pPanelTolvex);
-        SetActionCircleProgress(0);
+        ShowServiceUnknown();
         m_bServiceLoading = true;
     }
     const int nStarted = nMode;
     PopupFadeTemplate(nMode, m_pPanelTolvex, std::make_unique<engine::CallFunc>([this, nStarted] {
                           if (nStarted != 0) return;
+                          // Over the service screen once it is in, not over the start-up
+                          // logo that shows through while it fades in.
+                          SetActionCircleProgress(0);
                           m_bRefreshEnable = true;
                           // The load starts after any return during the fade: no
                           // refresh needs to follow it.
@@ -78,6 +83,18 @@ void Tolvex::OnServiceLoaded() {
     EnableBrightButtons(m_vtTolvexButton);
 }
 
+// Until the first state reply nothing on the service screen is known: every figure shows a
+// dash, the state picture is hidden, and neither service button is bright or takes a touch.
+// The promotion count keeps its dash until its own reply.
+void Tolvex::ShowServiceUnknown() {
+    for (const char* pszFigure : {"txt_money", "txt_transfer_num", "txt_call_request_count",
+                                  "txt_remain_db_count", "txt_promote_count", "txt_refresh_time"})
+        SetText(ByName(m_pPanelTolvex, pszFigure), kUnknownFigure);
+    Show(ByName(m_pPanelTolvex, "img_service_state"), false);
+    ShowServiceButton(ByName<engine::Button>(m_pPanelTolvex, "bt_service_start"), false);
+    ShowServiceButton(ByName<engine::Button>(m_pPanelTolvex, "bt_service_stop"), false);
+}
+
 void Tolvex::SetTolvexTextData() {
     std::string strStatus, strPay, strTransfer, strCount, strRemainDB;
     {
@@ -91,8 +108,10 @@ void Tolvex::SetTolvexTextData() {
     const bool bStopped = strStatus == "0";
     ShowServiceButton(ByName<engine::Button>(m_pPanelTolvex, "bt_service_start"), bStopped);
     ShowServiceButton(ByName<engine::Button>(m_pPanelTolvex, "bt_service_stop"), !bStopped);
-    if (auto* pState = ByName<engine::ImageView>(m_pPanelTolvex, "img_service_state"))
+    if (auto* pState = ByName<engine::ImageView>(m_pPanelTolvex, "img_service_state")) {
         pState->LoadTexture(bStopped ? screen_texts::kStateStopped : screen_texts::kStateRunning);
+        Show(pState, true);
+    }
 
     SetText(ByName(m_pPanelTolvex, "txt_money"), CMyFormat::FormatComma(strPay));
     SetText(ByName(m_pPanelTolvex, "txt_transfer_num"), CMyFormat::FormatTelNum(strTransfer, "-"));

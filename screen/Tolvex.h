@@ -128,6 +128,8 @@ private:
     void ShowNetworkFailure();
     // The message popup is up: its only button ends the application.
     bool IsEnding() const;
+    // The service screen before its first state reply: no figure shown as known.
+    void ShowServiceUnknown();
     // Starts the refresh state worker with the refresh continuation.
     void LaunchRefresh();
     // g_nResultType, read under the lock.

@@ -24,6 +24,25 @@ Lead LeadOf(unsigned char c) {
     return {0, 0, 0};
 }
 
+// How many of the first bytes (at least one) belong to a well-formed sequence so far, and
+// whether they make it whole.
+struct Prefix {
+    size_t taken;
+    bool whole;
+};
+
+Prefix PrefixOf(std::string_view bytes) {
+    const Lead lead = LeadOf(static_cast<unsigned char>(bytes[0]));
+    size_t taken = 1;
+    while (lead.length > 1 && taken < static_cast<size_t>(lead.length) && taken < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[taken]);
+        const bool fits = taken == 1 ? c >= lead.low && c <= lead.high : c >= 0x80 && c <= 0xBF;
+        if (!fits) break;
+        ++taken;
+    }
+    return {taken, lead.length > 0 && taken == static_cast<size_t>(lead.length)};
+}
+
 }  // namespace
 
 std::string ToValidUtf8(std::string_view bytes) {
@@ -31,21 +50,15 @@ std::string ToValidUtf8(std::string_view bytes) {
     out.reserve(bytes.size());
     size_t i = 0;
     while (i < bytes.size()) {
-        const Lead lead = LeadOf(static_cast<unsigned char>(bytes[i]));
-        // How many bytes from i belong to a well-formed sequence so far.
-        size_t taken = 1;
-        while (lead.length > 1 && taken < static_cast<size_t>(lead.length) &&
-               i + taken < bytes.size()) {
-            const auto c = static_cast<unsigned char>(bytes[i + taken]);
-            const bool fits = taken == 1 ? c >= lead.low && c <= lead.high : c >= 0x80 && c <= 0xBF;
-            if (!fits) break;
-            ++taken;
-        }
-        if (lead.length > 0 && taken == static_cast<size_t>(lead.length))
-            out.append(bytes.substr(i, taken));
-        else
-            out.append(kReplacement);
-        i += taken;
+        const Prefix prefix = PrefixOf(bytes.substr(i));
+        out.append(prefix.whole ? bytes.substr(i, prefix.taken) : kReplacement);
+        i += prefix.taken;
     }
     return out;
+}
+
+size_t Utf8CharLength(std::string_view bytes) {
+    if (bytes.empty()) return 0;
+    const Prefix prefix = PrefixOf(bytes);
+    return prefix.whole ? prefix.taken : 0;
 }

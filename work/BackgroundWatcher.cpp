@@ -10,6 +10,7 @@
 #include "protocol/AccountProcess.h"
 #include "protocol/ServerEnv.h"
 #include "util/MyTime.h"
+#include "util/SaturatedInt.h"
 #include "util/StringFormat.h"
 #include "work/NotiSink.h"
 #include "work/SharedState.h"
@@ -81,7 +82,7 @@ void Poll(const CPollInputs& inputs, CResultCodeLog& codeLog) {
     codeLog.Note(account.m_strResultCode);
     if (account.m_strResultCode != "0000") return;
     // The server's count, not the length of the list.
-    const int nCount = std::atoi(account.m_strReqConfCount.c_str());
+    const int nCount = SaturatedAtoi(account.m_strReqConfCount.c_str());
     if (nCount == 0) return;
     // A refused list reply leaves the list empty, so its code is not tested.
     if (!account.QueryReqConfNoProcess(szUserID, szToken)) return;

@@ -37,7 +37,8 @@ void GetAppVersionThread() {
     Launch(AppVersionWorker);
 }
 void GetUserInfoThread(const std::string& strUserPass) {
-    Launch(UserInfoWorker, strUserPass);
+    // Every copy on the way to the worker, std::thread's own included, wipes itself.
+    Launch(UserInfoWorker, CSecretText(strUserPass));
 }
 void GetQueryStateThread() {
     Launch(QueryStateWorker);

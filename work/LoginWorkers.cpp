@@ -4,23 +4,20 @@
 #include "protocol/AccountProcess.h"
 #include "protocol/ServerEnv.h"
 #include "protocol/VersionProcess.h"
+#include "util/SecureZero.h"
 #include "util/StringFormat.h"
 #include "work/WorkerShape.h"
 #include "work/Workers.h"
 
 namespace {
 
-// Overwrites a password's bytes so that no copy outlives the request in memory.
-void WipeText(std::string& str) {
-    volatile char* pBytes = str.data();
-    for (size_t i = 0; i < str.size(); ++i) pBytes[i] = '\0';
-    str.clear();
-}
-
 CWorkerOutcome VersionRun(CVersionProcess& version, const std::string& strVersion) {
-    const bool bDone = RunAttempts(
-        3, [&](const CWorkerCredentials&) { return version.GetVersionInfo(strVersion.c_str()); });
-    if (!bDone) return {0, mFormat("GetVersionInfo (%s)", version.m_strErrorText.c_str())};
+    const bool bDone = RunAttempts(3, version.m_strErrorText, [&](const CWorkerCredentials&) {
+        return version.GetVersionInfo(strVersion.c_str());
+    });
+    if (!bDone)
+        return {FailedResult(version.m_strErrorText),
+                mFormat("GetVersionInfo (%s)", version.m_strErrorText.c_str())};
     if (version.m_strCode == "9999") return {0, "CheckVersion - RES_ERROR_SERVER_WORK"};
     const std::string& strFlag = version.m_strVersionFlag;
     if (strFlag.empty() || strFlag == "0") return {0, "Need update"};
@@ -28,15 +25,17 @@ CWorkerOutcome VersionRun(CVersionProcess& version, const std::string& strVersio
     return {0};
 }
 
-CWorkerOutcome LoginRun(CAccountProcess& account, std::string& strUserPass) {
-    const bool bDone = RunAttempts(3, [&](const CWorkerCredentials& c) {
-        return account.UserQuery(c.m_strUserID.c_str(), strUserPass.c_str());
+CWorkerOutcome LoginRun(CAccountProcess& account, CSecretText& strUserPass) {
+    const bool bDone = RunAttempts(3, account.m_strErrorText, [&](const CWorkerCredentials& c) {
+        return account.UserQuery(c.m_strUserID.c_str(), strUserPass.Get().c_str());
     });
-    WipeText(strUserPass);
-    WipeText(account.m_strUserPass);
+    // No copy of the password outlives the request in memory.
+    strUserPass.Wipe();
+    SecureZero(account.m_strUserPass);
 
     const std::string& strError = account.m_strErrorText;
-    if (!bDone) return {0, mFormat("GetUserInfoThread (%s)", strError.c_str())};
+    if (!bDone)
+        return {FailedResult(strError), mFormat("GetUserInfoThread (%s)", strError.c_str())};
     const std::string& strCode = account.m_strResultCode;
     if (strCode == "0000") {
         // A token that does not fit the server environment's field would go back cut and be
@@ -66,6 +65,6 @@ void AppVersionWorker() {
     RunWorker<CVersionProcess>(g_pCallFunc, VersionRun, strVersion);
 }
 
-void UserInfoWorker(std::string strUserPass) {
+void UserInfoWorker(CSecretText strUserPass) {
     RunWorker<CAccountProcess>(g_pCallFunc, LoginRun, strUserPass);
 }

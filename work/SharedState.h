@@ -49,8 +49,11 @@ extern Continuation& g_pCallFunc;
 extern Continuation& g_pCallFuncTimerOnly;
 
 // Outcome of the last worker: 0 failure, 1 success, 2 full load refused with "0001",
-// 10 user id not registered, 11 wrong password.
+// 10 user id not registered, 11 wrong password, and a request refused before it was sent:
+// 12 when a field holds "&" or "^", 13 when its body is over 496 bytes.
 extern int g_nResultType;
+inline constexpr int kResultFieldRefused = 12;
+inline constexpr int kResultLengthRefused = 13;
 
 // Account data.
 extern std::string& g_strUserID;

@@ -1,7 +1,6 @@
 // The two state workers: the periodic refresh and the full load of the service screen.
-#include <cstdlib>
-
 #include "protocol/AccountProcess.h"
+#include "util/SaturatedInt.h"
 #include "util/StringFormat.h"
 #include "work/WorkerShape.h"
 #include "work/Workers.h"
@@ -24,9 +23,10 @@ void CopyState(const CUserState& state) {
     g_strTrasferNum = state.m_strCurTransferNum;
     g_strReqConfCount = state.m_strReqConfCount;
     g_strRemainDBCount = state.m_strRemainDBCount;
-    g_nPassLimitTime = std::atoi(state.m_strPassLimitTime.c_str());
-    g_nNotiLimitCount = std::atoi(state.m_strNotiLimitCount.c_str());
-    g_nThreadInterval = std::atoi(state.m_strThreadInterval.c_str());
+    // Beyond the int range a limit saturates, as GetEncryptInt does, rather than wrapping.
+    g_nPassLimitTime = SaturatedAtoi(state.m_strPassLimitTime.c_str());
+    g_nNotiLimitCount = SaturatedAtoi(state.m_strNotiLimitCount.c_str());
+    g_nThreadInterval = SaturatedAtoi(state.m_strThreadInterval.c_str());
 }
 
 // Caller holds g_mutexApp. A later record under the same key replaces the earlier one.
@@ -37,19 +37,19 @@ void FillReqMap(ReqConfMap& map, const std::vector<CUserReqConf>& vtReqConf) {
 }
 
 bool QueryState(CAccountProcess& account) {
-    return RunAttempts(5, [&](const CWorkerCredentials& c) {
+    return RunAttempts(5, account.m_strErrorText, [&](const CWorkerCredentials& c) {
         return account.QueryState(c.m_strUserID.c_str(), c.m_strLoginToken.c_str());
     });
 }
 
 bool QueryReqConfNoProcess(CAccountProcess& account) {
-    return RunAttempts(5, [&](const CWorkerCredentials& c) {
+    return RunAttempts(5, account.m_strErrorText, [&](const CWorkerCredentials& c) {
         return account.QueryReqConfNoProcess(c.m_strUserID.c_str(), c.m_strLoginToken.c_str());
     });
 }
 
 bool QueryReqConfComplete(CAccountProcess& account) {
-    return RunAttempts(5, [&](const CWorkerCredentials& c) {
+    return RunAttempts(5, account.m_strErrorText, [&](const CWorkerCredentials& c) {
         return account.QueryReqConfComplete(c.m_strUserID.c_str(), c.m_strLoginToken.c_str());
     });
 }
@@ -59,7 +59,8 @@ CWorkerOutcome RefreshRun(CAccountProcess& account) {
     const std::string& strCode = account.m_strResultCode;
 
     if (!QueryState(account) || !IsAccepted(strCode))
-        return {0, mFormat("GetQueryStateThread - QueryState(%s)", strError.c_str())};
+        return {FailedResult(strError),
+                mFormat("GetQueryStateThread - QueryState(%s)", strError.c_str())};
     WriteShared([&] {
         CopyState(account);
         account.Clear();
@@ -68,7 +69,8 @@ CWorkerOutcome RefreshRun(CAccountProcess& account) {
     // The pending map keeps what the screen shows until a list replaces it: a failed list
     // query must not read as "nothing pending".
     if (!QueryReqConfNoProcess(account) || !IsAccepted(strCode))
-        return {0, mFormat("GetQueryStateThread - QueryReqConfNoProcess(%s)", strError.c_str())};
+        return {FailedResult(strError),
+                mFormat("GetQueryStateThread - QueryReqConfNoProcess(%s)", strError.c_str())};
     return {1, std::nullopt, [&account] {
                 g_mapReqConfNo.clear();
                 FillReqMap(g_mapReqConfNo, account.m_vtReqConfNoProcess);
@@ -81,7 +83,8 @@ CWorkerOutcome FullLoadRun(CAccountProcess& account) {
 
     // Unlike the refresh, only "0000" is accepted from the state query.
     if (!QueryState(account))
-        return {0, mFormat("GetQueryAllDataThread - QueryState(%s)", strError.c_str())};
+        return {FailedResult(strError),
+                mFormat("GetQueryAllDataThread - QueryState(%s)", strError.c_str())};
     if (IsCode(strCode, "0001"))
         return {2, mFormat("GetQueryAllDataThread - settring error(%s)", strCode.c_str())};
     if (!IsCode(strCode, "0000"))
@@ -93,7 +96,8 @@ CWorkerOutcome FullLoadRun(CAccountProcess& account) {
     });
 
     if (!QueryReqConfNoProcess(account) || !IsAccepted(strCode))
-        return {0, mFormat("GetQueryAllDataThread - QueryReqConfNoProcess(%s)", strError.c_str())};
+        return {FailedResult(strError),
+                mFormat("GetQueryAllDataThread - QueryReqConfNoProcess(%s)", strError.c_str())};
     WriteShared([&] {
         FillReqMap(g_mapReqConfNo, account.m_vtReqConfNoProcess);
         account.Clear();
@@ -101,7 +105,8 @@ CWorkerOutcome FullLoadRun(CAccountProcess& account) {
     });
 
     if (!QueryReqConfComplete(account) || !IsAccepted(strCode))
-        return {0, mFormat("GetQueryAllDataThread - QueryReqConfComplete(%s)", strError.c_str())};
+        return {FailedResult(strError),
+                mFormat("GetQueryAllDataThread - QueryReqConfComplete(%s)", strError.c_str())};
     return {1, std::nullopt,
             [&account] { FillReqMap(g_mapReqConfComplete, account.m_vtReqConfComplete); }};
 }

@@ -2,6 +2,7 @@
 
 #include "platform/engine/loop/UiEngine.h"
 #include "platform/log/PlatformLog.h"
+#include "protocol/Exchange.h"
 #include "protocol/ServerEnv.h"
 #include "work/WorkSleep.h"
 
@@ -10,9 +11,17 @@ CWorkerCredentials TakeCredentials() {
     return {g_strUserID, g_pSrvEnv->m_szLoginToken};
 }
 
-bool RunAttempts(int nAttempts, const std::function<bool(const CWorkerCredentials&)>& fnAttempt) {
+int FailedResult(const std::string& strErrorText) {
+    if (strErrorText == kFieldErrorText) return kResultFieldRefused;
+    if (strErrorText == kLengthErrorText) return kResultLengthRefused;
+    return 0;
+}
+
+bool RunAttempts(int nAttempts, const std::string& strErrorText,
+                 const std::function<bool(const CWorkerCredentials&)>& fnAttempt) {
     for (int nAttempt = 1;; ++nAttempt) {
         if (fnAttempt(TakeCredentials())) return true;
+        if (FailedResult(strErrorText) != 0) return false;
         if (nAttempt < nAttempts) {
             WorkSleep(kAttemptGap);
             continue;

@@ -37,7 +37,15 @@ CWorkerCredentials TakeCredentials();
 // Runs fnAttempt up to nAttempts times while the exchange fails (returns false), one second
 // apart and without a sleep after the last; a single attempt that fails is followed by one
 // sleep. Takes fresh credentials before each attempt. True when an exchange completed.
-bool RunAttempts(int nAttempts, const std::function<bool(const CWorkerCredentials&)>& fnAttempt);
+// strErrorText is the operation's error text: an attempt refused before sending ends the
+// attempts at once, without a sleep, since nothing went out and the same fields would be
+// refused again.
+bool RunAttempts(int nAttempts, const std::string& strErrorText,
+                 const std::function<bool(const CWorkerCredentials&)>& fnAttempt);
+
+// The result of a run whose exchange did not complete: kResultFieldRefused or
+// kResultLengthRefused for a request refused before sending, otherwise 0.
+int FailedResult(const std::string& strErrorText);
 
 // Writes shared state under the lock in the middle of a run (the state workers' first steps).
 void WriteShared(const std::function<void()>& fnWrite);

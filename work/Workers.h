@@ -2,8 +2,10 @@
 // The bodies of the threads that the launchers start; each runs once on its own thread.
 #include <string>
 
+#include "util/SecretText.h"
+
 void AppVersionWorker();
-void UserInfoWorker(std::string strUserPass);
+void UserInfoWorker(CSecretText strUserPass);
 void QueryStateWorker();
 void QueryAllDataWorker();
 void ChangeProgStateWorker(std::string strProgState);

@@ -1,15 +1,18 @@
 #include "platform/json/JsonRead.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string_view>
+
+#include "util/RegularFile.h"
 
 namespace jsonread {
 
 namespace {
 
 using nlohmann::json;
+
+// Far more than a layout or a data file of the development server.
+constexpr size_t kMaxFileBytes = 64 * 1024 * 1024;
 
 // Builds the document as the library's own parser does, but keeps the first fault with
 // the byte offset where it was found instead of throwing it.
@@ -58,18 +61,14 @@ bool Parse(const std::string& text, nlohmann::json& doc, std::string& error) {
 }
 
 bool ParseFile(const std::filesystem::path& path, nlohmann::json& doc, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot be opened";
+    std::string text;
+    const CReadResult read = ReadRegularFile(path.string(), kMaxFileBytes, text);
+    if (!read) {
+        error = read.m_strReason;
+        doc = nullptr;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot be read";
-        return false;
-    }
-    return Parse(text.str(), doc, error);
+    return Parse(text, doc, error);
 }
 
 std::string Reason(const nlohmann::json::exception& e) {

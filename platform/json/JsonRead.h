@@ -12,7 +12,8 @@ namespace jsonread {
 // then null.
 bool Parse(const std::string& text, nlohmann::json& doc, std::string& error);
 
-// The whole file as one document. False with "cannot be opened", "cannot be read" or the
+// The whole file as one document. False with "cannot open: REASON", "cannot read: REASON",
+// "not a regular file (a FIFO)", "larger than N bytes (M bytes)" or the
 // fault and its place, as Parse gives it.
 bool ParseFile(const std::filesystem::path& path, nlohmann::json& doc, std::string& error);
 

@@ -44,6 +44,7 @@ protected:
         const std::string file = (m_dir.Path() / "script.tvs").string();
         std::ofstream(file) << script;
         args.insert(args.begin(), {"--headless", "--script", file});
+        if (bVerbose) args.push_back("--verbose");
         env.insert(env.end(),
                    {"TOLVEX_SERVER_IP=127.0.0.1",
                     "TOLVEX_SERVER_PORT=" + std::to_string(port < 0 ? m_server.Port() : port),
@@ -59,6 +60,8 @@ protected:
 
     CDevServerProcess m_server;
     TempFolder m_dir;
+    // Diagnostic lines on standard error, where most cases read them.
+    bool bVerbose = true;
 };
 
 TEST_F(AppEndToEndTest, AWrongExpectationFailsWithItsLineAndLeavesItsReport) {
@@ -135,6 +138,33 @@ TEST_F(AppEndToEndTest, ScriptErrorsExitTwoBeforeAnythingRuns) {
     const CProgramResult usage = RunProgram(kApp, {"--size", "10by10"});
     EXPECT_EQ(usage.nExit, 2);
     EXPECT_NE(usage.strErr.find("--size expects WxH"), std::string::npos) << usage.strErr;
+}
+
+TEST_F(AppEndToEndTest, DiagnosticsGoToTheLogFileUnlessVerbose) {
+    bVerbose = false;
+    const std::filesystem::path named = m_dir.Path() / "logs" / "app.log";
+    struct Case {
+        std::vector<std::string> env;
+        std::filesystem::path log;
+    } cases[] = {
+        {{}, m_dir.Path() / "data" / "tolvex.log"},
+        {{"TOLVEX_LOG_FILE=" + named.string()}, named},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log);
+        const CProgramResult run =
+            Run("wait-visible bt_login\ntimeout 1\nexpect-text bt_login x\n", {}, -1, c.env);
+        EXPECT_EQ(run.nExit, 1) << run.strErr;
+        // What a person must see still reaches the terminal.
+        EXPECT_NE(run.strErr.find("tolvex: script line 3"), std::string::npos) << run.strErr;
+        for (const std::string& shown : {run.strErr, run.strOut}) {
+            EXPECT_EQ(shown.find("SendAndRecv"), std::string::npos) << shown;
+            EXPECT_EQ(shown.find("device-data:"), std::string::npos) << shown;
+        }
+        const std::string log = ReadFile(c.log);
+        EXPECT_NE(log.find("CSocketProcess::SendAndRecv Send len("), std::string::npos) << log;
+        EXPECT_NE(log.find("device-data: APP_VERSION_NAME="), std::string::npos) << log;
+    }
 }
 
 TEST_F(AppEndToEndTest, AScriptThatIsNotARegularFileIsAUsageErrorNamingIt) {

@@ -1,5 +1,6 @@
-// The host's overlay: one banner that a new notification replaces in place, a toast that
-// goes after about two seconds, a banner kept while the application is away.
+// The host's overlay: one opaque banner that a new notification replaces in place and that
+// leaves after a few seconds or when the application comes to the front, the shade that
+// keeps the notification, a toast that goes after about two seconds, the call screen.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,11 +10,11 @@
 
 namespace {
 
-// The overlay drawn over a grey screen of 540 × 960.
-std::vector<uint32_t> Picture(desktop::Overlay& overlay) {
+// The overlay drawn over a screen of 540 × 960, grey unless said.
+std::vector<uint32_t> Picture(desktop::Overlay& overlay, double grey = 0.5) {
     render::Frame frame(540, 960);
     cairo_t* cr = cairo_create(frame.Surface());
-    cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+    cairo_set_source_rgb(cr, grey, grey, grey);
     cairo_paint(cr);
     cairo_destroy(cr);
     overlay.Draw(frame.Surface());
@@ -38,22 +39,58 @@ TEST(OverlayTest, ANewNotificationReplacesTheBannerInPlace) {
     EXPECT_FALSE(both.BannerContains(270, 600, 540, 960));
 }
 
-TEST(OverlayTest, ToastsGoAfterTwoSecondsBannersOnlyOnceSeen) {
+TEST(OverlayTest, TheBannerIsOpaque) {
+    desktop::Overlay overlay;
+    overlay.ShowNotification("음성홍보 통화요청 3건", "음성홍보 통화요청 3건", "경과시간(12)분");
+    const auto dark = Picture(overlay, 0.1), light = Picture(overlay, 0.9);
+    // Inside the banner's box (its rounded corners aside) the screen never shows.
+    for (int y = 40; y < 130; ++y)
+        for (int x = 40; x < 500; ++x)
+            ASSERT_EQ(dark[y * 540 + x], light[y * 540 + x]) << x << "," << y;
+}
+
+TEST(OverlayTest, ToastsGoAfterTwoSecondsBannersAfterAFewOrAtTheFront) {
     desktop::Overlay overlay;
     overlay.ShowToast("음성홍보시스템이 백그라운드로 동작중입니다.");
+    overlay.Advance(0.1, false);
     overlay.ShowNotification("제목", "내용", "세부");
     const auto both = Picture(overlay);
-    overlay.Advance(1.9, false);
+    overlay.Advance(1.8, false);
     EXPECT_TRUE(overlay.GetToast());
     overlay.Advance(0.2, false);
     EXPECT_FALSE(overlay.GetToast());
     EXPECT_NE(Picture(overlay), both);
-    // Away from the screen, nobody has seen the banner yet.
-    overlay.Advance(60, false);
-    EXPECT_TRUE(overlay.GetBanner());
-    overlay.Advance(desktop::Overlay::kBannerSeconds + 0.1, true);
+    // A heads-up banner goes after a few seconds, seen or not.
+    overlay.Advance(desktop::Overlay::kBannerSeconds, false);
     EXPECT_FALSE(overlay.GetBanner());
     EXPECT_FALSE(overlay.IsTimed());
+    // An update of the notification shows it again; the application coming to the front
+    // takes it away at once.
+    overlay.ShowNotification("제목", "내용", "세부 2");
+    overlay.Advance(0.5, false);
+    EXPECT_TRUE(overlay.GetBanner());
+    overlay.Advance(0.1, true);
+    EXPECT_FALSE(overlay.GetBanner());
+    // While in front, a new one stays its few seconds.
+    overlay.ShowNotification("제목", "내용", "세부 3");
+    overlay.Advance(desktop::Overlay::kBannerSeconds - 0.5, true);
+    EXPECT_TRUE(overlay.GetBanner());
+    overlay.Advance(1, true);
+    EXPECT_FALSE(overlay.GetBanner());
+}
+
+TEST(OverlayTest, TheShadeKeepsTheNotificationUpdatedInPlace) {
+    desktop::Overlay overlay;
+    EXPECT_TRUE(overlay.GetShade().empty());
+    overlay.ShowNotification("음성홍보 통화요청 3건", "음성홍보 통화요청 3건", "경과시간(12)분");
+    overlay.Advance(60, false);
+    overlay.ShowNotification("음성홍보 통화요청 4건", "음성홍보 통화요청 4건", "경과시간(15)분");
+    overlay.Advance(60, true);
+    overlay.DismissBanner();
+    ASSERT_EQ(overlay.GetShade().size(), 1u);
+    EXPECT_EQ(overlay.GetShade()[0].notice.strTitle, "음성홍보 통화요청 4건");
+    EXPECT_EQ(overlay.GetShade()[0].notice.strDetail, "경과시간(15)분");
+    EXPECT_EQ(overlay.GetShade()[0].nPosted, 2);
 }
 
 TEST(OverlayTest, TheDialerCoversTheScreenWithTheNumber) {
@@ -71,6 +108,12 @@ TEST(OverlayTest, TheDialerCoversTheScreenWithTheNumber) {
     spaced.ShowCall("010 1234 5678");
     EXPECT_EQ(Picture(spaced), dialing);
     EXPECT_EQ(overlay.GetCall(), "01012345678");
+    // The call's time runs on the screen.
+    overlay.Advance(0.5, false);
+    EXPECT_EQ(Picture(overlay), dialing);
+    overlay.Advance(0.6, false);
+    EXPECT_NE(Picture(overlay), dialing);
+    EXPECT_TRUE(overlay.IsTimed());
     overlay.EndCall();
     EXPECT_EQ(Picture(overlay)[0], 0xFF808080u);
 }

@@ -4,8 +4,10 @@
 // that cannot be written fails its line, and record and stop-record out of turn are
 // script errors.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <thread>
 
@@ -80,6 +82,7 @@ TEST(RecordingTest, RecordingsOutOfTurnOrWhereNothingCanBeWrittenFailTheirLine) 
     TempFolder folder;
     const std::string dir = folder.Path().string();
     std::ofstream(dir + "/plain") << "a file, not a folder";
+    std::filesystem::create_directory(dir + "/folder.webp");
     struct Case {
         std::string script;
         int status;
@@ -89,6 +92,10 @@ TEST(RecordingTest, RecordingsOutOfTurnOrWhereNothingCanBeWrittenFailTheirLine) 
         {"record " + dir + "/plain/x.webp\n", 1,
          "script line 1: record " + dir + "/plain/x.webp: cannot write " + dir +
              "/plain/x.webp: Not a directory"},
+        // Renamed over at the end, a folder would refuse it only then.
+        {"record " + dir + "/folder.webp\n", 1,
+         "script line 1: record " + dir + "/folder.webp: cannot write " + dir +
+             "/folder.webp: not a regular file (a folder)"},
         {"stop-record\n", 2,
          "script line 1: stop-record: no recording runs (record FILE.webp starts one)"},
         {"record " + dir + "/a.webp\nrecord " + dir + "/b.webp\n", 2,
@@ -102,8 +109,59 @@ TEST(RecordingTest, RecordingsOutOfTurnOrWhereNothingCanBeWrittenFailTheirLine) 
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
     EXPECT_FALSE(std::filesystem::exists(dir + "/b.webp"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir + "/folder.webp"));
     EXPECT_EQ(desktop::ParseScript("record out.png\n").strError,
               "record expects one FILE ending in .webp");
+}
+
+// Files of at most a few kilobytes while it lives, as on a disk that is nearly full: the
+// write of a recording fails at its end (EFBIG, the signal ignored so the write says so).
+class NearlyFullDisk {
+public:
+    NearlyFullDisk() {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = m_saved;
+        small.rlim_cur = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~NearlyFullDisk() {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_previous);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_previous)(int) = SIG_DFL;
+};
+
+TEST(RecordingTest, ARecordingThatCannotBeWrittenFailsTheRunWithTheReason) {
+    TempFolder folder;
+    const std::string file = (folder.Path() / "lost.webp").string();
+    struct Case {
+        std::string script;
+        bool runRecording;  // --record rather than the script's own record
+    };
+    const Case cases[] = {
+        {"record " + file + "\ntype txt_input_user_id demo\n", false},
+        {"type txt_input_user_id demo\n", true},
+    };
+    for (const Case& c : cases) {
+        LayoutStage stage;
+        desktop::DesktopOptions options = LayoutStage::Headless();
+        if (c.runRecording) options.strRecordFile = file;
+        testing::internal::CaptureStderr();
+        int status = 0;
+        {
+            const NearlyFullDisk disk;
+            status = stage.RunScript(c.script, options);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 1) << c.script << err;
+        EXPECT_NE(err.find("tolvex: recording: " + file + ": File too large"), std::string::npos)
+            << err;
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
 }
 
 }  // namespace

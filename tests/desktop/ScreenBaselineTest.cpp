@@ -3,10 +3,13 @@
 // --update-baselines lies beside the script and matches the same screen again; a masked
 // node's box is its place on the screen through the show-all mapping.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/desktop/baseline/Picture.h"
 #include "platform/desktop/script/ScreenBaseline.h"
 #include "platform/desktop/script/ScriptLoader.h"
 #include "platform/engine/actions/RepeatForever.h"
@@ -86,6 +89,38 @@ TEST_F(ScreenBaselineTest, AHiddenSpinnerDoesNotHoldItBack) {
     const Outcome run = Run("expect-screenshot login\n", true, false);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::is_regular_file(Baseline()));
+}
+
+// What no waiting can mend fails at once, not at the time-out: a baseline of another size,
+// a FIFO in a baseline's place, a corrupt one.
+TEST_F(ScreenBaselineTest, ABaselineThatCannotMatchFailsAtOnceSayingWhy) {
+    fs::create_directories(Baseline().parent_path());
+    const struct {
+        void (*make)(const fs::path& file);
+        std::string found;
+    } cases[] = {
+        {[](const fs::path& file) {
+             baseline::Picture small(54, 96);
+             std::string error;
+             ASSERT_TRUE(baseline::WritePng(small.Surface(), file, error)) << error;
+         },
+         "found: the picture is 540x960, the expected one 54x96"},
+        {[](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         "baseline " + Baseline().string() + ": not a regular file (a FIFO)"},
+        {[](const fs::path& file) { std::ofstream(file) << "\x89PNG\r\n\x1a\n cut short"; },
+         "baseline " + Baseline().string() + ": corrupt PNG (no picture header)"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(Baseline());
+        c.make(Baseline());
+        const auto start = std::chrono::steady_clock::now();
+        const Outcome run = Run("timeout 600\nexpect-screenshot login\n", false, false);
+        // A generous bound: waiting out the time-out would take ten minutes.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("line 3: expect-screenshot login: " + c.found), std::string::npos)
+            << run.err;
+    }
 }
 
 TEST(PixelBoxTest, MapsTheDesignBoxThroughShowAll) {

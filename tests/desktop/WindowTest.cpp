@@ -64,6 +64,13 @@ private:
 
 class WindowTest : public testing::Test {
 protected:
+    // A field of the desktop entry, empty when it has none.
+    static std::string EntryField(const std::string& key) {
+        std::ifstream entry(TOLVEX_SOURCE_DIR "/dist/tolvex.desktop");
+        for (std::string line; std::getline(entry, line);)
+            if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+        return "";
+    }
     void SetUp() override {
         desktop::DesktopOptions options;
         options.nWidth = 540;
@@ -72,8 +79,9 @@ protected:
             desktop::DesktopLoop loop(m_stage.Engine(), m_stage.events, options, std::nullopt);
             m_status.set_value(loop.Run());
         });
+        // Found by the name the desktop entry gives the application.
         const std::string found =
-            Robot({"search", "--sync", "--onlyvisible", "--name", "^TOLVEX$"});
+            Robot({"search", "--sync", "--onlyvisible", "--name", "^" + EntryField("Name") + "$"});
         m_strWindow = found.substr(0, found.find('\n'));
     }
     void TearDown() override {
@@ -166,10 +174,7 @@ TEST_F(WindowTest, MinimiseAndRestoreReachTheHooks) {
 
 TEST_F(WindowTest, TheWindowHasTheClassOfTheDesktopEntryAndTheApplicationsIcon) {
     // The desktop entry claims the window by its class; "java" would claim every Java program.
-    std::ifstream entry(TOLVEX_SOURCE_DIR "/dist/tolvex.desktop");
-    std::string line, startupClass;
-    while (std::getline(entry, line))
-        if (line.rfind("StartupWMClass=", 0) == 0) startupClass = line.substr(15);
+    const std::string startupClass = EntryField("StartupWMClass");
     ASSERT_FALSE(startupClass.empty());
     const CProgramResult wmClass = RunProgram(TOLVEX_XPROP, {"-id", m_strWindow, "WM_CLASS"});
     EXPECT_EQ(wmClass.strOut,

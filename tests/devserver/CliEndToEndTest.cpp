@@ -1,10 +1,14 @@
 // tolvex-cli against tolvex-devserver, both as programs, for every command in the JSON form.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 
 #include "tests/devserver/ProgramRunner.h"
+#include "tests/engine/TempFolder.h"
 #include "tests/support/DevSettings.h"
 #include "tests/support/ParsedJson.h"
 #include "tests/support/ProjectFiles.h"
@@ -151,6 +155,48 @@ TEST_F(CliEndToEnd, OnlyTheLoginCommandShowsTheToken) {
         kCliProgram, {"--server", "127.0.0.1:" + std::to_string(m_server.Port()), "login", "demo"},
         {"TOLVEX_PASSWORD=" + kPassword});
     EXPECT_NE(login.strOut.find(", token "), std::string::npos) << login.strOut;
+}
+
+TEST_F(CliEndToEnd, PendingRowsLineUpWhateverTheKeysAndNumbers) {
+    // A short key among the demo's, and numbers of 10 and 11 digits.
+    TempFolder folder;
+    const std::filesystem::path data = folder.Path() / "data.json";
+    std::stringstream demo;
+    demo << std::ifstream(kDemoDataFile).rdbuf();
+    std::ofstream(data) << std::regex_replace(demo.str(), std::regex("\"K1001\""), "\"K1\"");
+    CDevServerProcess server;
+    ASSERT_TRUE(server.Start({"--listen", "127.0.0.1:0", "--data", data.string()}));
+    const CProgramResult run = RunProgram(
+        kCliProgram,
+        {"--server", "127.0.0.1:" + std::to_string(server.Port()), "--user", "demo", "pending"},
+        {"TOLVEX_PASSWORD=" + kPassword});
+    ASSERT_EQ(run.nExit, 0) << run.strErr;
+    std::vector<std::string> vtRows;
+    std::istringstream lines(run.strOut);
+    for (std::string strLine; std::getline(lines, strLine);)
+        if (strLine.ends_with(" min")) vtRows.push_back(strLine);
+    ASSERT_EQ(vtRows.size(), 3u) << run.strOut;
+    EXPECT_NE(run.strOut.find("  K1     "), std::string::npos) << run.strOut;
+    // Every column starts where it starts in the other rows.
+    for (const std::string& strRow : vtRows) {
+        EXPECT_EQ(strRow.size(), vtRows[0].size()) << run.strOut;
+        EXPECT_EQ(strRow.find(" 20"), vtRows[0].find(" 20")) << run.strOut;
+    }
+}
+
+TEST_F(CliEndToEnd, WithoutAServerItSaysWhatItTriedAndWhatToDo) {
+    const CProgramResult run = RunProgram(kCliProgram, {"--server", "127.0.0.1:1", "version"});
+    EXPECT_EQ(run.nExit, 1);
+    EXPECT_NE(run.strErr.find("version: failed: NetWork Connect Error code(111)"),
+              std::string::npos)
+        << run.strErr;
+    EXPECT_NE(run.strErr.find("tolvex-cli: no server answers at 127.0.0.1:1; start one with "
+                              "tolvex-devserver, or set TOLVEX_SERVER_IP/PORT\n"),
+              std::string::npos)
+        << run.strErr;
+    // A request refused before it leaves says nothing of the server.
+    Cli({"--user", "demo", "handle", "K&1"}, 1);
+    EXPECT_EQ(m_last.strErr.find("no server answers"), std::string::npos) << m_last.strErr;
 }
 
 TEST_F(CliEndToEnd, FailuresExitWithOneAndNeverShowThePassword) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <vector>
 
 #include "devserver/DataFile.h"
 #include "devserver/DevCipher.h"
@@ -260,6 +261,65 @@ TEST_F(ControlChannelTest, OneConnectionCarriesCommandsUntilALineIsTooLong) {
     EXPECT_TRUE(bClosed);
     close(nSocket);
     ExpectOk(Send("requests 0001"), "0");  // the server serves the next connection
+}
+
+// Whatever bytes a refusal echoes, its reply is one whole line with nothing a terminal
+// would act on: an escape sequence or a NUL comes back escaped.
+TEST_F(ControlChannelTest, RepliesEscapeWhatTheyEchoAndStayWhole) {
+    const int nSocket = ConnectUnix(m_controlled.SocketPath());
+    ASSERT_GE(nSocket, 0);
+    const std::string strCommands = std::string("fault 0207 \x1b[31m x y\n") +
+                                    std::string("fault 0207 a\0b x y\n", 19) +
+                                    "fault 0207 \x7f \x1b]0;title\x07\n";
+    ASSERT_EQ(send(nSocket, strCommands.data(), strCommands.size(), 0),
+              static_cast<ssize_t>(strCommands.size()));
+    EXPECT_EQ(ReadLines(nSocket, 3),
+              "error: fault \\x1b[31m takes an optional TIMES\n"
+              "error: fault a\\x00b takes an optional TIMES\n"
+              "error: no fault \\x7f; the faults: close, hold, oversize, garbage, delay MS, reply "
+              "TEXT\n");
+    close(nSocket);
+}
+
+// Sixteen peers that send commands and never read their replies hold up nobody: a
+// seventeenth is answered at once, and a stalled peer that reads again gets every reply.
+TEST_F(ControlChannelTest, PeersThatNeverReadCostOnlyTheirOwnConnections) {
+    constexpr int kStalled = 16;
+    constexpr size_t kCommands = 4000;  // some 400 KB of replies each, more than a socket holds
+    std::string strCommands;
+    for (size_t i = 0; i < kCommands; ++i) strCommands += "x\n";
+    std::vector<int> vtStalled;
+    for (int i = 0; i < kStalled; ++i) {
+        const int nSocket = ConnectUnix(m_controlled.SocketPath());
+        ASSERT_GE(nSocket, 0);
+        ASSERT_EQ(send(nSocket, strCommands.data(), strCommands.size(), 0),
+                  static_cast<ssize_t>(strCommands.size()));
+        vtStalled.push_back(nSocket);
+    }
+    ExpectOk(SendControlCommand(m_controlled.SocketPath(), "set money 17", 3000));
+    EXPECT_EQ(Model().Account("demo")->nMoney, 17);
+
+    // The first of them reads at last: all its replies, in order.
+    std::string strReplies = ReadLines(vtStalled.front(), kCommands);
+    size_t nLines = 0;
+    for (size_t nAt = 0;
+         (nAt = strReplies.find("error: unknown command x;", nAt)) != std::string::npos; ++nAt)
+        ++nLines;
+    EXPECT_EQ(nLines, kCommands);
+    for (const int nSocket : vtStalled) close(nSocket);
+}
+
+// Past the bound on connections a peer is told so and closed.
+TEST_F(ControlChannelTest, PeersPastTheBoundAreToldSo) {
+    std::vector<int> vtOpen;
+    for (size_t i = 0; i < kMaxControlConnections; ++i) {
+        vtOpen.push_back(ConnectUnix(m_controlled.SocketPath()));
+        ASSERT_GE(vtOpen.back(), 0);
+    }
+    const CControlReply refused = Send("clear-faults");
+    EXPECT_FALSE(refused.bOk);
+    EXPECT_EQ(refused.strText, "too many control connections (64)");
+    for (const int nSocket : vtOpen) close(nSocket);
 }
 
 mode_t ModeOf(const std::filesystem::path& path) {

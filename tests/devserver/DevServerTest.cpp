@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <fstream>
@@ -410,7 +411,12 @@ TEST(DevServerData, BadFilesAreRefusedWithTheFieldAndTheReason) {
 
     std::remove(strPath.c_str());
     EXPECT_FALSE(LoadServiceModel(strPath, model, strError));
-    EXPECT_NE(strError.find("cannot be opened"), std::string::npos);
+    EXPECT_EQ(strError, strPath + ": cannot open: No such file or directory");
+    // A FIFO in the file's place is refused at once, not waited on for a writer.
+    ASSERT_EQ(mkfifo(strPath.c_str(), 0600), 0);
+    EXPECT_FALSE(LoadServiceModel(strPath, model, strError));
+    EXPECT_EQ(strError, strPath + ": not a regular file (a FIFO)");
+    std::remove(strPath.c_str());
 }
 
 }  // namespace

@@ -78,15 +78,25 @@ TEST(KeyValueStore, DamagedFileIsKeptAsideBeforeANewOneIsWritten) {
 TEST(KeyValueStore, FileThatCannotBeReadIsNeverWrittenOver) {
     TempFolder folder;
     const auto file = folder.Path() / "settings.kv";
-    {
-        // A folder where the file should be: opening works, reading does not.
-        std::filesystem::create_directory(file);
+    // A folder or a FIFO where the file should be: refused at once (a FIFO is never waited
+    // on for a writer, so start-up goes on), and never replaced by a write.
+    const struct {
+        bool (*make)(const std::filesystem::path& file);
+        const char* kind;
+    } places[] = {
+        {[](const std::filesystem::path& f) { return std::filesystem::create_directory(f); },
+         "a folder"},
+        {[](const std::filesystem::path& f) { return ::mkfifo(f.c_str(), 0600) == 0; }, "a FIFO"},
+    };
+    for (const auto& place : places) {
+        ASSERT_TRUE(place.make(file)) << place.kind;
         LogCapture log;
         KeyValueStore store(file);
+        EXPECT_EQ(store.GetStringForKey("user_id", "none"), "none");
         EXPECT_FALSE(store.SetStringForKey("user_id", "new"));
-        EXPECT_TRUE(std::filesystem::is_directory(file));
+        EXPECT_FALSE(std::filesystem::is_regular_file(file)) << place.kind;
         const std::string unreadable =
-            "key-value store " + file.string() + " cannot be read: Is a directory";
+            "key-value store " + file.string() + ": not a regular file (" + place.kind + ")";
         EXPECT_EQ(log.Lines(),
                   (std::vector<std::string>{unreadable, unreadable + "; not writing over it"}));
         std::filesystem::remove(file);
@@ -107,10 +117,9 @@ TEST(KeyValueStore, FileThatCannotBeReadIsNeverWrittenOver) {
         if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(2);
         LogCapture log;
         KeyValueStore store(file);
-        const bool refused =
-            !store.SetStringForKey("user_id", "new") &&
-            log.Contains("key-value store " + file.string() +
-                         " cannot be read: Permission denied; not writing over it");
+        const bool refused = !store.SetStringForKey("user_id", "new") &&
+                             log.Contains("key-value store " + file.string() +
+                                          ": cannot open: Permission denied; not writing over it");
         ::_exit(refused ? 0 : 1);
     }
     int status = 0;

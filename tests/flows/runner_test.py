@@ -80,7 +80,11 @@ class RunnerTest(unittest.TestCase):
         self.assertTrue((html / "b_fail" / "failure.json").is_file())
         self.assertIn(str(html / "b_fail" / "failure.png"), failure.text)
         page = (html / "index.html").read_text()
-        self.assertGreaterEqual(page.count("data:image/png;base64,"), 2)
+        # The pictures lie beside the page, one file for each distinct content.
+        shown = {(html / "a_pass" / "login.png").read_bytes(), (html / "b_fail" / "failure.png").read_bytes()}
+        self.assertEqual({f.read_bytes() for f in (html / "files").glob("*.png")}, shown)
+        self.assertEqual(len(list((html / "files").glob("*.png"))), len(shown))
+        self.assertNotIn("data:image/png;base64,", page)
         self.assertIn("1 passed, 1 failed", page)
 
     def test_tags_choose_the_flows(self):
@@ -119,8 +123,10 @@ class RunnerTest(unittest.TestCase):
         self.assertEqual((head[:4], head[8:16]), (b"RIFF", b"WEBPVP8X"))
         self.assertFalse((html / "a_pass" / "flow.webp").exists())
         self.assertTrue((html / "a_pass" / "steps.jsonl").is_file())
-        # The report shows it inline, and the JUnit report names it with the failed flow.
-        self.assertEqual((html / "index.html").read_text().count("data:image/webp;base64,"), 1)
+        # The report shows it, and the JUnit report names it with the failed flow.
+        recordings = list((html / "files").glob("*.webp"))
+        self.assertEqual([f.read_bytes() for f in recordings], [kept.read_bytes()])
+        self.assertEqual((html / "index.html").read_text().count("files/" + recordings[0].name), 1)
         outputs = {case.get("name"): case.find("system-out").text
                    for case in ElementTree.parse(junit).getroot().iter("testcase")}
         self.assertIn("[[ATTACHMENT|" + str(kept) + "]]", outputs["b_fail"])
@@ -134,7 +140,7 @@ class RunnerTest(unittest.TestCase):
         missing = self.run_tests("--out", "out", "suite/login.tvs")
         self.assertEqual(missing.returncode, 1, missing.stdout + missing.stderr)
         self.assertIn("no baseline", missing.stdout)
-        self.assertIn("bin/tolvex test --update-baselines", missing.stdout)
+        self.assertIn("make it with tolvex test --update-baselines", missing.stdout)
 
         update = self.run_tests("--update-baselines", "--out", "out", "suite/login.tvs")
         self.assertEqual(update.returncode, 0, update.stdout + update.stderr)
@@ -172,7 +178,7 @@ class RunnerTest(unittest.TestCase):
                     self.assertIn(str(picture), run.stdout)
                     self.assertTrue(picture.is_file())
                 page = (html / "index.html").read_text()
-                self.assertIn("Unlike its baseline", page)
+                self.assertRegex(page, r"[0-9.e-]+ % of the pixels differ \(tolerance 0 %\)")
                 self.assertIn('alt="diff"', page)
                 # A comparison leaves the baseline as it was.
                 self.assertEqual(baseline.read_bytes(), shipped)

@@ -119,7 +119,7 @@ TEST_F(LayoutLoaderTest, ListViewChildrenAreItemsAndLooksMayBeColours) {
 TEST_F(LayoutLoaderTest, MissingFile) {
     auto loaded = LayoutLoader::Load("no/such/layout.json");
     EXPECT_EQ(loaded.root, nullptr);
-    EXPECT_EQ(loaded.error, "no/such/layout.json: cannot be opened");
+    EXPECT_EQ(loaded.error, "no/such/layout.json: cannot open: No such file or directory");
 }
 
 TEST_F(LayoutLoaderTest, SyntaxErrorNamesLineAndColumn) {

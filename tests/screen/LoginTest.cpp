@@ -70,6 +70,9 @@ TEST_F(LoginTest, ARefusedLoginSaysWhyAndGivesTheFormBack) {
         {"", "", false, "등록되지 않은 사용자입니다."},
         // Unreachable: a text that says so, rather than an empty toast.
         {kUser, kPassword, true, "네트워크 오류"},
+        // Refused before sending: what to change, at once and without a retry.
+        {"us&er", kPassword, false, "아이디와 비밀번호에는 &와 ^를 쓸 수 없습니다."},
+        {kUser, "pass^word", false, "아이디와 비밀번호에는 &와 ^를 쓸 수 없습니다."},
     };
     ReachLogin();
     for (const auto& c : cases) {

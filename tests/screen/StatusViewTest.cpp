@@ -53,6 +53,35 @@ TEST_F(StatusViewTest, TheLoadShowsTheServiceDataFormatted) {
     }
 }
 
+TEST_F(StatusViewTest, NoFigureIsShownAsKnownBeforeTheFirstStateReply) {
+    Server().Script("0202", CDevScript::Delay(4000));
+    ReachLogin();
+    LogIn();
+    Tap("panel_notice/bt_ok");
+    // The fade has ended (the engine's clock) while the load waits on its state reply.
+    ASSERT_TRUE(StepUntil([&] { return Find("panel_tolvex")->IsVisible(); }));
+    Advance(1.0f);
+    EXPECT_TRUE(Find("img_circle_progress")->IsVisible());
+    for (const char* pszFigure :
+         {"txt_money", "panel_tolvex/txt_transfer_num", "txt_call_request_count",
+          "txt_remain_db_count", "txt_promote_count", "txt_refresh_time"})
+        EXPECT_EQ(TextOf(pszFigure), "-") << pszFigure;
+    EXPECT_FALSE(Find("img_service_state")->IsVisible());
+    for (const char* pszButton : {"bt_service_start", "bt_service_stop"}) {
+        const auto* pButton = dynamic_cast<engine::Widget*>(Find(pszButton));
+        EXPECT_FALSE(pButton->IsBright()) << pszButton;
+        EXPECT_FALSE(pButton->IsTouchEnabled()) << pszButton;
+    }
+    // The reply lands: the figures, the picture and the bright button as the server says.
+    ASSERT_TRUE(StepUntil([&] { return Screen()->IsScheduled("RefreshTime"); }));
+    EXPECT_EQ(TextOf("txt_money"), "1,250,000");
+    EXPECT_EQ(TextOf("txt_refresh_time"), "10");
+    EXPECT_TRUE(Find("img_service_state")->IsVisible());
+    EXPECT_EQ(StatePicture(), "MainScene/tolvex_service_state_01.png");
+    EXPECT_TRUE(Bright("bt_service_stop"));
+    EXPECT_FALSE(Bright("bt_service_start"));
+}
+
 TEST_F(StatusViewTest, ARefusedLoadShowsTheFinalMessageAndNeverCountsDown) {
     for (const char* pszReply : {"0001&refused", "9907&no data"}) {
         SCOPED_TRACE(pszReply);

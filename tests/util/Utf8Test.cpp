@@ -1,5 +1,6 @@
 // Mending bytes into UTF-8: well-formed text passes unchanged, and every ill-formed
-// sequence becomes one replacement character per maximal subpart.
+// sequence becomes one replacement character per maximal subpart. The length of the
+// character a text begins with, or none.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,6 +62,31 @@ TEST(Utf8, ReplacesEachIllFormedSequenceOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
         EXPECT_EQ(ToValidUtf8(c.bytes), c.mended);
+    }
+}
+
+TEST(Utf8, MeasuresTheCharacterATextBeginsWith) {
+    const struct {
+        std::string bytes;
+        size_t length;
+    } cases[] = {
+        {"", 0},
+        {std::string("\0x", 2), 1},
+        {"ab", 1},
+        {"\xC2\x80x", 2},
+        {"원", 3},
+        {"\xEF\xBF\xBF", 3},  // U+FFFF: a character, whatever XML thinks of it
+        {"\xF4\x8F\xBF\xBF", 4},
+        {"\x80", 0},
+        {"\xC0\xAF", 0},
+        {"\xED\xA0\x80", 0},
+        {"\xF4\x90\x80\x80", 0},
+        {"\xE2\x82x", 0},
+        {"\xEC\x9B", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(Utf8CharLength(c.bytes), c.length);
     }
 }
 

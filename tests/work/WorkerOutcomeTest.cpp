@@ -2,9 +2,11 @@
 // the shared state written or left alone, the log line, and the number of attempts.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include "protocol/Exchange.h"
 #include "protocol/ServerEnv.h"
 #include "tests/work/WorkTestSupport.h"
 #include "work/Launchers.h"
@@ -309,6 +311,61 @@ TEST_F(WorkTest, RequestsCarryUserTokenAndArguments) {
     // The number is sent as its digits alone, in order.
     EXPECT_EQ(Requests("0208"), (std::vector<std::string>{"0208&0000&user1&OLDTOKEN&0212345678&"}));
     EXPECT_EQ(Requests("0209"), (std::vector<std::string>{"0209&0000&user1&OLDTOKEN&K1&"}));
+}
+
+// A request refused before sending (a field holding "&" or "^", a body over 496 bytes) is
+// not retried as a network failure would be: no attempt goes out, none waits, and the
+// result says why, for the screen to tell the operator.
+TEST_F(WorkTest, ARequestRefusedBeforeSendingIsNotRetried) {
+    const std::string strFieldError = kFieldErrorText;
+    const std::string strLengthError = kLengthErrorText;
+    const struct {
+        const char* szName;
+        const char* szUserID;
+        const char* szToken;
+        void (*fnLaunch)();
+        bool bRefreshSlot;
+        int nResultType;
+        std::string strLog;
+        const char* szOp;
+    } cases[] = {
+        {"login, & in the user id", "us&er", "OLDTOKEN", LoginCase, false, kResultFieldRefused,
+         "GetUserInfoThread (" + strFieldError + ")", "0201"},
+        {"login, a body over 496 bytes", "", "OLDTOKEN", LoginCase, false, kResultLengthRefused,
+         "GetUserInfoThread (" + strLengthError + ")", "0201"},
+        {"service state, ^ in the token", "user1", "TO^KEN", ProgStateCase, false,
+         kResultFieldRefused, "SetChangeProgState ChangeProgState ()", "0207"},
+        {"refresh, ^ in the token", "user1", "TO^KEN", GetQueryStateThread, true,
+         kResultFieldRefused, "GetQueryStateThread - QueryState(" + strFieldError + ")", "0202"},
+        {"one attempt, ^ in the token", "user1", "TO^KEN", GetTransferNumThread, false,
+         kResultFieldRefused, "GetTransferNumThread QueryTransferNumList ()", "0204"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szName);
+        m_log.Clear();
+        {
+            std::lock_guard lock(g_mutexApp);
+            g_strUserID = *c.szUserID ? c.szUserID : std::string(500, 'u');
+            std::strcpy(g_pSrvEnv->m_szLoginToken, c.szToken);
+        }
+        EXPECT_EQ(LaunchAndWait(c.bRefreshSlot ? g_pCallFuncTimerOnly : g_pCallFunc, c.fnLaunch),
+                  c.nResultType);
+        EXPECT_EQ(WorkerLines(), std::vector<std::string>{c.strLog});
+        EXPECT_EQ(AttemptTrace(), std::vector<std::string>{}) << "nothing sent, no sleep";
+        EXPECT_TRUE(Requests(c.szOp).empty());
+    }
+}
+
+// Limits beyond the int range saturate, as GetEncryptInt does, instead of wrapping to 0.
+TEST_F(WorkTest, ServerLimitsBeyondTheIntRangeSaturate) {
+    Reply("0202", "0000&ok&1&50000&0212345678&3&120&4294967296&-4294967297&99999999999999999999");
+    Reply("0205", kPendingReply);
+    FillPrevious();
+    EXPECT_EQ(LaunchAndWait(g_pCallFuncTimerOnly, GetQueryStateThread), 1);
+    std::lock_guard lock(g_mutexApp);
+    EXPECT_EQ(g_nNotiLimitCount, INT_MAX);
+    EXPECT_EQ(g_nPassLimitTime, INT_MIN);
+    EXPECT_EQ(g_nThreadInterval, INT_MAX);
 }
 
 }  // namespace

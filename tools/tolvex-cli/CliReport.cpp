@@ -1,5 +1,9 @@
 #include "tools/tolvex-cli/CliReport.h"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "util/MyFormat.h"
 
 namespace {
@@ -49,13 +53,25 @@ std::string OperationName(const std::string& strCode) {
     return "play-log";
 }
 
+// One row a request, in columns as wide as their widest entry.
 std::string RequestLines(const json& report) {
-    std::string strText;
+    std::vector<std::array<std::string, 4>> vtRows;
+    std::array<size_t, 4> vtWidth{};
     for (const json& r : report["requests"]) {
-        strText +=
-            "\n  " + Text(r, "req_key") + "  " + CMyFormat::FormatDate(Text(r, "req_date"), "-") +
-            " " + CMyFormat::FormatTime(Text(r, "req_time"), ":") + "  " +
-            CMyFormat::FormatTelNum(Text(r, "tel_num"), "-") + "  " + Text(r, "pass_min") + " min";
+        vtRows.push_back({Text(r, "req_key"),
+                          CMyFormat::FormatDate(Text(r, "req_date"), "-") + " " +
+                              CMyFormat::FormatTime(Text(r, "req_time"), ":"),
+                          CMyFormat::FormatTelNum(Text(r, "tel_num"), "-"), Text(r, "pass_min")});
+        for (size_t i = 0; i < vtWidth.size(); ++i)
+            vtWidth[i] = std::max(vtWidth[i], vtRows.back()[i].size());
+    }
+    std::string strText;
+    for (const auto& row : vtRows) {
+        strText += "\n ";
+        for (size_t i = 0; i < 3; ++i)
+            strText += " " + row[i] + std::string(vtWidth[i] - row[i].size() + 1, ' ');
+        // Minutes right-aligned, so their digits line up.
+        strText += " " + std::string(vtWidth[3] - row[3].size(), ' ') + row[3] + " min";
     }
     return strText;
 }
@@ -151,4 +167,17 @@ std::string HumanText(const json& report) {
         return "promote count: " + CMyFormat::FormatComma(Text(report, "statis_count"));
     if (strCode == "0299") return "server time: " + Text(report, "server_time");
     return strName + ": ok";
+}
+
+std::string FailureHint(const json& report, const std::string& strServer) {
+    if (report["ok"]) return "";
+    const std::string strError = Text(report, "error_text");
+    if (strError.starts_with("NetWork Connect Error") ||
+        strError.starts_with("NetWork Create Error"))
+        return "no server answers at " + strServer +
+               "; start one with tolvex-devserver, or set TOLVEX_SERVER_IP/PORT";
+    if (strError.starts_with("NetWork ") || strError.starts_with("Reply Length Error"))
+        return "the server at " + strServer +
+               " broke off or sent no whole reply; see its log, or try again";
+    return "";
 }

@@ -16,3 +16,7 @@ nlohmann::json ReportStatis(const CStatisProcess& statis, bool bOk);
 
 // The login token appears only when the object carries it.
 std::string HumanText(const nlohmann::json& report);
+
+// After a failed exchange, what the person at the terminal can do about it, naming the
+// server tried ("IP:PORT"); empty when the failure is no matter of reaching the server.
+std::string FailureHint(const nlohmann::json& report, const std::string& strServer);

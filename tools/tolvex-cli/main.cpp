@@ -123,6 +123,10 @@ private:
             std::fprintf(pOut, "%s\n", HumanText(report).c_str());
         }
         std::fflush(stdout);
+        const std::string strHint =
+            FailureHint(report, std::string(g_pSrvEnv->m_szServerIP) + ":" +
+                                    std::to_string(g_pSrvEnv->m_nServerPort));
+        if (!strHint.empty()) std::fprintf(stderr, "tolvex-cli: %s\n", strHint.c_str());
         return report["ok"] ? 0 : 1;
     }
 

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -46,6 +48,89 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
     return out;
 }
 
+// The file a name without a slash means on PATH, found before the fork (the child may
+// not allocate); empty when there is none.
+std::string ProgramPath(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    const std::string folders = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (size_t start = 0; start <= folders.size();) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        const std::string folder = end == start ? "." : folders.substr(start, end - start);
+        const std::string file = folder + "/" + name;
+        struct stat info {};
+        if (stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            access(file.c_str(), X_OK) == 0)
+            return file;
+        start = end + 1;
+    }
+    return "";
+}
+
+// What the child did not manage, sent back through a pipe that its exec closes.
+enum class StartStep { kExec, kOutput, kFolder };
+
+struct StartFailure {
+    StartStep step;
+    int error;
+};
+
+// Everything the child needs, made before the fork.
+struct ChildSetup {
+    const char* program;
+    char* const* argv;
+    char* const* envp;
+    const char* output;
+    const char* folder;
+    int keptFd;
+    pid_t parent;
+    int report;
+};
+
+// The child's last word when it cannot become the program.
+[[noreturn]] void FailStart(int report, StartStep step) {
+    const StartFailure failure{step, errno};
+    [[maybe_unused]] const ssize_t sent = write(report, &failure, sizeof failure);
+    _exit(127);
+}
+
+// The child between fork and exec: async-signal-safe calls only.
+[[noreturn]] void BecomeProgram(const ChildSetup& setup) {
+    const auto fail = [&](StartStep step) { FailStart(setup.report, step); };
+    setpgid(0, 0);
+    // Killed when the runner ends, however it ends; a runner already gone before this took
+    // hold could never stop it, so it does not start.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail(StartStep::kExec);
+    if (getppid() != setup.parent) _exit(127);
+    const int input = open("/dev/null", O_RDONLY);
+    if (input < 0 || dup2(input, STDIN_FILENO) < 0) fail(StartStep::kExec);
+    if (input > STDERR_FILENO) close(input);
+    const int output = open(setup.output, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (output < 0 || dup2(output, STDOUT_FILENO) < 0 || dup2(STDOUT_FILENO, STDERR_FILENO) < 0)
+        fail(StartStep::kOutput);
+    if (output > STDERR_FILENO) close(output);
+    if (*setup.folder && chdir(setup.folder) != 0) fail(StartStep::kFolder);
+    if (setup.keptFd >= 0 && fcntl(setup.keptFd, F_SETFD, 0) != 0) fail(StartStep::kExec);
+    // The runner blocks the signals that stop it; the program starts with every signal
+    // unblocked and at its default.
+    struct sigaction initial {};
+    initial.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &initial, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(setup.program, setup.argv, setup.envp);
+    FailStart(setup.report, StartStep::kExec);
+}
+
+std::string FailureText(const ChildProcess::Command& command, const StartFailure& failure) {
+    std::string text = "cannot start " + command.vtArgs[0] + ": ";
+    if (failure.step == StartStep::kOutput) text += "its output " + command.strOutput + ": ";
+    if (failure.step == StartStep::kFolder) text += "its folder " + command.strFolder + ": ";
+    return text + std::strerror(failure.error);
+}
+
 }  // namespace
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
@@ -70,37 +155,42 @@ bool ChildProcess::Start(const Command& command, std::string& error) {
         error = "no program to start";
         return false;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
+    const std::string program = ProgramPath(command.vtArgs[0]);
+    if (program.empty()) {
+        error = "cannot start " + command.vtArgs[0] + ": not found on PATH";
+        return false;
+    }
     const std::string output = command.strOutput.empty() ? "/dev/null" : command.strOutput;
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (!command.strFolder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, command.strFolder.c_str());
-    // Its own group, so stopping it reaches everything it starts (the launcher's VM).
-    posix_spawnattr_setpgroup(&attributes, 0);
-    short flags = POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, flags);
-
     std::vector<std::string> args = command.vtArgs;
     std::vector<std::string> env = MergedEnvironment(command.vtEnv);
     auto argv = Pointers(args);
     auto envp = Pointers(env);
-    pid_t pid = -1;
-    const int result = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (result != 0) {
-        error = "cannot start " + command.vtArgs[0] + ": " + std::strerror(result);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        error = "cannot start " + command.vtArgs[0] + ": " + std::strerror(errno);
+        return false;
+    }
+    const ChildSetup setup{program.c_str(),           argv.data(),     envp.data(), output.c_str(),
+                           command.strFolder.c_str(), command.nKeptFd, getpid(),    report[1]};
+    const pid_t pid = fork();
+    if (pid == 0) BecomeProgram(setup);
+    const int forkError = errno;
+    close(report[1]);
+    if (pid < 0) {
+        close(report[0]);
+        error = "cannot start " + command.vtArgs[0] + ": " + std::strerror(forkError);
+        return false;
+    }
+    // Nothing comes through once the program runs: the exec closed the pipe.
+    StartFailure failure{};
+    ssize_t got;
+    do got = read(report[0], &failure, sizeof failure);
+    while (got < 0 && errno == EINTR);
+    close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof failure)) {
+        int raw = 0;
+        waitpid(pid, &raw, 0);
+        error = FailureText(command, failure);
         return false;
     }
     m_pid = pid;

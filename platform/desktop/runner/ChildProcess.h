@@ -1,7 +1,9 @@
 #pragma once
 // ChildProcess: a program started in a process group of its own, its output appended to a
-// file, stopped with its whole group when its owner lets go of it. Safe to use from several
-// threads at once (posix_spawn; every descriptor of ours is close-on-exec).
+// file, stopped with its whole group when its owner lets go of it. It ends with the runner
+// even when the runner is killed outright (a parent-death signal, set before it starts):
+// that signal follows the thread that started it, so start and let go of it on one thread.
+// Safe to use from several threads at once (every descriptor of ours is close-on-exec).
 #include <sys/types.h>
 
 #include <optional>
@@ -17,6 +19,7 @@ public:
         std::vector<std::string> vtEnv;   // NAME=VALUE, over this process's environment
         std::string strFolder;            // the working folder; empty: this one
         std::string strOutput;            // standard output and error; empty: /dev/null
+        int nKeptFd = -1;  // a close-on-exec descriptor the program keeps open (a lock); -1: none
     };
 
     ChildProcess() = default;

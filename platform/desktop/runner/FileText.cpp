@@ -1,15 +1,20 @@
 #include "platform/desktop/runner/FileText.h"
 
-#include <fstream>
-#include <sstream>
+#include "util/RegularFile.h"
 
 namespace desktop {
 
+namespace {
+
+// Far more than an application's log or a screenshot of the largest screen.
+constexpr size_t kMaxFileTextBytes = 256 * 1024 * 1024;
+
+}  // namespace
+
 std::string FileText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    ReadRegularFile(file.string(), kMaxFileTextBytes, text);
+    return text;
 }
 
 }  // namespace desktop

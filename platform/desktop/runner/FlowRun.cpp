@@ -1,8 +1,8 @@
 #include "platform/desktop/runner/FlowRun.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -11,6 +11,10 @@
 
 #include "platform/desktop/runner/ChildProcess.h"
 #include "platform/desktop/runner/FileText.h"
+#include "platform/desktop/runner/FlowFolder.h"
+#include "platform/desktop/runner/StepJson.h"
+#include "platform/desktop/runner/StopSignals.h"
+#include "platform/desktop/runner/TempFolder.h"
 #include "platform/json/JsonRead.h"
 
 namespace desktop {
@@ -20,33 +24,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kServerStartSeconds = 10;
+// How often a flow looks whether the run was interrupted while it waits for its programs.
+constexpr double kStopPollSeconds = 0.05;
 
 using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
-// A private temporary folder (mode 0700), removed with its contents by the destructor.
-class TempFolder {
-public:
-    TempFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/tolvex-flow-XXXXXX";
-        if (mkdtemp(pattern.data())) m_path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        if (!m_path.empty()) fs::remove_all(m_path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    bool Ok() const { return !m_path.empty(); }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 // The port of the server's first line, "tolvex-devserver: listening on 127.0.0.1:PORT",
 // or 0 before it has written it whole.
@@ -63,12 +48,18 @@ int AnnouncedPort(const std::string& text) {
 }
 
 // Starts the development server on a free loopback port; its port, or 0 with `error`.
-int StartServer(const FlowSetting& setting, const std::string& control, const fs::path& log,
+int StartServer(const FlowSetting& setting, const TempFolder& temp, const fs::path& log,
                 ChildProcess& server, std::string& error) {
     ChildProcess::Command command;
-    command.vtArgs = {setting.strServerProgram, "--listen",  "127.0.0.1:0", "--data",
-                      setting.strDataFile,      "--control", control};
+    command.vtArgs = {setting.strServerProgram,
+                      "--listen",
+                      "127.0.0.1:0",
+                      "--data",
+                      setting.strDataFile,
+                      "--control",
+                      temp.Path() + "/control/socket"};
     command.strOutput = log.string();
+    command.nKeptFd = temp.LockFd();
     if (!server.Start(command, error)) return 0;
     const auto start = Clock::now();
     while (SecondsSince(start) < kServerStartSeconds) {
@@ -78,6 +69,7 @@ int StartServer(const FlowSetting& setting, const std::string& control, const fs
             error = "the development server did not start: " + text;
             return 0;
         }
+        if (setting.StopSignal()) return 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     error = "the development server did not start within 10 s";
@@ -91,22 +83,21 @@ std::vector<FlowStep> ReadSteps(const fs::path& file) {
         nlohmann::json step;
         std::string error;
         if (!jsonread::Parse(line, step, error) || !step.is_object()) continue;
-        FlowStep out;
-        out.strFile = step.value("file", "");
-        out.nLine = step.value("line", 0);
-        out.strCommand = step.value("command", "");
-        out.fStart = step.value("start", 0.0);
-        out.fSeconds = step.value("seconds", 0.0);
-        out.bPassed = step.value("status", "passed") == "passed";
-        out.strScreenshot = step.value("screenshot", "");
-        out.strBaseline = step.value("baseline", "");
-        out.bUpdated = step.value("updated", false);
-        out.strActual = step.value("actual", "");
-        out.strExpected = step.value("expected", "");
-        out.strDiff = step.value("diff", "");
-        steps.push_back(std::move(out));
+        steps.push_back(StepFromJson(step));
     }
     return steps;
+}
+
+// Every recording in the flow's folder (the flow's own record lines and --record), in name
+// order.
+std::vector<std::string> FindRecordings(const fs::path& folder) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".webp" && it->is_regular_file(ec))
+            found.push_back(it->path().string());
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 // The application's own lines about the script ("tolvex: ..."), which say what failed.
@@ -119,6 +110,20 @@ std::string FailureLines(const std::string& log) {
     return lines;
 }
 
+// The application's exit status, or none when the flow's time ran out or the run was
+// interrupted first.
+std::optional<int> WaitForApp(ChildProcess& app, const FlowSetting& setting) {
+    const auto started = Clock::now();
+    for (;;) {
+        if (const auto status = app.Wait(kStopPollSeconds)) return status;
+        if (setting.StopSignal() || SecondsSince(started) >= setting.fTimeout) return std::nullopt;
+    }
+}
+
+std::string InterruptedText(int signal) {
+    return std::string("interrupted by ") + StopSignalName(signal);
+}
+
 }  // namespace
 
 FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
@@ -126,32 +131,31 @@ FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
     FlowResult result;
     const fs::path folder = fs::absolute(fs::path(setting.strOutFolder) / flow.strId);
     result.strArtefacts = folder.string();
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-    fs::create_directories(folder, ec);
     const auto fail = [&](FlowResult::Status status, std::string message) {
         result.eStatus = status;
         result.strMessage = std::move(message);
         result.fSeconds = SecondsSince(start);
         return result;
     };
-    if (ec) return fail(FlowResult::Status::kError, folder.string() + ": " + ec.message());
+    std::string error;
+    if (!MakeFlowFolder(setting.strOutFolder, flow.strId, error))
+        return fail(FlowResult::Status::kError, error);
 
     TempFolder temp;
-    if (!temp.Ok()) return fail(FlowResult::Status::kError, "no temporary folder for the flow");
+    if (!temp.Ok()) return fail(FlowResult::Status::kError, temp.Error());
     std::vector<std::string> env = setting.vtEnv;
     env.push_back("TOLVEX_DATA_DIR=" + temp.Path() + "/data");
     env.push_back("TOLVEX_AUDIO=silent");
 
     ChildProcess server;
     if (setting.strServer.empty()) {
-        const std::string control = temp.Path() + "/control/socket";
-        std::string error;
-        const int port = StartServer(setting, control, folder / "server.log", server, error);
+        const int port = StartServer(setting, temp, folder / "server.log", server, error);
+        if (const int signal = setting.StopSignal())
+            return fail(FlowResult::Status::kInterrupted, InterruptedText(signal));
         if (port == 0) return fail(FlowResult::Status::kError, error);
         env.push_back("TOLVEX_SERVER_IP=127.0.0.1");
         env.push_back("TOLVEX_SERVER_PORT=" + std::to_string(port));
-        env.push_back("TOLVEX_DEVSERVER_CONTROL=" + control);
+        env.push_back("TOLVEX_DEVSERVER_CONTROL=" + temp.Path() + "/control/socket");
     } else {
         const size_t colon = setting.strServer.rfind(':');
         env.push_back("TOLVEX_SERVER_IP=" + setting.strServer.substr(0, colon));
@@ -163,6 +167,8 @@ FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
     command.vtArgs = {setting.strApp, "--headless",
                       "--script",     fs::absolute(flow.strPath).string(),
                       "--report",     folder.string()};
+    // The flow's tolvex.log holds the application's diagnostic lines too.
+    command.vtArgs.push_back("--verbose");
     const fs::path recording = folder / setting.strRecordName;
     if (!setting.strRecordName.empty())
         command.vtArgs.insert(command.vtArgs.end(), {"--record", recording.string()});
@@ -171,14 +177,17 @@ FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
     command.vtEnv = env;
     command.strFolder = folder.string();
     command.strOutput = (folder / "tolvex.log").string();
-    std::string error;
+    command.nKeptFd = temp.LockFd();
     if (!app.Start(command, error)) return fail(FlowResult::Status::kError, error);
-    const auto status = app.Wait(setting.fTimeout);
+    const auto status = WaitForApp(app, setting);
+    // The application first: it may still talk to its server while it ends.
     app.Stop();
     server.Stop();
 
+    std::error_code ec;
     result.strLog = FileText(folder / "tolvex.log");
     result.vtSteps = ReadSteps(folder / "steps.jsonl");
+    if (setting.strServer.empty()) result.strServerLog = FileText(folder / "server.log");
     if (fs::exists(folder / "failure.png", ec))
         result.strFailureShot = (folder / "failure.png").string();
     if (fs::exists(folder / "failure.json", ec))
@@ -189,7 +198,10 @@ FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
         else
             result.strRecording = recording.string();
     }
+    result.vtRecordings = FindRecordings(folder);
     const std::string said = FailureLines(result.strLog);
+    if (!status && setting.StopSignal())
+        return fail(FlowResult::Status::kInterrupted, InterruptedText(setting.StopSignal()));
     if (!status) {
         return fail(FlowResult::Status::kFailed,
                     "the flow did not end within " +

@@ -2,6 +2,9 @@
 // FlowRun: one flow in a fresh application process with a fresh data folder, against a
 // development server of its own (started from the data file on a free loopback port, its
 // control channel in a private folder, stopped after the flow) or the one the run names.
+#include <array>
+#include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,10 @@ struct FlowSetting {
     double fTimeout = 600;
     std::string strRecordName;     // each flow recorded as this file of its folder; empty: none
     bool bRecordFailures = false;  // and the recordings of flows that passed deleted
+    // The number of the signal that interrupts the run, 0 until one comes; none: never.
+    const std::atomic<int>* pStopSignal = nullptr;
+
+    int StopSignal() const { return pStopSignal ? pStopSignal->load() : 0; }
 };
 
 // One command as the application reported it ("steps.jsonl" of the flow's folder).
@@ -32,24 +39,31 @@ struct FlowStep {
     double fSeconds = 0;
     bool bPassed = true;
     std::string strScreenshot;  // a file of the flow's folder, or empty
-    // expect-screenshot: its baseline, whether it was written, and for a mismatch the
-    // pictures beside the report.
+    std::string strDump;
+    // expect-screenshot: its baseline, whether it was written, the share of pixels that
+    // differed and the share that may, the masks (x, y, width, height in pixels), and for a
+    // mismatch the pictures beside the report.
     std::string strBaseline;
     bool bUpdated = false;
+    std::optional<double> fShare, fTolerance;
+    std::vector<std::array<int, 4>> vtMasks;
     std::string strActual, strExpected, strDiff;
 };
 
 struct FlowResult {
-    enum class Status { kPassed, kFailed, kError };
+    // kInterrupted: the run was stopped by a signal while the flow ran, or before it began.
+    enum class Status { kPassed, kFailed, kError, kInterrupted };
     Status eStatus = Status::kError;
     double fSeconds = 0;
     std::string strMessage;    // for a failure: what the application said about it
     std::string strLog;        // the application's output
+    std::string strServerLog;  // the development server's, when the flow had one
     std::string strArtefacts;  // the flow's folder
     std::vector<FlowStep> vtSteps;
     std::string strFailureShot;  // the screenshot and dump taken at the failure, if any
     std::string strFailureDump;
-    std::string strRecording;  // the flow's recording, if one was made and kept
+    std::string strRecording;  // the flow's recording (--record), if one was made and kept
+    std::vector<std::string> vtRecordings;  // every recording in the flow's folder, in name order
 };
 
 FlowResult RunFlow(const Flow& flow, const FlowSetting& setting);

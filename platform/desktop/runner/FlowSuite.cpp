@@ -1,12 +1,14 @@
 #include "platform/desktop/runner/FlowSuite.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
-#include <map>
+#include <set>
 #include <sstream>
 
 #include "platform/desktop/runner/FileText.h"
 #include "platform/desktop/script/ScriptLoader.h"
+#include "util/Utf8.h"
 
 namespace desktop {
 
@@ -24,13 +26,56 @@ bool IsSubFlow(const fs::path& path) {
     return path.filename().string().starts_with('_');
 }
 
+// The report's class name: the flow's folder from the working folder, the suite's root
+// ("flows", "flows/e2e"); the folder's own name when it is the working folder itself or
+// lies outside it, never ".".
+std::string ClassName(const fs::path& path) {
+    std::error_code ec;
+    const fs::path folder = fs::absolute(path, ec).parent_path().lexically_normal();
+    const fs::path relative = folder.lexically_relative(fs::current_path(ec));
+    if (!relative.empty() && relative != "." && *relative.begin() != "..") return relative.string();
+    const std::string name = folder.filename().string();
+    return name.empty() ? folder.string() : name;
+}
+
 Flow MakeFlow(const fs::path& path) {
     Flow flow;
     flow.strPath = path.string();
     flow.strName = path.stem().string();
-    flow.strFolder = path.has_parent_path() ? path.parent_path().string() : ".";
+    flow.strFolder = ClassName(path);
     flow.vtTags = ReadTags(FileText(flow.strPath));
     return flow;
+}
+
+// A folder name for a flow's file name: its letters, digits, "-", "_", "." and non-ASCII
+// characters, anything else (and every leading dot) as "_", so it is never ".", "..",
+// empty, hidden or a path.
+std::string PlainName(const std::string& name) {
+    std::string plain = ToValidUtf8(name);
+    for (char& c : plain) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80 && !std::isalnum(byte) && c != '-' && c != '_' && c != '.') c = '_';
+    }
+    for (char& c : plain) {
+        if (c != '.') break;
+        c = '_';
+    }
+    return plain.empty() ? "flow" : plain;
+}
+
+// Each flow's id: its plain name, or when another flow has that name too, the name with
+// the first "-N" (from 2) that no flow of the suite has, so every id is unique in any order.
+void AssignIds(std::vector<Flow>& flows) {
+    std::set<std::string> taken;
+    for (Flow& flow : flows) taken.insert(flow.strId = PlainName(flow.strName));
+    std::set<std::string> seen;
+    for (Flow& flow : flows) {
+        if (seen.insert(flow.strId).second) continue;
+        std::string id;
+        for (int n = 2; taken.contains(id = flow.strId + "-" + std::to_string(n));) ++n;
+        taken.insert(id);
+        flow.strId = std::move(id);
+    }
 }
 
 }  // namespace
@@ -81,11 +126,7 @@ std::vector<Flow> CollectFlows(const std::vector<std::string>& paths, std::strin
             flows.push_back(MakeFlow(path));
         }
     }
-    std::map<std::string, int> seen;
-    for (Flow& flow : flows) {
-        const int n = ++seen[flow.strName];
-        flow.strId = n == 1 ? flow.strName : flow.strName + "-" + std::to_string(n);
-    }
+    AssignIds(flows);
     return flows;
 }
 

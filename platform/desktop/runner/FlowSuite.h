@@ -11,7 +11,8 @@ struct Flow {
     std::string strPath;    // as found: the folder given joined with the file's name
     std::string strName;    // the file's name without ".tvs"
     std::string strFolder;  // the folder it lies in, as the report's class name
-    std::string strId;      // unique within the suite: the name, numbered when repeated
+    std::string
+        strId;  // its folder's name below --out: the name made plain, numbered when repeated
     std::vector<std::string> vtTags;
 };
 

@@ -1,9 +1,13 @@
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 
 #include "platform/desktop/runner/FileText.h"
+#include "platform/desktop/runner/HtmlReportPage.h"
 #include "platform/desktop/runner/Markup.h"
+#include "platform/desktop/runner/NodeDumpTree.h"
+#include "platform/desktop/runner/ReportFiles.h"
 #include "platform/desktop/runner/SuiteResult.h"
 #include "util/ReplaceFile.h"
 
@@ -13,134 +17,208 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kStyle = R"(
-body { font: 14px/1.4 system-ui, sans-serif; margin: 2em; color: #222; }
-h1 { font-size: 1.4em; } .sum { margin-bottom: 1.5em; }
-details { border: 1px solid #ccc; border-radius: 6px; margin: .6em 0; padding: .4em .8em; }
-summary { cursor: pointer; font-weight: 600; }
-.passed { color: #17752d; } .failed, .error { color: #b3261e; }
-.badge { display: inline-block; min-width: 4em; }
-pre { background: #f5f5f5; padding: .6em; overflow: auto; max-height: 30em; white-space: pre-wrap; }
-table { border-collapse: collapse; margin: .5em 0; } td, th { padding: .15em .6em; text-align: left; }
-tr.failed td { background: #fde8e6; } td.num { text-align: right; font-variant-numeric: tabular-nums; }
-figure { display: inline-block; margin: .4em; vertical-align: top; }
-.mismatch { display: flex; gap: .4em; align-items: flex-start; }
-img { max-width: 270px; border: 1px solid #aaa; } figcaption { font-size: .85em; color: #555; }
-)";
-
-std::string Base64(const std::string& bytes) {
-    static const char* kAlphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t n = std::min<size_t>(3, bytes.size() - i);
-        unsigned value = 0;
-        for (size_t k = 0; k < 3; ++k)
-            value = value << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0);
-        for (size_t k = 0; k < 4; ++k)
-            out += k <= n ? kAlphabet[(value >> (18 - 6 * k)) & 63] : '=';
-    }
-    return out;
-}
-
 std::string Seconds(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f s", seconds);
     return text;
 }
 
-const char* StatusWord(FlowResult::Status status) {
-    switch (status) {
-        case FlowResult::Status::kPassed:
-            return "passed";
-        case FlowResult::Status::kFailed:
-            return "failed";
-        case FlowResult::Status::kError:
-            return "error";
-    }
-    return "error";
+// A share as a percentage with the digits it needs: 0.0545 %, 12.5 %, 0 %.
+std::string Percent(double share) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g %%", share * 100);
+    return text;
 }
 
-// A picture of the flow's folder, inline, so the page needs nothing beside it (browsers
-// play an animated WebP in an img as they show a PNG).
-void Picture(std::ostringstream& html, const fs::path& file, const std::string& caption,
-             const char* type = "image/png") {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return;
-    html << "<figure><img alt=\"" << EscapeMarkup(caption) << "\" src=\"data:" << type << ";base64,"
-         << Base64(FileText(file)) << "\"><figcaption>" << EscapeMarkup(caption)
-         << "</figcaption></figure>\n";
+// The pixel size of a PNG from its header, or 0 x 0.
+std::pair<int, int> PngSize(const fs::path& file) {
+    const std::string head = FileText(file).substr(0, 24);
+    if (head.size() < 24 || head.compare(1, 3, "PNG") != 0) return {0, 0};
+    const auto word = [&](size_t at) {
+        int value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value = value << 8 | static_cast<unsigned char>(head[at + i]);
+        return value;
+    };
+    return {word(16), word(20)};
 }
 
-void FlowSection(std::ostringstream& html, const FlowOutcome& outcome) {
-    const FlowResult& result = outcome.result;
-    const char* status = StatusWord(result.eStatus);
-    html << "<details" << (result.eStatus == FlowResult::Status::kPassed ? "" : " open")
-         << "><summary><span class=\"badge " << status << "\">" << status << "</span> "
-         << EscapeMarkup(outcome.flow.strPath) << " — " << Seconds(result.fSeconds)
-         << "</summary>\n";
-    if (!result.strMessage.empty())
-        html << "<pre>" << EscapeMarkup(result.strMessage) << "</pre>\n";
-    if (!result.strFailureShot.empty()) {
-        html << "<h4>At the failure</h4>\n";
-        Picture(html, result.strFailureShot, "the screen at the failing line");
-        if (!result.strFailureDump.empty())
-            html << "<details><summary>node dump</summary><pre>"
-                 << EscapeMarkup(FileText(result.strFailureDump)) << "</pre></details>\n";
+class Page {
+public:
+    explicit Page(ReportFiles& files) : m_files(files) {}
+
+    void Flow(const FlowOutcome& outcome);
+    std::string Html() const { return m_html.str(); }
+
+private:
+    // A picture that opens at full size on a click; nothing when it cannot be read.
+    void Picture(const fs::path& file, const std::string& caption);
+    void Mismatch(const FlowStep& step);
+    void FailureScene(const FlowResult& result);
+    void Steps(const FlowResult& result);
+    void Fold(const char* title, const std::string& text);
+
+    ReportFiles& m_files;
+    std::ostringstream m_html;
+};
+
+void Page::Picture(const fs::path& file, const std::string& caption) {
+    const std::string source = m_files.ImageSource(file);
+    if (source.empty()) return;
+    m_html << "<figure><img class=\"zoom\" loading=\"lazy\" alt=\"" << EscapeMarkup(caption)
+           << "\" " << source << "><figcaption>" << EscapeMarkup(caption)
+           << "</figcaption></figure>\n";
+}
+
+void Page::Mismatch(const FlowStep& step) {
+    m_html << "<div class=\"mismatch\"><h4>" << Percent(step.fShare.value_or(0))
+           << " of the pixels differ (tolerance " << Percent(step.fTolerance.value_or(0))
+           << ")</h4>\n<p><code>" << EscapeMarkup(step.strCommand) << "</code> ("
+           << EscapeMarkup(fs::path(step.strFile).filename().string()) << " line " << step.nLine
+           << ")</p>\n";
+    const std::string expected = m_files.ImageSource(step.strExpected);
+    const std::string actual = m_files.ImageSource(step.strActual);
+    if (!expected.empty() && !actual.empty()) {
+        // The actual picture over the expected one, the same pixels under each other: the
+        // slider moves the cut between them, Blink shows one then the other.
+        m_html << "<div class=\"compare\"><div class=\"stage\"><img class=\"expected\" "
+                  "alt=\"expected\" "
+               << expected << "><img class=\"actual\" alt=\"actual\" " << actual
+               << "><div class=\"cut\"></div>";
+        const auto [width, height] = PngSize(step.strExpected);
+        if (width > 0 && height > 0)
+            for (const auto& [x, y, w, h] : step.vtMasks) {
+                char style[160];
+                std::snprintf(
+                    style, sizeof style, "left:%.3f%%;top:%.3f%%;width:%.3f%%;height:%.3f%%",
+                    100.0 * x / width, 100.0 * y / height, 100.0 * w / width, 100.0 * h / height);
+                m_html << "<div class=\"mask\" title=\"masked\" style=\"" << style << "\"></div>";
+            }
+        m_html << "</div>\n<div class=\"controls\"><span>actual</span><input class=\"slider\" "
+                  "type=\"range\" min=\"0\" max=\"100\" value=\"50\" aria-label=\"actual or "
+                  "expected\"><span>expected</span><button class=\"blink\" "
+                  "type=\"button\">Blink</button></div></div>\n";
     }
-    if (!result.strRecording.empty()) {
-        html << "<h4>Recording</h4>\n";
-        Picture(html, result.strRecording, fs::path(result.strRecording).filename().string(),
-                "image/webp");
-    }
-    if (!result.vtSteps.empty()) {
-        html << "<table><tr><th>file</th><th>line</th><th>command</th><th>start</th>"
-                "<th>time</th></tr>\n";
-        for (const FlowStep& step : result.vtSteps)
-            html << "<tr class=\"" << (step.bPassed ? "passed" : "failed") << "\"><td>"
-                 << EscapeMarkup(fs::path(step.strFile).filename().string())
-                 << "</td><td class=\"num\">" << step.nLine << "</td><td><code>"
-                 << EscapeMarkup(step.strCommand) << "</code></td><td class=\"num\">"
-                 << Seconds(step.fStart) << "</td><td class=\"num\">" << Seconds(step.fSeconds)
-                 << "</td></tr>\n";
-        html << "</table>\n";
-        const fs::path folder(result.strArtefacts);
-        for (const FlowStep& step : result.vtSteps) {
-            const std::string line = " (line " + std::to_string(step.nLine) + ")";
+    Picture(step.strExpected, "expected");
+    Picture(step.strActual, "actual");
+    Picture(step.strDiff, "diff");
+    m_html << "</div>\n";
+}
+
+void Page::FailureScene(const FlowResult& result) {
+    if (result.strFailureShot.empty() && result.strFailureDump.empty()) return;
+    m_html << "<h4>At the failure</h4>\n";
+    if (!result.strFailureShot.empty())
+        Picture(result.strFailureShot, "the screen at the failing line");
+    if (result.strFailureDump.empty()) return;
+    DumpTarget target;
+    for (const FlowStep& step : result.vtSteps)
+        if (!step.bPassed) target = TargetOfCommand(step.strCommand);
+    int marked = 0;
+    const std::string tree = NodeDumpHtml(FileText(result.strFailureDump), target, marked);
+    m_html << "<details class=\"fold dump\" open><summary>node dump"
+           << (marked           ? ", the node the failing line looked for marked"
+               : target.Empty() ? ""
+                                : ": the node the failing line looked for is not in it")
+           << "</summary>\n"
+           << tree << "</details>\n";
+}
+
+void Page::Steps(const FlowResult& result) {
+    if (result.vtSteps.empty()) return;
+    m_html << "<table class=\"steps\"><tr><th>file</th><th>line</th><th>command</th><th>start</th>"
+              "<th>time</th><th>screen</th></tr>\n";
+    const fs::path folder(result.strArtefacts);
+    for (const FlowStep& step : result.vtSteps) {
+        m_html << "<tr class=\"" << (step.bPassed ? "passed" : "failed") << "\"><td>"
+               << EscapeMarkup(fs::path(step.strFile).filename().string())
+               << "</td><td class=\"num\">" << step.nLine << "</td><td><code>"
+               << EscapeMarkup(step.strCommand) << "</code></td><td class=\"num\">"
+               << Seconds(step.fStart) << "</td><td class=\"num\">" << Seconds(step.fSeconds)
+               << "</td><td>";
+        if (!step.strScreenshot.empty()) {
             const fs::path shot = folder / step.strScreenshot;
-            // The failure's own picture is shown above already.
-            if (!step.strScreenshot.empty() && shot != fs::path(result.strFailureShot))
-                Picture(html, shot, shot.filename().string() + line);
-            if (step.strDiff.empty()) continue;
-            // A screenshot unlike its baseline: what was shown, what was expected, and
-            // where they differ (masks hatched), side by side.
-            html << "<h4>Unlike its baseline: <code>" << EscapeMarkup(step.strCommand) << "</code>"
-                 << EscapeMarkup(line) << "</h4>\n<div class=\"mismatch\">\n";
-            Picture(html, folder / step.strActual, "actual");
-            Picture(html, folder / step.strExpected, "expected");
-            Picture(html, folder / step.strDiff, "diff");
-            html << "</div>\n";
+            const std::string source = m_files.ImageSource(shot);
+            if (!source.empty())
+                m_html << "<img class=\"zoom\" loading=\"lazy\" alt=\""
+                       << EscapeMarkup(shot.filename().string()) << "\" " << source << ">";
         }
+        m_html << "</td></tr>\n";
     }
-    html << "<details><summary>application log</summary><pre>" << EscapeMarkup(result.strLog)
-         << "</pre></details>\n</details>\n";
+    m_html << "</table>\n";
+}
+
+void Page::Fold(const char* title, const std::string& text) {
+    m_html << "<details class=\"fold\"><summary>" << title << "</summary><pre>"
+           << EscapeMarkup(text) << "</pre></details>\n";
+}
+
+void Page::Flow(const FlowOutcome& outcome) {
+    const FlowResult& result = outcome.result;
+    const char* status = StatusName(result.eStatus);
+    const bool passed = result.eStatus == FlowResult::Status::kPassed;
+    m_html << "<details class=\"flow " << status << "\"" << (passed ? "" : " open")
+           << "><summary><span class=\"badge " << status << "\">" << status << "</span> "
+           << EscapeMarkup(outcome.flow.strPath) << " — " << Seconds(result.fSeconds)
+           << "</summary>\n";
+    if (!result.strMessage.empty())
+        m_html << "<pre class=\"message\">" << EscapeMarkup(result.strMessage) << "</pre>\n";
+    for (const FlowStep& step : result.vtSteps)
+        if (!step.strDiff.empty()) Mismatch(step);
+    FailureScene(result);
+    Steps(result);
+    if (!result.vtRecordings.empty()) {
+        m_html << "<h4>Recordings</h4>\n";
+        for (const std::string& file : result.vtRecordings)
+            Picture(file, fs::path(file).filename().string());
+    }
+    Fold("application log", result.strLog);
+    if (!result.strServerLog.empty()) Fold("server log", result.strServerLog);
+    m_html << "</details>\n";
+}
+
+std::string PageHtml(const SuiteResult& suite, ReportFiles& files) {
+    Page page(files);
+    // Failures first, each group in the suite's order: the page opens on what needs a look.
+    std::vector<const FlowOutcome*> order;
+    for (const FlowOutcome& outcome : suite.vtFlows) order.push_back(&outcome);
+    std::stable_partition(order.begin(), order.end(), [](const FlowOutcome* outcome) {
+        return outcome->result.eStatus != FlowResult::Status::kPassed;
+    });
+    for (const FlowOutcome* outcome : order) page.Flow(*outcome);
+
+    const int interrupted = suite.Count(FlowResult::Status::kInterrupted);
+    std::ostringstream html;
+    html << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+            "<title>Tolvex flows</title><style>"
+         << kReportStyle << "</style></head><body>\n<h1>Tolvex flows</h1>\n<p class=\"sum\">"
+         << suite.Count(FlowResult::Status::kPassed) << " passed, "
+         << suite.Count(FlowResult::Status::kFailed) << " failed, "
+         << suite.Count(FlowResult::Status::kError) << " with a script error, "
+         << (interrupted ? std::to_string(interrupted) + " interrupted, " : "") << "in "
+         << Seconds(suite.fSeconds) << " (started " << EscapeMarkup(suite.strStarted) << ")</p>\n"
+         << page.Html() << "<dialog id=\"full\"><img id=\"full-img\" alt=\"\"></dialog>\n"
+         << files.EmbeddedTable() << "<script>" << kReportScript << "</script>\n</body></html>\n";
+    return html.str();
 }
 
 }  // namespace
 
 bool WriteHtmlReport(const SuiteResult& suite, const std::string& folder, std::string& error) {
-    std::ostringstream html;
-    html << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-            "<title>Tolvex flows</title><style>"
-         << kStyle << "</style></head><body>\n<h1>Tolvex flows</h1>\n<p class=\"sum\">"
-         << suite.Count(FlowResult::Status::kPassed) << " passed, "
-         << suite.Count(FlowResult::Status::kFailed) << " failed, "
-         << suite.Count(FlowResult::Status::kError) << " with a script error, in "
-         << Seconds(suite.fSeconds) << " (started " << EscapeMarkup(suite.strStarted) << ")</p>\n";
-    for (const FlowOutcome& outcome : suite.vtFlows) FlowSection(html, outcome);
-    html << "</body></html>\n";
-    return ReplaceFile((fs::path(folder) / "index.html").string(), html.str(), error);
+    ReportFiles files{fs::absolute(folder)};
+    const std::string html = PageHtml(suite, files);
+    if (!files.Error().empty()) {
+        error = files.Error();
+        return false;
+    }
+    if (!ReplaceFile((fs::path(folder) / "index.html").string(), html, error)) return false;
+    files.RemoveUnused();
+    return true;
+}
+
+bool WriteHtmlPage(const SuiteResult& suite, const std::string& file, std::string& error) {
+    ReportFiles files{fs::path()};
+    return ReplaceFile(file, PageHtml(suite, files), error);
 }
 
 }  // namespace desktop

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/desktop/runner/SuiteShard.h"
 #include "platform/desktop/script/ScreenSize.h"
 
 namespace desktop {
@@ -15,7 +16,9 @@ const char* const kRunnerUsage =
     "  --tags A,B            only flows tagged with one of these (\"# tags: a, b\" first line)\n"
     "  --exclude-tags A,B    leave out flows tagged with one of these\n"
     "  --junit FILE          a JUnit XML report\n"
-    "  --html DIR            a self-contained HTML report, DIR/index.html\n"
+    "  --html DIR            an HTML report, DIR/index.html with its pictures and\n"
+    "                        recordings beside it (DIR/files/, one file per picture)\n"
+    "  --html-single FILE    the HTML report as one self-contained page\n"
     "  --out DIR             screenshots, dumps and logs of each flow (default: the HTML\n"
     "                        folder, or out/flows)\n"
     "  --data FILE           the development server's data file (default: the demo data)\n"
@@ -28,8 +31,22 @@ const char* const kRunnerUsage =
     "                        baselines compared are the flow's baselines/WxH/\n"
     "  --update-baselines    every expect-screenshot that runs writes the screen as its\n"
     "                        baseline instead of comparing; the written ones are listed\n"
+    "  --screenshots steps   a screenshot after every step that changed the screen, shown\n"
+    "                        with its step in the HTML report\n"
+    "  --shard K/N           run only the K-th of N parts of the suite (each flow in one\n"
+    "                        part, the same parts for the same flow files)\n"
+    "  --durations FILE      balance the parts by the flows' times in an earlier run (its\n"
+    "                        durations.json; every run writes one, and results.json, into\n"
+    "                        its --out folder)\n"
     "Exit status: 0 when every flow passed, 1 when one failed, 2 for a usage or script error\n"
-    "(every flow is parsed before any runs).\n";
+    "(every flow is parsed before any runs), 128 + N when signal N stopped the run.\n"
+    "\n"
+    "usage: tolvex test merge [--junit FILE] [--html DIR] [--html-single FILE] [--out DIR]\n"
+    "                         OUT_DIR...\n"
+    "Joins the results of several runs (the shards of one suite: their --out folders) into\n"
+    "one JUnit and one HTML report; --out writes the joined results.json and durations.json.\n"
+    "Exit status: 0 when every merged flow passed, 1 when one failed, 2 for a usage error or\n"
+    "an unreadable results.json.\n";
 
 namespace {
 
@@ -80,7 +97,8 @@ RunnerOptionsOutcome ParseRunnerOptions(const std::vector<std::string>& args,
         const bool takesValue = a == "-j" || a == "--tags" || a == "--exclude-tags" ||
                                 a == "--junit" || a == "--html" || a == "--out" || a == "--data" ||
                                 a == "--server" || a == "--flow-timeout" || a == "--record" ||
-                                a == "--size";
+                                a == "--size" || a == "--html-single" || a == "--shard" ||
+                                a == "--durations" || a == "--screenshots";
         if (!takesValue) return fail("unknown option " + a);
         if (i + 1 >= args.size()) return fail(a + " needs a value");
         const std::string& value = args[++i];
@@ -100,6 +118,18 @@ RunnerOptionsOutcome ParseRunnerOptions(const std::vector<std::string>& args,
             options.strJUnitFile = value;
         } else if (a == "--html") {
             options.strHtmlFolder = value;
+        } else if (a == "--html-single") {
+            options.strHtmlPage = value;
+        } else if (a == "--shard") {
+            ShardSpec shard;
+            if (!ParseShard(value, shard, error)) return RunnerOptionsOutcome::kError;
+            options.nShard = shard.nIndex;
+            options.nShards = shard.nCount;
+        } else if (a == "--durations") {
+            options.strDurations = value;
+        } else if (a == "--screenshots") {
+            if (value != "steps") return fail("--screenshots expects steps, not " + value);
+            options.bStepScreenshots = true;
         } else if (a == "--out") {
             options.strOutFolder = value;
         } else if (a == "--data") {

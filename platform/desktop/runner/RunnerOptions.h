@@ -11,7 +11,8 @@ struct RunnerOptions {
     std::vector<std::string> vtTags;         // run only flows with one of these
     std::vector<std::string> vtExcludeTags;  // and none of these
     std::string strJUnitFile;
-    std::string strHtmlFolder;
+    std::string strHtmlFolder;  // DIR/index.html, its pictures beside it in DIR/files/
+    std::string strHtmlPage;    // one self-contained page
     std::string strOutFolder;   // the flows' artefacts; default: the HTML folder, or "out/flows"
     std::string strDataFile;    // the development server's data; default: the demo data
     std::string strServer;      // IP:PORT of a server to use instead of starting one per flow
@@ -20,6 +21,9 @@ struct RunnerOptions {
     bool bRecordFailures = false;   // keep the recordings of failed flows only
     std::string strSize;            // WxH of every application's screen; empty: its default
     bool bUpdateBaselines = false;  // every expect-screenshot writes its baseline
+    bool bStepScreenshots = false;  // a screenshot after every step that changed the screen
+    int nShard = 1, nShards = 1;    // run the K-th of N parts of the suite
+    std::string strDurations;       // a durations.json that balances the parts
 };
 
 // The recordings' name when --record-failures comes without --record.

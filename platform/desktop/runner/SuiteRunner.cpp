@@ -29,6 +29,8 @@ const char* Word(FlowResult::Status status) {
             return "FAIL ";
         case FlowResult::Status::kError:
             return "ERROR";
+        case FlowResult::Status::kInterrupted:
+            return "INTR ";
     }
     return "ERROR";
 }
@@ -63,12 +65,18 @@ SuiteResult RunSuite(const std::vector<Flow>& flows, const FlowSetting& setting,
                      std::FILE* out) {
     SuiteResult suite;
     suite.strStarted = LocalTimestamp();
-    suite.vtFlows.resize(flows.size());
+    // Each stays so when an interruption keeps it from running.
+    for (const Flow& flow : flows) {
+        FlowResult notRun;
+        notRun.eStatus = FlowResult::Status::kInterrupted;
+        notRun.strMessage = "not run: the run was interrupted";
+        suite.vtFlows.push_back({flow, std::move(notRun)});
+    }
     const auto start = std::chrono::steady_clock::now();
     std::atomic<size_t> next{0};
     std::mutex printing;
     const auto work = [&] {
-        for (size_t i; (i = next++) < flows.size();) {
+        for (size_t i; !setting.StopSignal() && (i = next++) < flows.size();) {
             FlowOutcome outcome{flows[i], RunFlow(flows[i], setting)};
             std::lock_guard lock(printing);
             PrintFinished(out, outcome);

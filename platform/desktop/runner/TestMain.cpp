@@ -9,14 +9,27 @@
 #include <thread>
 #include <vector>
 
+#include "platform/desktop/runner/FlowFolder.h"
 #include "platform/desktop/runner/FlowSuite.h"
+#include "platform/desktop/runner/MergeCommand.h"
+#include "platform/desktop/runner/OutFolderLock.h"
 #include "platform/desktop/runner/RunnerOptions.h"
+#include "platform/desktop/runner/StopSignals.h"
+#include "platform/desktop/runner/SuiteReports.h"
 #include "platform/desktop/runner/SuiteRunner.h"
+#include "platform/desktop/runner/SuiteShard.h"
+#include "platform/desktop/runner/TempFolder.h"
 
 namespace {
 
 int UsageError(const std::string& why) {
     std::fprintf(stderr, "tolvex test: %s\n(tolvex test --help lists the options)\n", why.c_str());
+    return 2;
+}
+
+// A run refused for what it found (another runner, a folder in the way), not for its options.
+int Refused(const std::string& why) {
+    std::fprintf(stderr, "tolvex test: %s\n", why.c_str());
     return 2;
 }
 
@@ -43,15 +56,13 @@ std::vector<std::string> ReadSettings(const std::string& file, std::string& erro
     return settings;
 }
 
-// The folder a report goes into, made when missing.
-void MakeFolder(const std::filesystem::path& folder) {
-    std::error_code ec;
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "merge")
+        return desktop::RunMerge({argv + 2, argv + argc}, stdout);
+    // Before any thread starts, so that every one of them leaves the signals to it.
+    const desktop::StopSignals stop;
     desktop::RunnerOptions options;
     std::string error;
     switch (desktop::ParseRunnerOptions({argv + 1, argv + argc}, options, error)) {
@@ -77,6 +88,8 @@ int main(int argc, char** argv) {
     setting.bRecordFailures = options.bRecordFailures;
     if (!options.strSize.empty()) setting.vtAppOptions = {"--size", options.strSize};
     if (options.bUpdateBaselines) setting.vtAppOptions.push_back("--update-baselines");
+    if (options.bStepScreenshots)
+        setting.vtAppOptions.insert(setting.vtAppOptions.end(), {"--screenshots", "steps"});
     setting.strOutFolder = !options.strOutFolder.empty()    ? options.strOutFolder
                            : !options.strHtmlFolder.empty() ? options.strHtmlFolder
                                                             : "out/flows";
@@ -102,40 +115,59 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    desktop::FlowDurations durations;
+    if (!options.strDurations.empty() &&
+        !desktop::ReadDurations(options.strDurations, durations, error))
+        return UsageError(error);
+    const std::vector<size_t> picked =
+        desktop::PickShard(flows, {options.nShard, options.nShards}, durations);
+    std::vector<desktop::Flow> part;
+    for (size_t i : picked) part.push_back(flows[i]);
+    if (options.nShards > 1)
+        std::printf("Shard %d of %d: %zu of the suite's %zu flows.\n", options.nShard,
+                    options.nShards, part.size(), flows.size());
+    flows = std::move(part);
+
+    desktop::OutFolderLock outLock;
+    if (!outLock.Take(setting.strOutFolder, error)) return Refused(error);
+    const auto inTheWay = desktop::FlowFoldersInTheWay(flows, setting.strOutFolder);
+    if (!inTheWay.empty()) {
+        for (const std::string& line : inTheWay) Refused(line);
+        return Refused("the folders above are not the runner's to replace; none ran");
+    }
+    if (const int removed = desktop::RemoveAbandonedTempFolders())
+        std::printf("Removed %d temporary folder%s left by a runner that was killed.\n", removed,
+                    removed == 1 ? "" : "s");
+    setting.pStopSignal = &stop.Received();
+
     const int jobs = options.nJobs > 0
                          ? options.nJobs
                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::printf("Running %zu flow%s, %d at once.\n", flows.size(), flows.size() == 1 ? "" : "s",
                 std::min<int>(jobs, static_cast<int>(flows.size())));
     std::fflush(stdout);
-    const desktop::SuiteResult suite = desktop::RunSuite(flows, setting, jobs, stdout);
+    desktop::SuiteResult suite = desktop::RunSuite(flows, setting, jobs, stdout);
+    for (size_t i = 0; i < suite.vtFlows.size(); ++i)
+        suite.vtFlows[i].nOrder = static_cast<int>(picked[i]);
 
-    int status = 0;
-    if (!options.strJUnitFile.empty())
-        MakeFolder(std::filesystem::path(options.strJUnitFile).parent_path());
-    if (!options.strHtmlFolder.empty()) MakeFolder(options.strHtmlFolder);
-    if (!options.strJUnitFile.empty() &&
-        !desktop::WriteJUnitReport(suite, options.strJUnitFile, error)) {
-        std::fprintf(stderr, "tolvex test: the JUnit report: %s\n", error.c_str());
-        status = 2;
-    }
-    if (!options.strHtmlFolder.empty() &&
-        !desktop::WriteHtmlReport(suite, options.strHtmlFolder, error)) {
-        std::fprintf(stderr, "tolvex test: the HTML report: %s\n", error.c_str());
-        status = 2;
-    }
     const int passed = suite.Count(desktop::FlowResult::Status::kPassed);
     const int failed = suite.Count(desktop::FlowResult::Status::kFailed);
     const int scriptErrors = suite.Count(desktop::FlowResult::Status::kError);
+    const int interrupted = suite.Count(desktop::FlowResult::Status::kInterrupted);
     if (scriptErrors)
         std::printf("%d flow%s ended with a script error.\n", scriptErrors,
                     scriptErrors == 1 ? "" : "s");
-    std::printf("flows: %d passed, %d failed (%.1f s)\n", passed, failed + scriptErrors,
-                suite.fSeconds);
-    if (!options.strJUnitFile.empty())
-        std::printf("JUnit report: %s\n", options.strJUnitFile.c_str());
-    if (!options.strHtmlFolder.empty())
-        std::printf("HTML report: %s/index.html\n", options.strHtmlFolder.c_str());
-    if (status) return status;
-    return scriptErrors ? 2 : failed ? 1 : 0;
+    const std::string cut = interrupted ? ", " + std::to_string(interrupted) + " interrupted" : "";
+    std::printf("flows: %d passed, %d failed%s (%.1f s)\n", passed, failed + scriptErrors,
+                cut.c_str(), suite.fSeconds);
+    const bool reported = desktop::WriteSuiteReports(
+        suite,
+        {options.strJUnitFile, options.strHtmlFolder, options.strHtmlPage, setting.strOutFolder},
+        stdout);
+    std::fflush(stdout);
+    if (const int signal = setting.StopSignal()) {
+        std::fprintf(stderr, "tolvex test: interrupted by %s\n", desktop::StopSignalName(signal));
+        return 128 + signal;
+    }
+    return reported ? desktop::SuiteStatus(suite) : 2;
 }

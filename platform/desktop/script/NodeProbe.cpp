@@ -113,8 +113,17 @@ nlohmann::json TreeOf(const engine::Node& node, engine::Size screen) {
 
 }  // namespace
 
-std::string DumpTree(const engine::Node& root, engine::Size screen) {
-    return TreeOf(root, screen).dump(2);
+std::string DumpTree(const engine::Node& root, engine::Size screen,
+                     const std::vector<ShadeNotice>& shade) {
+    nlohmann::json tree = TreeOf(root, screen);
+    nlohmann::json notices = nlohmann::json::array();
+    for (const ShadeNotice& notice : shade) {
+        nlohmann::json texts = nlohmann::json::array();
+        for (const std::string& text : notice.vtTexts) texts.push_back(ToValidUtf8(text));
+        notices.push_back({{"texts", std::move(texts)}, {"posted", notice.nPosted}});
+    }
+    tree["shade"] = std::move(notices);
+    return tree.dump(2);
 }
 
 }  // namespace desktop

@@ -3,7 +3,9 @@
 // kind is it; and the whole tree as JSON. A password field gives its mask, never its
 // text. UI thread only.
 #include <string>
+#include <vector>
 
+#include "platform/desktop/script/ScriptHost.h"
 #include "platform/engine/geometry/Size.h"
 
 namespace engine {
@@ -36,7 +38,9 @@ const char* KindOf(const engine::Node& node);
 
 // name, tag, kind, visible, bright, touch enabled, text, position and size (the box in
 // design points, from the bottom-left), shown, children. Names and texts that are not
-// UTF-8 carry U+FFFD in place of their bad bytes. The JSON text, indented by two.
-std::string DumpTree(const engine::Node& root, engine::Size screen);
+// UTF-8 carry U+FFFD in place of their bad bytes. The root also carries the shade's
+// notifications ("shade": texts and times posted). The JSON text, indented by two.
+std::string DumpTree(const engine::Node& root, engine::Size screen,
+                     const std::vector<ShadeNotice>& shade);
 
 }  // namespace desktop

@@ -1,6 +1,7 @@
 #pragma once
 // ScriptHost: what the script runner needs of the desktop loop that runs it.
 #include <string>
+#include <vector>
 
 #include "platform/desktop/baseline/Picture.h"
 #include "platform/engine/geometry/Size.h"
@@ -10,6 +11,12 @@ class UiEngine;
 }
 
 namespace desktop {
+
+// A notification as the system's shade keeps it: its three texts, how often it was posted.
+struct ShadeNotice {
+    std::vector<std::string> vtTexts;
+    int nPosted = 0;
+};
 
 class ScriptHost {
 public:
@@ -35,6 +42,8 @@ public:
     virtual baseline::Picture Capture() = 0;
     // The application ended by its own path.
     virtual bool HasApplicationEnded() = 0;
+    // The notifications the shade keeps for the application, newest first.
+    virtual std::vector<ShadeNotice> Shade() = 0;
 };
 
 }  // namespace desktop

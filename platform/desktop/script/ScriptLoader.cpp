@@ -1,15 +1,10 @@
 #include "platform/desktop/script/ScriptLoader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 
 #include "platform/desktop/script/ScriptVariables.h"
+#include "util/RegularFile.h"
 
 namespace desktop {
 
@@ -18,6 +13,9 @@ const char* const kControlSocketVariable = "TOLVEX_DEVSERVER_CONTROL";
 namespace {
 
 namespace fs = std::filesystem;
+
+// A flow of a hundred thousand lines is some 4 MiB; a larger file is no flow.
+constexpr size_t kMaxScriptFileBytes = 16 * 1024 * 1024;
 
 struct Loading {
     std::vector<ScriptCommand> vtCommands;
@@ -32,26 +30,9 @@ std::string FileAndLine(const ScriptCommand& command) {
 // The script's text; false with the reason when it is not a regular file that reads.
 // Opened without blocking, so a FIFO in its place is refused instead of waiting for a writer.
 bool ReadFile(const fs::path& file, std::string& text, std::string& error) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::string("cannot open: ") + std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (!ok) error = "not a regular file";
-    for (char buffer[65536]; ok;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n > 0) {
-            text.append(buffer, static_cast<size_t>(n));
-        } else if (errno != EINTR) {
-            error = std::string("cannot read: ") + std::strerror(errno);
-            ok = false;
-        }
-    }
-    ::close(fd);
-    return ok;
+    const CReadResult read = ReadRegularFile(file.string(), kMaxScriptFileBytes, text);
+    error = read.m_strReason;
+    return static_cast<bool>(read);
 }
 
 // The variables a run hands its sub-script: the caller's, then its own NAME=VALUE, whose

@@ -1,5 +1,7 @@
 #include "platform/desktop/script/ScriptRunner.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -339,10 +341,31 @@ void ScriptRunner::Report(const ScriptCommand& command, bool passed) {
     const double wall = WallClock();
     if (m_fScriptStarted < 0) m_fScriptStarted = wall;
     if (m_fStepStarted < 0) m_fStepStarted = wall;
+    ++m_nStepsReported;
+    if (m_bStepScreenshots && m_stepFiles.strScreenshot.empty()) StepScreenshot();
     m_report.Add(command, m_fStepStarted - m_fScriptStarted, wall - m_fStepStarted, passed,
                  m_stepFiles);
     m_stepFiles = {};
     m_fStepStarted = -1;
+}
+
+void ScriptRunner::StepScreenshot() {
+    if (m_strReportDir.empty()) return;
+    baseline::Picture shot = m_host.Capture();
+    if (!shot) return;
+    if (m_lastStepShot && baseline::SamePixels(shot, m_lastStepShot)) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "steps/%04d.png", m_nStepsReported);
+    const std::filesystem::path file = std::filesystem::path(m_strReportDir) / name;
+    std::error_code ignored;
+    std::filesystem::create_directories(file.parent_path(), ignored);
+    std::string error;
+    if (!baseline::WritePng(shot.Surface(), file, error)) {
+        std::fprintf(stderr, "tolvex: no step screenshot: %s\n", error.c_str());
+        return;
+    }
+    m_stepFiles.strScreenshot = file.string();
+    m_lastStepShot = std::move(shot);
 }
 
 std::string ScriptRunner::Describe(const NodePath& path) {
@@ -531,7 +554,8 @@ bool ScriptRunner::WriteDump(const std::string& file, std::string& error) {
         error = "cannot write " + file + ": no scene";
         return false;
     }
-    if (ReplaceFile(file, DumpTree(*scene, m_host.Screen()) + "\n", error)) return true;
+    if (ReplaceFile(file, DumpTree(*scene, m_host.Screen(), m_host.Shade()) + "\n", error))
+        return true;
     error = "cannot write " + error;
     return false;
 }
@@ -603,18 +627,35 @@ std::string ScriptRunner::Unsettled(const engine::Node& root,
            " is still moving";
 }
 
+// How to make a missing baseline. Where the flows are not the user's to write (a package
+// installed under /usr, or any folder without write access), beside a copy of them: never
+// into the installed tree.
+std::string ScriptRunner::BaselineHint(const std::filesystem::path& file) const {
+    const std::string flow = m_script.strFile.empty() ? "FLOW" : m_script.strFile;
+    // baselines/WxH/NAME.png in the flow's folder.
+    std::filesystem::path folder = file.parent_path().parent_path().parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    const std::string real = std::filesystem::weakly_canonical(folder, ec).string();
+    if (!real.starts_with("/usr/") && access(folder.c_str(), W_OK) == 0)
+        return "make it with tolvex test --update-baselines " + flow;
+    const std::string name = std::filesystem::path(flow).filename().string();
+    return "nothing is written into " + folder.string() + ": copy the flows (cp -r " +
+           folder.string() + " my-flows) and make it there with tolvex test --update-baselines " +
+           "my-flows/" + name;
+}
+
 bool ScriptRunner::LoadExpected(const std::filesystem::path& file, std::string& error) {
     if (m_expected && m_expectedFile == file) return true;
     m_expectedFile = file;
     std::error_code problem;
     if (!std::filesystem::exists(file, problem)) {
         m_expected = {};
-        const std::string flow = m_script.strFile.empty() ? "FLOW" : m_script.strFile;
-        error = "no baseline " + file.string() +
-                ": make it with bin/tolvex test --update-baselines " + flow;
+        error = "no baseline " + file.string() + ": " + BaselineHint(file);
         return false;
     }
     m_expected = baseline::Picture::ReadPng(file, error);
+    if (!m_expected) error = "baseline " + error;
     return static_cast<bool>(m_expected);
 }
 
@@ -665,8 +706,11 @@ ScriptRunner::Step ScriptRunner::ExpectScreenshot(const ScriptCommand& command, 
     const baseline::Comparison result =
         baseline::Compare(actual.Surface(), m_expected.Surface(), options);
     m_stepFiles.fShare = result.share;
+    m_stepFiles.fTolerance = command.fTolerance;
+    m_stepFiles.vtMasks = options.masks;
     if (result.passed && notSettled.empty()) return Step::kDone;
-    if (!late) return Step::kWait;
+    // A baseline of another size never matches, however long the screen is given.
+    if (!late && result.sizesMatch) return Step::kWait;
 
     const std::filesystem::path dir = ArtefactDir();
     std::error_code ignored;

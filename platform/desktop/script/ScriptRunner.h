@@ -39,6 +39,10 @@ public:
     // names the rows it adds after request keys and numbers.
     std::string CheckAhead(engine::Node& root) const;
 
+    // After every step that changed the screen, a screenshot of it into the report folder
+    // (steps/NNNN.png, NNNN the step's number), named in its step.
+    void TakeStepScreenshots() { m_bStepScreenshots = true; }
+
     // Records what the application asked of the host.
     void OnHostEvent(const HostEvent& event);
     // Runs every command that can run now; `now` is the wall clock in seconds.
@@ -77,6 +81,7 @@ private:
     // the background, a deferred action pending, a node moving outside the masks.
     std::string Unsettled(const engine::Node& root, const std::vector<const engine::Node*>& masked);
     // The baseline as m_expected; false with the message when there is none.
+    std::string BaselineHint(const std::filesystem::path& file) const;
     bool LoadExpected(const std::filesystem::path& file, std::string& error);
     // Where a failure's files go: the report folder, or out/.
     std::filesystem::path ArtefactDir() const;
@@ -96,6 +101,8 @@ private:
     // Why the node is not shown, or what it is when it is.
     std::string Describe(const NodePath& path);
     void Report(const ScriptCommand& command, bool passed);
+    // The step screenshot of a step that changed the screen, into m_stepFiles.
+    void StepScreenshot();
 
     Script m_script;
     ScriptHost& m_host;
@@ -116,6 +123,9 @@ private:
     StepFiles m_stepFiles;       // what the current command wrote or read, for its report line
 
     bool m_bUpdateBaselines;
+    bool m_bStepScreenshots = false;
+    baseline::Picture m_lastStepShot;  // the screen at the last step screenshot
+    int m_nStepsReported = 0;
     std::vector<NodePath> m_vtMasks;  // resolved at each comparison: rows come and go
     std::filesystem::path m_expectedFile;
     baseline::Picture m_expected;  // the baseline last read, of m_expectedFile

@@ -31,6 +31,9 @@ void StepReport::Add(const ScriptCommand& command, double start, double seconds,
     for (const auto& [name, value] : names)
         if (!value->empty()) step[name] = *value;
     if (files.fShare) step["share"] = *files.fShare;
+    if (files.fTolerance) step["tolerance"] = *files.fTolerance;
+    for (const baseline::MaskBox& box : files.vtMasks)
+        step["masks"].push_back({box.x, box.y, box.width, box.height});
     if (files.bUpdated) step["updated"] = true;
     // Bytes that are not UTF-8 (a script's own text) are replaced, never a throw.
     m_out << step.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';

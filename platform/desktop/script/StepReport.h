@@ -3,13 +3,16 @@
 // "line", "command" as written, "start" and "seconds" (wall clock from the script's
 // start), "status" ("passed" or "failed"), and the files the command wrote or read:
 // "screenshot" and "dump"; for expect-screenshot "baseline", "share" (of the pixels that
-// differ), "actual", "expected" and "diff" for a mismatch, "updated" when it wrote its
-// baseline. Each line is flushed as it is written, so a report of a run that
-// died still holds the steps it made.
+// differ), "tolerance" (the share that may), "masks" (boxes of pixels, [x, y, width,
+// height] from the top-left corner), "actual", "expected" and "diff" for a mismatch,
+// "updated" when it wrote its baseline. Each line is flushed as it is written, so a report of a run
+// that died still holds the steps it made.
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/desktop/baseline/Comparison.h"
 #include "platform/desktop/script/Script.h"
 
 namespace desktop {
@@ -18,7 +21,8 @@ namespace desktop {
 struct StepFiles {
     std::string strScreenshot, strDump;
     std::string strBaseline, strActual, strExpected, strDiff;
-    std::optional<double> fShare;
+    std::optional<double> fShare, fTolerance;
+    std::vector<baseline::MaskBox> vtMasks;
     bool bUpdated = false;
 };
 

@@ -11,8 +11,10 @@
 #include "platform/desktop/script/ScriptLoader.h"
 #include "platform/desktop/window/DesktopLoop.h"
 #include "platform/desktop/window/DesktopOptions.h"
+#include "platform/desktop/window/DiagnosticLog.h"
 #include "platform/engine/loop/UiEngine.h"
 #include "platform/jni/JniString.h"
+#include "platform/log/PlatformLog.h"
 #include "version/BuildVersion.h"
 
 namespace {
@@ -58,7 +60,10 @@ jint Prepare(JNIEnv* env, jobjectArray args) {
         }
     }
     // Checked before the application starts: nothing of it runs.
-    return g_options.bCheck ? 0 : kGoOn;
+    if (g_options.bCheck) return 0;
+    if (!g_options.bVerbose && !desktop::SendDiagnosticsTo(desktop::DiagnosticLogFile(), error))
+        std::fprintf(stderr, "tolvex: diagnostics stay on standard error: %s\n", error.c_str());
+    return kGoOn;
 }
 
 void Add(HostEvent::Kind kind, std::vector<std::string> texts) {
@@ -118,6 +123,14 @@ JNIEXPORT void JNICALL Java_com_tolvex_app_DesktopShell_callNative(JNIEnv* env, 
                                                                    jstring number) {
     try {
         Add(HostEvent::Kind::kCall, {JniString::FromJava(env, number)});
+    } catch (const std::exception&) {
+    }
+}
+
+JNIEXPORT void JNICALL Java_com_tolvex_app_DesktopShell_logNative(JNIEnv* env, jclass,
+                                                                  jstring line) {
+    try {
+        PlatformLog("%s", JniString::FromJava(env, line).c_str());
     } catch (const std::exception&) {
     }
 }

@@ -18,6 +18,9 @@ namespace {
 // While nothing moves the loop still looks in this often: schedules (the refresh
 // countdown ticks every tenth of a second) and sounds run on the engine's clock.
 constexpr double kIdleWake = 0.1;
+// The application's name as the desktop entry writes it; the view's own title is the
+// engine's, made where the host supplies no view.
+constexpr const char* kWindowTitle = "Tolvex";
 // Input keeps frames at full rate this long: a release schedules its action 0.15 s later.
 constexpr double kAfterInput = 1.0;
 constexpr int kMouseTouch = 0;
@@ -63,6 +66,7 @@ DesktopLoop::DesktopLoop(engine::UiEngine& engine, HostEvents& events,
         m_pScript =
             std::make_unique<ScriptRunner>(std::move(*script), static_cast<ScriptHost&>(*this),
                                            options.strReportDir, options.bUpdateBaselines);
+    if (m_pScript && options.bStepScreenshots) m_pScript->TakeStepScreenshots();
 }
 
 DesktopLoop::~DesktopLoop() {
@@ -80,7 +84,7 @@ bool DesktopLoop::Open() {
     if (!m_options.bHeadless) {
         std::string error;
         m_pWindow = DesktopWindow::Open(
-            view->GetTitle(), width, height,
+            kWindowTitle, width, height,
             m_engine.GetAssetPaths().FullPathFor(DesktopWindow::kIconAsset).string(), error);
         if (!m_pWindow) {
             std::fprintf(stderr, "tolvex: %s (try --headless)\n", error.c_str());
@@ -125,10 +129,12 @@ int DesktopLoop::Run() {
     // The application may have ended by its own path while the script waited for that.
     if (m_pScript && !m_pScript->IsFinished()) m_pScript->Poll(Now());
     if (m_pScript) m_pScript->Abandon("the window was closed");
-    FinishRecordings();
+    const bool recorded = FinishRecordings();
     m_engine.SetWakeHook({});
     m_events.SetWakeHook({});
-    return m_pScript ? m_pScript->ExitStatus() : 0;
+    const int status = m_pScript ? m_pScript->ExitStatus() : 0;
+    // A recording that was asked for and is lost fails the run, as a failed line would.
+    return status == 0 && !recorded ? 1 : status;
 }
 
 void DesktopLoop::Round() {
@@ -396,14 +402,18 @@ bool DesktopLoop::FinishRecording(std::unique_ptr<ScreenRecording>& recording, d
 }
 
 // What the script left recording, and --record's, end with the last picture shown.
-void DesktopLoop::FinishRecordings() {
+bool DesktopLoop::FinishRecordings() {
     const double now = Now();
     Record(now, true);
+    bool written = true;
     for (auto* recording : {&m_pScriptRecording, &m_pRunRecording}) {
         std::string error;
-        if (*recording && !FinishRecording(*recording, now, error))
+        if (*recording && !FinishRecording(*recording, now, error)) {
             std::fprintf(stderr, "tolvex: recording: %s\n", error.c_str());
+            written = false;
+        }
     }
+    return written;
 }
 
 engine::Size DesktopLoop::Screen() {
@@ -432,6 +442,14 @@ void DesktopLoop::Advance(double seconds) {
     const double interval = m_engine.GetAnimationInterval();
     const int steps = std::max(1, static_cast<int>(std::ceil(seconds / interval)));
     for (int i = 0; i < steps && !m_engine.IsEndRequested(); ++i) StepFrame(seconds / steps);
+}
+
+std::vector<ShadeNotice> DesktopLoop::Shade() {
+    std::vector<ShadeNotice> shade;
+    for (const Overlay::ShadeEntry& entry : m_overlay.GetShade())
+        shade.push_back(
+            {{entry.notice.strTitle, entry.notice.strText, entry.notice.strDetail}, entry.nPosted});
+    return shade;
 }
 
 void DesktopLoop::Type(const std::string& text) {

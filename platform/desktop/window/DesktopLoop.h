@@ -40,7 +40,8 @@ public:
     ~DesktopLoop() override;
 
     // Runs until the application ends, the window closes or the script is over; the
-    // exit status: 0, 1 for a failed script, 2 for a script error or no display.
+    // exit status: 0, 1 for a failed script or a recording that could not be written, 2
+    // for a script error or no display.
     int Run();
     // Any thread: how many frames the window has shown so far.
     uint64_t GetFramesShown() const { return m_nFramesShown.load(); }
@@ -60,7 +61,8 @@ private:
     void Record(double now, bool force);
     bool FinishRecording(std::unique_ptr<ScreenRecording>& recording, double now,
                          std::string& error);
-    void FinishRecordings();
+    // False when one could not be written (said on standard error).
+    bool FinishRecordings();
     // The screen as a script sees it, at the view's frame size.
     std::unique_ptr<render::Frame> RenderScreen();
     bool IsMoving() const;
@@ -78,6 +80,7 @@ private:
     bool StopRecording(std::string& error) override;
     baseline::Picture Capture() override;
     bool HasApplicationEnded() override;
+    std::vector<ShadeNotice> Shade() override;
 
     engine::UiEngine& m_engine;
     HostEvents& m_events;

@@ -10,20 +10,25 @@ namespace desktop {
 const char* const kDesktopUsage =
     "usage: tolvex [--headless] [--script FILE [--report DIR] [--check] [--update-baselines]]\n"
     "              [--size WxH] [--record FILE.webp] [--call-seconds N] [--call-fails]\n"
-    "              [--show-damage]\n"
+    "              [--verbose] [--show-damage]\n"
     "       tolvex --help | --version\n"
     "  --headless        no window; frames run in real time without drawing\n"
-    "  --script FILE     run an automation script (see README, \"Automation scripts\")\n"
+    "  --script FILE     run an automation script (the README's \"Automation scripts\";\n"
+    "                    installed: share/doc/tolvex/scripts.md)\n"
     "  --report DIR      write the script's steps (DIR/steps.jsonl) and a failure's\n"
     "                    screenshot and dump (DIR/failure.png, DIR/failure.json) there\n"
     "  --check           only parse the script and its sub-scripts: exit 0, or 2\n"
     "  --update-baselines  every expect-screenshot writes the screen as its new baseline\n"
     "                    (baselines/WxH/NAME.png beside the script) instead of comparing\n"
+    "  --screenshots steps  a screenshot after every step that changed the screen, into\n"
+    "                    the report folder (DIR/steps/), named in the step's line\n"
     "  --size WxH        the window's first size, or the headless screen (default 540x960)\n"
     "  --record FILE     record the screen as shown, overlay included, until the end, as an\n"
     "                    animated WebP (FILE ending in .webp)\n"
     "  --call-seconds N  how long a call keeps the application in the background (default 3)\n"
     "  --call-fails      the dialer refuses every call; the application stays in front\n"
+    "  --verbose         diagnostic lines on standard error instead of the log file\n"
+    "                    (TOLVEX_LOG_FILE, default tolvex.log in the data folder)\n"
     "  --show-damage     outline in red what each frame of the window redrew\n"
     "The window draws what changed and presents through SDL's window surface where no GPU\n"
     "is found, through a texture where one is (SDL_FRAMEBUFFER_ACCELERATION=0 or 1 chooses);\n"
@@ -41,8 +46,10 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
             options.bShowDamage = true;
             continue;
         }
-        if (a == "--headless" || a == "--check") {
-            (a == "--check" ? options.bCheck : options.bHeadless) = true;
+        if (a == "--headless" || a == "--check" || a == "--verbose") {
+            (a == "--check"     ? options.bCheck
+             : a == "--verbose" ? options.bVerbose
+                                : options.bHeadless) = true;
             continue;
         }
         if (a == "--call-fails" || a == "--update-baselines") {
@@ -50,7 +57,7 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
             continue;
         }
         if (a != "--script" && a != "--report" && a != "--size" && a != "--call-seconds" &&
-            a != "--record") {
+            a != "--record" && a != "--screenshots") {
             error = "unknown option " + a;
             return OptionsOutcome::kError;
         }
@@ -61,6 +68,12 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
         const std::string& value = args[++i];
         if (a == "--script" || a == "--report") {
             (a == "--script" ? options.strScriptFile : options.strReportDir) = value;
+        } else if (a == "--screenshots") {
+            if (value != "steps") {
+                error = "--screenshots expects steps, not " + value;
+                return OptionsOutcome::kError;
+            }
+            options.bStepScreenshots = true;
         } else if (a == "--record") {
             if (!value.ends_with(".webp") || value.size() == 5) {
                 error = "--record expects a FILE ending in .webp, not " + value;

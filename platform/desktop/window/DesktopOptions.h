@@ -17,8 +17,10 @@ struct DesktopOptions {
     int nHeight = 960;
     bool bShowDamage = false;       // the window outlines what each frame redrew
     bool bUpdateBaselines = false;  // expect-screenshot writes its baseline instead of comparing
+    bool bStepScreenshots = false;  // a screenshot after every step that changed the screen
     double fCallSeconds = 3;        // how long the dialer keeps the application away
     bool bCallFails = false;        // the dialer refuses every call: the application stays
+    bool bVerbose = false;          // diagnostic lines on standard error, not in the log file
 };
 
 enum class OptionsOutcome { kRun, kHelp, kVersion, kError };

@@ -1,6 +1,7 @@
 #include "platform/desktop/window/Overlay.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <numbers>
 
 #include "util/MyFormat.h"
@@ -46,11 +47,15 @@ void Overlay::ShowNotification(const std::string& title, const std::string& text
                                const std::string& detail) {
     m_banner = Banner{title, text, detail};
     m_fBannerLeft = kBannerSeconds;
+    if (m_vtShade.empty()) m_vtShade.emplace_back();
+    m_vtShade.front().notice = *m_banner;
+    ++m_vtShade.front().nPosted;
     ++m_nVersion;
 }
 
 void Overlay::ShowCall(const std::string& number) {
     m_call = number;
+    m_fCallSeconds = 0;
     ++m_nVersion;
 }
 
@@ -76,9 +81,17 @@ void Overlay::Advance(double seconds, bool foreground) {
         // The fade at the end is drawn frame by frame.
         if (!m_toast || m_fToastLeft < kToastFade || before >= kToastFade) ++m_nVersion;
     }
-    if (m_banner && foreground && (m_fBannerLeft -= seconds) <= 0) {
+    const bool cameToFront = foreground && !m_bForeground;
+    m_bForeground = foreground;
+    if (m_banner && ((m_fBannerLeft -= seconds) <= 0 || cameToFront)) {
         m_banner.reset();
         ++m_nVersion;
+    }
+    if (m_call) {
+        // The elapsed time on the call screen changes once a second.
+        const int before = static_cast<int>(m_fCallSeconds);
+        m_fCallSeconds += seconds;
+        if (static_cast<int>(m_fCallSeconds) != before) ++m_nVersion;
     }
 }
 
@@ -126,10 +139,12 @@ void Overlay::DrawToast(cairo_t* cr) {
 }
 
 void Overlay::DrawBanner(cairo_t* cr) {
+    // Opaque, as the system's heads-up notifications are: nothing of the screen shows
+    // through its texts.
     RoundedBox(cr, kBannerX, kBannerY, kBannerWidth, kBannerHeight, 32);
-    cairo_set_source_rgba(cr, 0.98, 0.98, 0.98, 0.97);
+    cairo_set_source_rgb(cr, 0.98, 0.98, 0.98);
     cairo_fill_preserve(cr);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
+    cairo_set_source_rgb(cr, 0.78, 0.80, 0.84);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
     const double x = kBannerX + 40, w = kBannerWidth - 80;
@@ -141,29 +156,66 @@ void Overlay::DrawBanner(cairo_t* cr) {
                     false);
         cairo_restore(cr);
     };
-    line("TOLVEX", 20, 28, {90, 90, 90, 255}, "");
+    line("Tolvex", 20, 28, {90, 90, 90, 255}, "");
     line(m_banner->strTitle, 70, 40, {20, 20, 20, 255}, "NanumBarunGothic:bold");
     const bool repeated = m_banner->strText == m_banner->strTitle;
     if (!repeated) line(m_banner->strText, 125, 34, {40, 40, 40, 255}, "");
     line(m_banner->strDetail, repeated ? 130 : 175, 32, {70, 70, 70, 255}, "");
 }
 
+// A call screen: who is called, large, the time since the dialer took the call, and the
+// red call-end button with its handset.
 void Overlay::DrawCall(cairo_t* cr) {
     cairo_rectangle(cr, 0, 0, kDesignWidth, kDesignHeight);
     cairo_set_source_rgb(cr, 0.09, 0.12, 0.16);
     cairo_fill(cr);
-    auto centred = [&](const std::string& text, double y, double size) {
+    auto centred = [&](const std::string& text, double y, double size, engine::Color color) {
         cairo_save(cr);
         cairo_translate(cr, 0, y);
-        m_text.Draw(cr, {"", size, {255, 255, 255, 255}, 1, engine::TextAlign::kCenter}, text,
-                    kDesignWidth, size * 1.6, false);
+        m_text.Draw(cr, {"", size, color, 1, engine::TextAlign::kCenter}, text, kDesignWidth,
+                    size * 1.6, false);
         cairo_restore(cr);
     };
-    centred("발신 중…", 420, 48);
-    centred(GetDialedText(), 540, 96);
-    cairo_arc(cr, kDesignWidth / 2, 1580, 90, 0, 2 * std::numbers::pi);
+    // The caller's picture: a plain person in a circle.
+    cairo_arc(cr, kDesignWidth / 2, 420, 150, 0, 2 * std::numbers::pi);
+    cairo_set_source_rgb(cr, 0.22, 0.27, 0.34);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.55, 0.61, 0.70);
+    cairo_arc(cr, kDesignWidth / 2, 375, 52, 0, 2 * std::numbers::pi);
+    cairo_fill(cr);
+    cairo_arc(cr, kDesignWidth / 2, 520, 95, std::numbers::pi, 2 * std::numbers::pi);
+    cairo_fill(cr);
+
+    const int elapsed = static_cast<int>(m_fCallSeconds);
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%02d:%02d", elapsed / 60 % 100, elapsed % 60);
+    centred(GetDialedText(), 640, 110, {255, 255, 255, 255});
+    centred("통화 중", 830, 44, {184, 196, 218, 255});
+    centred(clock, 900, 52, {255, 255, 255, 255});
+    DrawCallEndButton(cr, kDesignWidth / 2, 1580);
+}
+
+void Overlay::DrawCallEndButton(cairo_t* cr, double x, double y) {
+    cairo_arc(cr, x, y, 100, 0, 2 * std::numbers::pi);
     cairo_set_source_rgb(cr, 0.86, 0.2, 0.2);
     cairo_fill(cr);
+    // The handset, laid down: two ear pieces joined by a bow.
+    cairo_save(cr);
+    cairo_translate(cr, x, y + 8);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_width(cr, 22);
+    cairo_arc(cr, 0, 34, 62, 1.18 * std::numbers::pi, 1.82 * std::numbers::pi);
+    cairo_stroke(cr);
+    for (const double side : {-1.0, 1.0}) {
+        cairo_save(cr);
+        cairo_translate(cr, side * 46, 4);
+        cairo_rotate(cr, side * 0.35);
+        RoundedBox(cr, -20, -8, 40, 30, 10);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
+    cairo_restore(cr);
 }
 
 }  // namespace desktop

@@ -1,13 +1,16 @@
 #pragma once
 // Overlay: what the desktop shows on top of the scene for the host, as a phone's system
-// would: a toast for about two seconds; one notification banner for the application,
-// which a new notification replaces in place; the dialer while a call is on. Times are
-// real seconds, handed in by the loop. UI thread only.
+// would: a toast for about two seconds; the application's notification as a heads-up
+// banner for a few seconds (it leaves sooner when the application comes to the front, and
+// comes back when the notification is updated) and in the shade, which keeps it after the
+// banner has gone; the dialer while a call is on, as a call screen. Times are seconds
+// handed in by the loop. UI thread only.
 #include <cairo.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/render/FontCache.h"
 #include "platform/render/TextPainter.h"
@@ -17,11 +20,16 @@ namespace desktop {
 class Overlay {
 public:
     static constexpr double kToastSeconds = 2.0;
-    // A banner stays this long once the application is in the foreground to see it.
+    // How long a heads-up banner stays, as the phone's system shows one.
     static constexpr double kBannerSeconds = 5.0;
 
     struct Banner {
         std::string strTitle, strText, strDetail;
+    };
+    // A notification as the shade keeps it: its texts and how often it was posted.
+    struct ShadeEntry {
+        Banner notice;
+        int nPosted = 0;
     };
 
     Overlay() : m_text(m_fonts) {}
@@ -33,15 +41,19 @@ public:
     void EndCall();
     void DismissBanner();
 
-    // Ages the toast, and the banner while the application is in the foreground.
+    // Ages the toast, the banner and the call's time; the banner leaves when the
+    // application has come to the front.
     void Advance(double seconds, bool foreground);
     // Something shown will change by itself as time passes.
-    bool IsTimed() const { return m_toast.has_value() || m_banner.has_value(); }
+    bool IsTimed() const { return m_toast || m_banner || m_call; }
     // Changes whenever what is drawn changes.
     uint64_t GetVersion() const { return m_nVersion; }
 
     const std::optional<std::string>& GetToast() const { return m_toast; }
     const std::optional<Banner>& GetBanner() const { return m_banner; }
+    // The application posts under one notification id, as the host does: an update
+    // replaces the entry. Empty until the first notification.
+    const std::vector<ShadeEntry>& GetShade() const { return m_vtShade; }
     const std::optional<std::string>& GetCall() const { return m_call; }
     // The number as the dialer shows it: grouped as the screen writes telephone numbers.
     std::string GetDialedText() const;
@@ -56,6 +68,7 @@ private:
     void DrawToast(cairo_t* cr);
     void DrawBanner(cairo_t* cr);
     void DrawCall(cairo_t* cr);
+    void DrawCallEndButton(cairo_t* cr, double x, double y);
 
     render::FontCache m_fonts;
     render::TextPainter m_text;
@@ -63,7 +76,10 @@ private:
     double m_fToastLeft = 0;
     std::optional<Banner> m_banner;
     double m_fBannerLeft = 0;
+    std::vector<ShadeEntry> m_vtShade;
+    bool m_bForeground = true;
     std::optional<std::string> m_call;
+    double m_fCallSeconds = 0;  // since the dialer took the call
     uint64_t m_nVersion = 0;
 };
 

@@ -1,11 +1,14 @@
 #include "platform/desktop/window/ScreenRecording.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#include "util/RegularFile.h"
 
 namespace desktop {
 
@@ -19,6 +22,13 @@ std::unique_ptr<ScreenRecording> ScreenRecording::Start(const std::string& file,
     fs::create_directories(folder, ec);
     if (ec) {
         error = "cannot write " + file + ": " + ec.message();
+        return nullptr;
+    }
+    // The file is renamed over whatever FILE names: a folder would refuse it only at the
+    // end, and a device or a FIFO must never be replaced. A link is replaced, not followed.
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+        error = "cannot write " + file + ": not a regular file (" + FileKind(info.st_mode) + ")";
         return nullptr;
     }
     // The recorder writes a temporary file beside FILE and renames it: try exactly that.

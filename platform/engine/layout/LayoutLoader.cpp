@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -18,6 +17,7 @@
 #include "platform/engine/scene/Text.h"
 #include "platform/engine/scene/TextField.h"
 #include "platform/json/JsonRead.h"
+#include "util/RegularFile.h"
 
 namespace engine {
 
@@ -346,12 +346,12 @@ LayoutLoader::Result LayoutLoader::Load(const std::string& file) {
     if (auto* services = SceneServices::Current())
         path = services->GetAssetPaths().FullPathFor(file);
     if (path.empty()) path = file;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {nullptr, {}, file + ": cannot be opened"};
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return {nullptr, {}, file + ": cannot be read"};
-    return Parse(text.str(), file);
+    std::string text;
+    // Far more than any layout; a FIFO in the file's place is refused, never waited on.
+    constexpr size_t kMaxLayoutBytes = 64 * 1024 * 1024;
+    const CReadResult read = ReadRegularFile(path.string(), kMaxLayoutBytes, text);
+    if (!read) return {nullptr, {}, file + ": " + read.m_strReason};
+    return Parse(text, file);
 }
 
 LayoutLoader::Result LayoutLoader::Parse(const std::string& text, const std::string& file) {

@@ -11,6 +11,7 @@
 #include "platform/engine/resources/AssetPaths.h"
 #include "platform/engine/resources/SharedFile.h"
 #include "platform/log/PlatformLog.h"
+#include "util/RegularFile.h"
 
 namespace engine {
 
@@ -40,37 +41,28 @@ bool WriteAll(int fd, const std::string& data) {
     return true;
 }
 
+// Far more than a user id and the few settings the application keeps.
+constexpr size_t kMaxFileBytes = 1024 * 1024;
+
 // What reading the file found. Only kMissing may be taken as an empty store.
 struct Reading {
     enum class State { kMissing, kUnreadable, kDamaged, kRead };
     State state = State::kMissing;
-    int error = 0;  // errno of kUnreadable
+    std::string problem;  // what is wrong with a kUnreadable file
     KeyValueStore::Values values;
 };
 
 Reading ReadFile(const std::filesystem::path& file) {
     Reading reading;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reading.state = errno == ENOENT ? Reading::State::kMissing : Reading::State::kUnreadable;
-        reading.error = errno;
+    std::string text;
+    // A FIFO or a device in the file's place is refused at once, never waited on.
+    const CReadResult read = ReadRegularFile(file.string(), kMaxFileBytes, text);
+    if (read.m_eFault == EReadFault::kMissing) return reading;
+    if (!read) {
+        reading.state = Reading::State::kUnreadable;
+        reading.problem = read.m_strReason;
         return reading;
     }
-    std::string text;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            reading.state = Reading::State::kUnreadable;
-            reading.error = errno;
-            ::close(fd);
-            return reading;
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
     reading.state = KeyValueStore::Decode(text, reading.values) ? Reading::State::kRead
                                                                 : Reading::State::kDamaged;
     return reading;
@@ -139,8 +131,7 @@ void KeyValueStore::Load() {
         case Reading::State::kMissing:
             break;
         case Reading::State::kUnreadable:
-            PlatformLog("key-value store %s cannot be read: %s", m_file.c_str(),
-                        std::strerror(reading.error));
+            PlatformLog("key-value store %s: %s", m_file.c_str(), reading.problem.c_str());
             break;
         case Reading::State::kDamaged:
             PlatformLog("key-value store %s is damaged; starting empty", m_file.c_str());
@@ -164,8 +155,8 @@ bool KeyValueStore::Update(const std::function<void(Values&)>& change) {
     }
     Reading current = ReadFile(m_file);
     if (current.state == Reading::State::kUnreadable) {
-        PlatformLog("key-value store %s cannot be read: %s; not writing over it", m_file.c_str(),
-                    std::strerror(current.error));
+        PlatformLog("key-value store %s: %s; not writing over it", m_file.c_str(),
+                    current.problem.c_str());
         return false;
     }
     if (current.state == Reading::State::kDamaged) {

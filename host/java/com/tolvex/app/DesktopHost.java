@@ -19,8 +19,9 @@ public final class DesktopHost {
         int status = prepare(args);
         if (status >= 0)
             System.exit(status);
-        activity.onCreate();
+        // The shell first: the device data handed over at creation goes to the log.
         HostActivity.setShell(new DesktopShell());
+        activity.onCreate();
         HostActivity.startUp();
         status = run();
         HostActivity.shutDown();

@@ -14,6 +14,8 @@ final class DesktopShell implements HostShell {
 
     private static native void callNative(String number);
 
+    private static native void logNative(String line);
+
     @Override
     public void keepScreen(boolean on) {
         keepScreenNative(on);
@@ -32,5 +34,10 @@ final class DesktopShell implements HostShell {
     @Override
     public void call(String number) {
         callNative(number);
+    }
+
+    @Override
+    public void log(String line) {
+        logNative(line);
     }
 }

@@ -72,7 +72,9 @@ public class HostActivity {
     }
 
     private void handOver(String key, String value) {
-        OUT.println("device-data: " + key + "=" + value);
+        HostShell current = shell;
+        if (current != null)
+            current.log("device-data: " + key + "=" + value);
         SetDeviceData(key.getBytes(StandardCharsets.UTF_8), value.getBytes(StandardCharsets.UTF_8));
     }
 }

@@ -12,4 +12,7 @@ public interface HostShell {
     void toast(String text);
 
     void call(String number);
+
+    /** A diagnostic line of the host, for the application's log. */
+    default void log(String line) {}
 }

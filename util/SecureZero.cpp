@@ -1,4 +1,4 @@
-#include "crypto/SecureZero.h"
+#include "util/SecureZero.h"
 
 #include <cstring>
 

@@ -1,0 +1,7 @@
+#include "util/SecretText.h"
+
+#include "util/SecureZero.h"
+
+void CSecretText::Wipe() {
+    SecureZero(m_str);
+}
