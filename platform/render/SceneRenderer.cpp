@@ -68,6 +68,17 @@ bool HasDesign(engine::Size design) {
     return design.width > 0 && design.height > 0;
 }
 
+// An opaque panel over the whole box (x1, y1)-(x2, y2) of its parent's space: what its
+// parent draws before it cannot be seen.
+bool HidesWhatLiesBelow(const engine::Node& child, double x1, double y1, double x2, double y2) {
+    auto* panel = dynamic_cast<const engine::Panel*>(&child);
+    if (!panel || !panel->IsVisible() || panel->GetOpacity() != 255 || panel->GetRotation() != 0 ||
+        !panel->HasBackgroundColor() || panel->GetBackgroundColor().a != 255)
+        return false;
+    const engine::Rect box = panel->GetBoundingBox();
+    return box.MinX() <= x1 && box.MinY() <= y1 && box.MaxX() >= x2 && box.MaxY() >= y2;
+}
+
 }  // namespace
 
 void SceneRenderer::Draw(engine::Node& root, engine::Size design, Frame& frame) {
@@ -220,13 +231,24 @@ void SceneRenderer::DrawNode(cairo_t* cr, const engine::Node& node) {
         return !(box.MaxX() < x1 || box.MinX() > x2 || box.MaxY() < y1 || box.MinY() > y2);
     };
     const auto children = node.GetChildrenInDrawOrder();
+    // Drawing starts at the last child that hides all that is drawn here: a full-screen panel
+    // over the ones below it, so the frame is not filled twice over.
     auto child = children.begin();
+    for (auto c = children.end(); c != children.begin();) {
+        if (HidesWhatLiesBelow(**--c, x1, y1, x2, y2)) {
+            child = c;
+            break;
+        }
+    }
+    const bool lookHidden = child != children.begin() && (*child)->GetLocalZOrder() >= 0;
     for (; child != children.end() && (*child)->GetLocalZOrder() < 0; ++child)
         if (shown(**child)) DrawNode(cr, **child);
-    cairo_save(cr);
-    EnterLookSpace(cr, size);
-    DrawLook(cr, node, size.width, size.height);
-    cairo_restore(cr);
+    if (!lookHidden) {
+        cairo_save(cr);
+        EnterLookSpace(cr, size);
+        DrawLook(cr, node, size.width, size.height);
+        cairo_restore(cr);
+    }
     NoteFailure(cr, node);
     for (; child != children.end(); ++child)
         if (shown(**child)) DrawNode(cr, **child);
