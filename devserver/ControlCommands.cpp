@@ -16,6 +16,7 @@ using Words = std::vector<std::string>;
 constexpr int64_t kMaxTimes = 1000000;
 constexpr int64_t kMaxDelayMilliSec = 600000;  // ten minutes
 constexpr int64_t kMaxIndex = 999999999999;
+constexpr int64_t kMaxClockSeconds = 253402300799;  // the last second of the year 9999
 
 // A refused command: its reason is the reply's.
 class CRefusal : public std::runtime_error {
@@ -125,6 +126,12 @@ std::string Fault(CDevServer& server, const std::string&, const Words& vtArgs) {
     return "ok";
 }
 
+// The application's own clock, so what the model stamps is as old there as here.
+std::string SetClock(CDevServer& server, const std::string&, const Words& vtArgs) {
+    server.Model().SetNow(Whole(vtArgs[0], "SECONDS", 0, kMaxClockSeconds));
+    return "ok";
+}
+
 std::string ClearFaults(CDevServer& server, const std::string&, const Words&) {
     server.ClearScripts();
     return "ok";
@@ -168,6 +175,7 @@ const CCommand kCommands[] = {
     {"clear-faults", "", 0, 0, false, ClearFaults},
     {"requests", "OP", 1, 1, false, Requests},
     {"request", "OP N", 2, 2, false, Request},
+    {"clock", "SECONDS", 1, 1, false, SetClock},
 };
 
 // The account a command works on; takes "--user ID" off the end of its arguments.

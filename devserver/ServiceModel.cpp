@@ -133,6 +133,13 @@ void CServiceModel::AdvanceMinutes(int nMinutes) {
     m_nClockOffset += int64_t{nMinutes} * 60;
 }
 
+void CServiceModel::SetNow(int64_t nSeconds) {
+    const int64_t nOffset = nSeconds - static_cast<int64_t>(std::time(nullptr));
+    int64_t nOld = m_nClockOffset.load();
+    while (nOffset > nOld && !m_nClockOffset.compare_exchange_weak(nOld, nOffset)) {
+    }
+}
+
 std::string CServiceModel::RequestDate(const CDevCallRequest& request) const {
     return FormatLocal(request.nArrivedAt, "%Y%m%d");
 }

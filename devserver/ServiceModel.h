@@ -74,6 +74,10 @@ public:
     // The model's clock: the wall clock plus whatever tests have added.
     int64_t Now() const;
     void AdvanceMinutes(int nMinutes);
+    // The clock reads nSeconds (since the epoch) now and runs on from there: a client on a
+    // clock of its own (a flow's virtual clock) keeps the model on it. It never goes back,
+    // so what has arrived stays in the past.
+    void SetNow(int64_t nSeconds);
 
     // These take no lock of the model, so they may run inside EditAccount.
     std::string RequestDate(const CDevCallRequest& request) const;  // "YYYYMMDD", local

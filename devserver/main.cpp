@@ -54,6 +54,8 @@ const char kHelp[] =
     "  clear-faults                             every fault removed\n"
     "  requests OP                              how many requests of OP arrived\n"
     "  request OP N                             the text of the N-th of them, from 0\n"
+    "  clock SECONDS                            the model's date (seconds since 1970) from now\n"
+    "                                           on; it never goes back (a flow's own clock)\n"
     "Without --user a command works on the first account of the data file. A word holds a\n"
     "space as \\s, a backslash as \\\\, and \\t, \\n, \\r, \\xHH; request texts come back in\n"
     "the same escapes.\n";

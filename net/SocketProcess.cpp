@@ -11,6 +11,7 @@
 #include "net/MySocket.h"
 #include "platform/log/PlatformLog.h"
 #include "protocol/ServerEnv.h"
+#include "util/AppClock.h"
 
 CSocketProcess::CSocketProcess() : m_pSocket(new CMySocket) {
     std::memset(m_szError, 0, sizeof(m_szError));
@@ -23,6 +24,8 @@ CSocketProcess::~CSocketProcess() {
 bool CSocketProcess::SendAndRecv(char* pszRecv, const char* pszSend, size_t nRecvSize) {
     const size_t nSendLen = std::strlen(pszSend);
     PlatformLog("CSocketProcess::SendAndRecv Send len(%d)", static_cast<int>(nSendLen));
+    // The application's clock keeps the wall clock's pace until the exchange is over.
+    const CAppClock::CExchange exchange;
 
     if (!m_pSocket->Create(g_pSrvEnv->m_szServerIP,
                            static_cast<uint16_t>(g_pSrvEnv->m_nServerPort))) {

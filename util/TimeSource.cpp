@@ -3,6 +3,8 @@
 #include <memory>
 #include <mutex>
 
+#include "util/AppClock.h"
+
 namespace {
 
 std::mutex& SourceMutex() {
@@ -30,5 +32,5 @@ std::chrono::system_clock::time_point CurrentSystemTime() {
         std::lock_guard lock(SourceMutex());
         source = InstalledSource();
     }
-    return source ? (*source)() : std::chrono::system_clock::now();
+    return source ? (*source)() : CAppClock::Get().Now();
 }

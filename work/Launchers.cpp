@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "util/AppClock.h"
 #include "work/Workers.h"
 #include "work/WorkersInFlight.h"
 
@@ -62,5 +63,12 @@ void GetPromoteData() {
     Launch(PromoteDataWorker);
 }
 void CheckBackgroundDBData() {
-    std::thread(BackgroundWatcher).detach();
+    // Counted by the clock for as long as the process lives, as the watcher does.
+    CAppClock::Get().Join();
+    try {
+        std::thread(BackgroundWatcher).detach();
+    } catch (...) {
+        CAppClock::Get().Leave();
+        throw;
+    }
 }

@@ -1,7 +1,8 @@
 #include "work/WorkSleep.h"
 
 #include <atomic>
-#include <thread>
+
+#include "util/AppClock.h"
 
 namespace {
 
@@ -17,6 +18,6 @@ void WorkSleep(std::chrono::nanoseconds duration) {
     if (const WorkSleepFn fnSleep = s_fnSleeper.load()) {
         fnSleep(duration);
     } else {
-        std::this_thread::sleep_for(duration);
+        CAppClock::Get().SleepFor(duration);
     }
 }

@@ -3,6 +3,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "util/AppClock.h"
+
 namespace {
 
 // Never destroyed: a worker may end while the process runs its exit handlers.
@@ -20,14 +22,18 @@ CInFlight& InFlight() {
 }  // namespace
 
 void WorkerStarted() {
+    CAppClock::Get().Join();
     std::lock_guard lock(InFlight().mutex);
     ++InFlight().nRunning;
 }
 
 void WorkerEnded() {
     CInFlight& inFlight = InFlight();
-    std::lock_guard lock(inFlight.mutex);
-    if (--inFlight.nRunning == 0) inFlight.idle.notify_all();
+    {
+        std::lock_guard lock(inFlight.mutex);
+        if (--inFlight.nRunning == 0) inFlight.idle.notify_all();
+    }
+    CAppClock::Get().Leave();
 }
 
 bool WaitForIdleWorkers(std::chrono::milliseconds timeout) {

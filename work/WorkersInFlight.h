@@ -6,7 +6,7 @@
 #include <chrono>
 
 // Called by the launchers: one more worker, before its thread starts, and one fewer, as its
-// last step.
+// last step. The application's clock counts them too: a virtual clock waits for their work.
 void WorkerStarted();
 void WorkerEnded();
 

@@ -124,7 +124,8 @@ TEST(ScriptFlowTest, ListsScrollUnderTheFingerAndStopAtTheirEnds) {
     }
 
     ServiceStage missing;
-    const Outcome back = RunCaptured(missing, std::string("timeout 0.3\n"
+    // The swipes take their frames of the application's clock out of the timeout too.
+    const Outcome back = RunCaptured(missing, std::string("timeout 1\n"
                                                           "scroll-until-visible list_request/9 "
                                                           "list_request\n"));
     EXPECT_EQ(back.status, 1);

@@ -107,6 +107,24 @@ TEST_F(ControlChannelTest, AddedRequestsArePendingUntilCompleted) {
     EXPECT_EQ(again.strText, "no pending request " + strKey + " of demo");
 }
 
+// A client on a clock of its own keeps the model on it: what arrives then is as old there.
+TEST_F(ControlChannelTest, TheClockCommandSetsTheModelsDateAndNeverGoesBack) {
+    ExpectOk(Send("set new_requests_per_minute 0"));
+    const int64_t nAhead = Model().Now() + 3 * 3600;
+    ExpectOk(Send("clock " + std::to_string(nAhead)));
+    EXPECT_LE(std::abs(Model().Now() - nAhead), 1);
+    const CControlReply added = Send("add-request 01055556666 3");
+    ASSERT_TRUE(added.bOk) << added.strText;
+    const std::string strKey = added.strText;
+    const CDevAccount account = *Model().Account("demo");
+    const auto request = std::find_if(account.vtPending.begin(), account.vtPending.end(),
+                                      [&](const CDevCallRequest& r) { return r.strKey == strKey; });
+    ASSERT_NE(request, account.vtPending.end());
+    EXPECT_EQ(Model().PassMinutes(*request), 3);
+    ExpectOk(Send("clock " + std::to_string(nAhead - 7200)));
+    EXPECT_GE(Model().Now(), nAhead);
+}
+
 TEST_F(ControlChannelTest, FaultsServeTheirCountThenTheModelAnswersAgain) {
     ExpectOk(Send("fault 0207 close 1"));
     const std::string strStop = Encrypted("0207", std::string("0000&demo&") + kToken + "&0&");
@@ -223,6 +241,8 @@ TEST_F(ControlChannelTest, RefusedCommandsSayWhyAndChangeNothing) {
         {"requests abcd", "an operation code is four digits, not abcd"},
         {"request 0001 x", "N must be a whole number from 0 to"},
         {"request 0001 0", "no request 0 of 0001 (0 received)"},
+        {"clock soon", "SECONDS must be a whole number from 0 to"},
+        {"clock", "clock takes SECONDS"},
     };
     const std::string strBefore = Picture(*Model().Account("demo"));
     const std::string strStateBefore = Query("0202");

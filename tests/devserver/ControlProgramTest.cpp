@@ -88,7 +88,7 @@ TEST(ControlProgram, HelpNamesTheOptionAndEveryCommand) {
     EXPECT_EQ(help.nExit, 0);
     for (const char* pszWord : {"--control PATH", "control PATH COMMAND", "add-request TEL",
                                 "complete KEY", "set FIELD VALUE", "fault OP", "clear-faults",
-                                "requests OP", "request OP N", "--user ID", "\\s"})
+                                "requests OP", "request OP N", "clock SECONDS", "--user ID", "\\s"})
         EXPECT_NE(help.strOut.find(pszWord), std::string::npos) << pszWord;
 }
 

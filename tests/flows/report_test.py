@@ -147,6 +147,20 @@ class ReportTest(unittest.TestCase):
             f"{value}%")
         self.assertEqual(browser.evaluate(top), "expected")
 
+        # Blink: the actual picture whole, shown and hidden in turn, until a second click.
+        self.click_on(browser, "button.blink")
+        blinks = browser.evaluate("""new Promise(done => {
+            const stage = document.querySelector('.stage');
+            let toggles = 0;
+            new MutationObserver(() => toggles++).observe(stage, {attributeFilter: ['class']});
+            setTimeout(() => done([toggles, stage.style.getPropertyValue('--cut')]), 1300);
+        })""")
+        self.assertGreaterEqual(blinks[0], 2)
+        self.assertEqual(blinks[1], "100%")
+        self.click_on(browser, "button.blink")
+        self.assertEqual(browser.evaluate("""[document.querySelector('.stage').className,
+            document.querySelector('.stage').style.getPropertyValue('--cut')]"""), ["stage", f"{value}%"])
+
         # The node dump: the node the failing line looked for, marked, everything above it open.
         marked = browser.evaluate("""(() => {
             const li = [...document.querySelectorAll('details.flow')][0].querySelector('li.target');

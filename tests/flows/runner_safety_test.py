@@ -15,7 +15,8 @@ import xml.etree.ElementTree as ElementTree
 
 APP = pathlib.Path(os.environ["TOLVEX_BINARY_DIR"]) / "bin" / "tolvex"
 QUICK = "wait-visible bt_login\n"
-# Waits out its time unless stopped: the login button stays on the screen.
+# Waits out its time unless stopped: the login button stays on the screen (on the wall
+# clock, which start() asks for; the virtual one would jump to the end at once).
 LONG = "wait-visible bt_login\nwait-hidden bt_login 120\n"
 
 
@@ -94,9 +95,9 @@ class RunnerSafetyTest(unittest.TestCase):
     def start(self, *args):
         """A runner in the background, once the application and the server of its first flow
         run; with the pids and groups of both."""
-        runner = subprocess.Popen([str(APP), "test", *args], cwd=self.root, env=self.env,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                  errors="replace")
+        runner = subprocess.Popen([str(APP), "test", "--clock", "real", *args], cwd=self.root,
+                                  env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  text=True, errors="replace")
 
         def stop():
             if runner.poll() is None:
@@ -122,7 +123,9 @@ class RunnerSafetyTest(unittest.TestCase):
     def test_dotted_flow_names_stay_inside_the_report_folder(self):
         # Their names without ".tvs" are ".." and ".": the report's parent and the report.
         work = self.root / "work"
-        self.flows({"...tvs": QUICK, "..tvs": QUICK}, work / "suite")
+        # And names the report's own files and pictures take beside the flows' folders.
+        self.flows({"...tvs": QUICK, "..tvs": QUICK, "index.html.tvs": QUICK, "files.tvs": QUICK},
+                   work / "suite")
         (work / "sentinel").write_text("kept")
         for _ in range(2):
             run = self.run_tests("--html", "report", "suite", cwd=work)
@@ -130,9 +133,9 @@ class RunnerSafetyTest(unittest.TestCase):
             self.assertEqual((work / "sentinel").read_text(), "kept")
             # Nothing of the flows lands beside the report.
             self.assertEqual(sorted(os.listdir(work)), ["report", "sentinel", "suite"])
-            self.assertEqual(sorted(os.listdir(work / "suite")), ["...tvs", "..tvs"])
-        folders = sorted(p.name for p in (work / "report").iterdir() if p.is_dir())
-        self.assertEqual(folders, ["_", "__"])
+            self.assertEqual(len(os.listdir(work / "suite")), 4)
+        flows = sorted(p.name for p in (work / "report").iterdir() if (p / ".tolvex-flow").is_file())
+        self.assertEqual(flows, ["_", "__", "files-2", "index.html-2"])
 
     def test_colliding_names_get_folders_of_their_own_in_any_order(self):
         for folder, name in (("x", "a.tvs"), ("y", "a.tvs"), ("z", "a-2.tvs")):

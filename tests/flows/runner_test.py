@@ -190,7 +190,13 @@ class RunnerTest(unittest.TestCase):
 
     def test_usage_errors(self):
         self.flows({"_sub.tvs": "wait-visible bt_login\n"})
+        (self.root / "other").mkdir()
+        (self.root / "other" / "files.tvs").write_text("wait-visible bt_login\n")
         for args, message in ((["suite/nothing.tvs"], "no such file"), (["suite/_sub.tvs"], "sub-flow"),
+                              (["--shard", "4/3", "other"], "--shard expects K/N"),
+                              (["--screenshots", "all", "other"], "--screenshots expects steps"),
+                              (["--durations", "nothing.json", "other"], "nothing.json"),
+                              (["merge"], "no OUT_DIR given"), (["merge", "--pdf", "x", "out"], "unknown option --pdf"),
                               ([], "no flow given"), (["-j", "0", "suite"], "-j expects"),
                               (["suite"], "no flow to run"),
                               (["--record", "out/x.webp", "suite"], "--record expects a file name"),

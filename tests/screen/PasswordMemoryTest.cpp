@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/screen/FreedMemoryWatch.h"
+#include "tests/support/FreedMemoryWatch.h"
 #include "tests/screen/ScreenTestSupport.h"
 
 namespace {

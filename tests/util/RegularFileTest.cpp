@@ -44,7 +44,9 @@ TEST(RegularFileTest, ReadsRegularFilesWithinTheLimitAndRefusesTheRest) {
         EXPECT_EQ(result.m_eFault, c.fault) << c.path;
         EXPECT_EQ(static_cast<bool>(result), c.fault == EReadFault::kNone) << c.path;
         EXPECT_EQ(result ? data : result.m_strReason, c.text) << c.path;
-        if (!result) EXPECT_EQ(data, "") << c.path;
+        if (!result) {
+            EXPECT_EQ(data, "") << c.path;
+        }
     }
 }
 

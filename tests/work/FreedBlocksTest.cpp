@@ -1,10 +1,9 @@
 // No copy of the login's password stays in a block of memory that is given back, on any
-// thread: every block freed while the login runs (the UI thread's, the worker's, the
-// thread start-up's own) is scanned for the password's bytes before it goes back. The
+// thread: every block freed while the login runs (the launching thread's, the worker's,
+// std::thread's start-up storage) is searched for the password's bytes as it goes. The
 // server is a plain loopback peer that answers without decrypting, so the only copies in
 // the process are the application's.
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,58 +11,15 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <new>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "protocol/ServerEnv.h"
+#include "tests/support/FreedMemoryWatch.h"
 #include "tests/work/WorkTestSupport.h"
 #include "work/Launchers.h"
 #include "work/WorkersInFlight.h"
-
-namespace {
-
-// What the scan looks for: the password without its first byte, which a moved-from short
-// std::string overwrites with its terminator while keeping the rest.
-std::atomic<bool> s_bWatching{false};
-char s_szNeedle[128];
-size_t s_nNeedle = 0;
-std::atomic<int> s_nFound{0};
-
-void Inspect(void* p) {
-    if (p == nullptr || !s_bWatching.load(std::memory_order_acquire)) return;
-    if (memmem(p, malloc_usable_size(p), s_szNeedle, s_nNeedle) != nullptr) ++s_nFound;
-}
-
-}  // namespace
-
-// The default operator new takes its blocks from malloc, so free gives them back.
-void operator delete(void* p) noexcept {
-    Inspect(p);
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    Inspect(p);
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    Inspect(p);
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    Inspect(p);
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    Inspect(p);
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    Inspect(p);
-    std::free(p);
-}
 
 namespace {
 
@@ -126,16 +82,15 @@ TEST_F(WorkTest, NoFreedBlockHoldsTheLoginsPassword) {
     for (const std::string& strPassword :
          {std::string("Zq7-secret-Xv"), std::string("Zq7-a-much-longer-secret-passphrase-41")}) {
         SCOPED_TRACE(strPassword.size());
-        s_nNeedle = strPassword.size() - 1;
-        std::memcpy(s_szNeedle, strPassword.data() + 1, s_nNeedle);
-        s_nFound = 0;
-        s_bWatching = true;
+        // Without its first byte, which a moved-from short std::string overwrites with its
+        // terminator while keeping the rest.
+        const FreedMemoryWatch watch(std::string_view(strPassword).substr(1),
+                                     FreedMemoryWatch::Threads::kEvery);
         EXPECT_EQ(LaunchAndWait(g_pCallFunc, [&] { GetUserInfoThread(strPassword); }), 11);
         EXPECT_TRUE(WaitForIdleWorkers(std::chrono::seconds(5)));
         // The worker's thread gives back its start-up storage after its last counted step.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        s_bWatching = false;
-        EXPECT_EQ(s_nFound.load(), 0) << "freed blocks that held the password";
+        EXPECT_EQ(watch.Hits(), 0) << "freed blocks that held the password";
     }
 }
 

@@ -14,8 +14,12 @@ struct RecordOptions {
     bool lossless = true;
     // Lossy: the picture quality, 0 to 100; lossless: the effort spent on size.
     float quality = 25;
-    // Frames waiting for the encoder; past that new frames are dropped, never waited for.
+    // Frames waiting for the encoder; past that new frames are dropped, never waited for,
+    // unless waitWhenBehind.
     size_t queueFrames = 4;
+    // The caller waits for room instead: on a virtual clock its time costs no wall time,
+    // so waiting loses nothing and dropping would lose the animation.
+    bool waitWhenBehind = false;
 };
 
 }  // namespace record

@@ -58,8 +58,10 @@ void Recorder::AddFrame(cairo_surface_t* frame, double seconds) {
 void Recorder::Keep(bool last) {
     ++m_nKept;
     {
-        std::lock_guard lock(m_mutex);
-        if (!last && m_queue.size() >= std::max<size_t>(m_options.queueFrames, 1)) {
+        std::unique_lock lock(m_mutex);
+        const size_t room = std::max<size_t>(m_options.queueFrames, 1);
+        if (m_options.waitWhenBehind) m_room.wait(lock, [&] { return m_queue.size() < room; });
+        if (!last && m_queue.size() >= room) {
             ++m_nDropped;
             return;  // the pending buffer is reused for the next frame
         }
@@ -79,6 +81,7 @@ void Recorder::Work() {
             frame = std::move(m_queue.front());
             m_queue.pop_front();
         }
+        m_room.notify_one();
         if (!m_pEncoder) {
             const int width =
                 std::min(m_options.maxWidth > 0 ? m_options.maxWidth : frame.width, frame.width);

@@ -70,8 +70,9 @@ private:
     // Shared with the worker, under m_mutex.
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<RawFrame> m_queue;   // kept frames waiting for the encoder
-    std::vector<RawFrame> m_spare;  // buffers back from the encoder, for reuse
+    std::condition_variable m_room;  // the worker took a frame off the queue
+    std::deque<RawFrame> m_queue;    // kept frames waiting for the encoder
+    std::vector<RawFrame> m_spare;   // buffers back from the encoder, for reuse
     bool m_bStopping = false;
     int64_t m_nDropped = 0;
     int64_t m_nMerged = 0;

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -78,7 +77,7 @@ int StartServer(const FlowSetting& setting, const TempFolder& temp, const fs::pa
 
 std::vector<FlowStep> ReadSteps(const fs::path& file) {
     std::vector<FlowStep> steps;
-    std::ifstream in(file);
+    std::istringstream in(FileText(file));
     for (std::string line; std::getline(in, line);) {
         nlohmann::json step;
         std::string error;

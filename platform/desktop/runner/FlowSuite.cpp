@@ -6,7 +6,10 @@
 #include <set>
 #include <sstream>
 
+#include "platform/desktop/runner/Durations.h"
 #include "platform/desktop/runner/FileText.h"
+#include "platform/desktop/runner/ReportFiles.h"
+#include "platform/desktop/runner/ResultsFile.h"
 #include "platform/desktop/script/ScriptLoader.h"
 #include "util/Utf8.h"
 
@@ -63,12 +66,16 @@ std::string PlainName(const std::string& name) {
     return plain.empty() ? "flow" : plain;
 }
 
-// Each flow's id: its plain name, or when another flow has that name too, the name with
-// the first "-N" (from 2) that no flow of the suite has, so every id is unique in any order.
+// Each flow's id: its plain name, or when another flow has that name too (or the reports
+// have it beside the flows' folders: the HTML page and its pictures, the results), the
+// name with the first "-N" (from 2) that no flow of the suite has, so every id is unique
+// in any order.
 void AssignIds(std::vector<Flow>& flows) {
-    std::set<std::string> taken;
+    const std::set<std::string> reports = {"index.html", kReportFilesFolder, kResultsFile,
+                                           kDurationsFile};
+    std::set<std::string> taken = reports;
     for (Flow& flow : flows) taken.insert(flow.strId = PlainName(flow.strName));
-    std::set<std::string> seen;
+    std::set<std::string> seen = reports;
     for (Flow& flow : flows) {
         if (seen.insert(flow.strId).second) continue;
         std::string id;

@@ -66,7 +66,7 @@ std::string ReportFiles::ImageSource(const fs::path& file) {
                                std::string("data:") + MediaType(file) + ";base64," + Base64(bytes));
         attributes = "data-picture=\"" + name + "\"";
     } else {
-        const fs::path target = m_folder / "files" / name;
+        const fs::path target = m_folder / kReportFilesFolder / name;
         std::string error;
         fs::create_directories(target.parent_path(), ec);
         if (!fs::exists(target, ec) && !ReplaceFile(target.string(), bytes, error)) {
@@ -74,7 +74,7 @@ std::string ReportFiles::ImageSource(const fs::path& file) {
             return "";
         }
         m_written.insert(name);
-        attributes = "src=\"files/" + name + "\"";
+        attributes = std::string("src=\"") + kReportFilesFolder + "/" + name + "\"";
     }
     return m_byPath[key] = attributes;
 }
@@ -97,7 +97,7 @@ void ReportFiles::RemoveUnused() {
     if (m_folder.empty()) return;
     std::error_code ec;
     std::vector<fs::path> unused;
-    for (const auto& entry : fs::directory_iterator(m_folder / "files", ec)) {
+    for (const auto& entry : fs::directory_iterator(m_folder / kReportFilesFolder, ec)) {
         const std::string name = entry.path().filename().string();
         // Only what a report names so: 32 hexadecimal digits and the picture's extension.
         const std::string stem = entry.path().stem().string();

@@ -10,6 +10,9 @@
 
 namespace desktop {
 
+// The folder of the pictures beside the page.
+inline constexpr const char* kReportFilesFolder = "files";
+
 class ReportFiles {
 public:
     // Files go into `folder`/files/; an empty `folder` embeds them.

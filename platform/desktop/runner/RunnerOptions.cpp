@@ -23,7 +23,12 @@ const char* const kRunnerUsage =
     "                        folder, or out/flows)\n"
     "  --data FILE           the development server's data file (default: the demo data)\n"
     "  --server IP:PORT      use this server instead of starting one per flow\n"
-    "  --flow-timeout S      stop a flow still running after S seconds (default 600)\n"
+    "  --flow-timeout S      stop a flow still running after S seconds (default 600): of\n"
+    "                        the application's time on the virtual clock, and as long on\n"
+    "                        the wall clock in any case\n"
+    "  --clock virtual|real  the applications' clock: virtual (the default; time jumps to\n"
+    "                        what is due next while nothing is in flight on a socket) or\n"
+    "                        real (the wall clock: a flow at human pace)\n"
     "  --record NAME.webp    record each flow's screen as an animated WebP, into its folder\n"
     "  --record-failures     keep the recordings of failed flows only (named as --record\n"
     "                        says, or recording.webp)\n"
@@ -98,7 +103,7 @@ RunnerOptionsOutcome ParseRunnerOptions(const std::vector<std::string>& args,
                                 a == "--junit" || a == "--html" || a == "--out" || a == "--data" ||
                                 a == "--server" || a == "--flow-timeout" || a == "--record" ||
                                 a == "--size" || a == "--html-single" || a == "--shard" ||
-                                a == "--durations" || a == "--screenshots";
+                                a == "--durations" || a == "--screenshots" || a == "--clock";
         if (!takesValue) return fail("unknown option " + a);
         if (i + 1 >= args.size()) return fail(a + " needs a value");
         const std::string& value = args[++i];
@@ -148,6 +153,10 @@ RunnerOptionsOutcome ParseRunnerOptions(const std::vector<std::string>& args,
                 return fail("--size expects WxH, each 1 to " + std::to_string(kMaxScreenSide) +
                             ", not " + value);
             options.strSize = ScreenSizeText(width, height);
+        } else if (a == "--clock") {
+            if (value != "virtual" && value != "real")
+                return fail("--clock expects virtual or real, not " + value);
+            options.bVirtualClock = value == "virtual";
         } else {
             if (!ParseNumber(value, options.fFlowTimeout) || options.fFlowTimeout <= 0 ||
                 options.fFlowTimeout > 86400)

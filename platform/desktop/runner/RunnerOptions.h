@@ -17,6 +17,7 @@ struct RunnerOptions {
     std::string strDataFile;    // the development server's data; default: the demo data
     std::string strServer;      // IP:PORT of a server to use instead of starting one per flow
     double fFlowTimeout = 600;  // a flow still running then is stopped and fails
+    bool bVirtualClock = true;  // the applications run on the virtual clock (--clock virtual)
     std::string strRecordName;  // each flow recorded into its folder under this name; empty: none
     bool bRecordFailures = false;   // keep the recordings of failed flows only
     std::string strSize;            // WxH of every application's screen; empty: its default

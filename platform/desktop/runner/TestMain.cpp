@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +19,7 @@
 #include "platform/desktop/runner/SuiteRunner.h"
 #include "platform/desktop/runner/SuiteShard.h"
 #include "platform/desktop/runner/TempFolder.h"
+#include "util/RegularFile.h"
 
 namespace {
 
@@ -41,11 +42,14 @@ std::string FromLauncher(const char* name) {
 // NAME=VALUE lines of the development settings, but the server's address, which each flow
 // gets from its own server.
 std::vector<std::string> ReadSettings(const std::string& file, std::string& error) {
-    std::ifstream in(file);
-    if (!in) {
-        error = file + ": cannot be read";
+    std::string text;
+    constexpr size_t kMaxSettingsBytes = 1024 * 1024;
+    const CReadResult read = ReadRegularFile(file, kMaxSettingsBytes, text);
+    if (!read) {
+        error = file + ": " + read.m_strReason;
         return {};
     }
+    std::istringstream in(text);
     std::vector<std::string> settings;
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#' || line.find('=') == std::string::npos) continue;
@@ -90,6 +94,16 @@ int main(int argc, char** argv) {
     if (options.bUpdateBaselines) setting.vtAppOptions.push_back("--update-baselines");
     if (options.bStepScreenshots)
         setting.vtAppOptions.insert(setting.vtAppOptions.end(), {"--screenshots", "steps"});
+    // On the virtual clock the application keeps the flow's time itself; the wall clock's
+    // --flow-timeout stays the guard.
+    if (options.bVirtualClock) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", options.fFlowTimeout);
+        setting.vtAppOptions.insert(setting.vtAppOptions.end(),
+                                    {"--clock", "virtual", "--flow-timeout", seconds});
+    } else {
+        setting.vtAppOptions.insert(setting.vtAppOptions.end(), {"--clock", "real"});
+    }
     setting.strOutFolder = !options.strOutFolder.empty()    ? options.strOutFolder
                            : !options.strHtmlFolder.empty() ? options.strHtmlFolder
                                                             : "out/flows";

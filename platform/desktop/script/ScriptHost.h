@@ -23,12 +23,15 @@ public:
     virtual ~ScriptHost() = default;
 
     virtual engine::UiEngine& Engine() = 0;
+    // The application's clock, in seconds: what the script's waits and steps are timed by.
+    virtual double Clock() = 0;
     // The design area, where a shown node lies.
     virtual engine::Size Screen() = 0;
     // The application's hooks, as the window's minimise and restore call them.
     virtual void EnterBackground() = 0;
     virtual void EnterForeground() = 0;
-    // Steps the engine's clock by `seconds` at once, in frame steps.
+    // Moves the application's clock, and the engine's with it, by `seconds` at once, in
+    // frame steps.
     virtual void Advance(double seconds) = 0;
     // Keyboard text into the focused field.
     virtual void Type(const std::string& text) = 0;

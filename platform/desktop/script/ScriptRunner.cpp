@@ -171,16 +171,18 @@ void ScriptRunner::OnHostEvent(const HostEvent& event) {
 }
 
 void ScriptRunner::Poll(double now) {
-    if (m_fScriptStarted < 0) m_fScriptStarted = WallClock();
+    if (m_fScriptStarted < 0) m_fScriptStarted = m_host.Clock();
     while (!m_bFinished) {
         if (m_nNext >= m_script.vtCommands.size()) {
             m_bFinished = true;
             return;
         }
         const ScriptCommand& written = m_script.vtCommands[m_nNext];
+        // A command run before in this round (an advance, a swipe) may have moved the clock.
+        now = std::max(now, m_host.Clock());
         if (m_fStarted < 0) {
-            m_fStarted = now;
-            m_fStepStarted = WallClock();
+            m_fStarted = m_fStepStarted = now;
+            m_fStartedWall = WallClock();
         }
         // The application gone, only waiting for its end makes sense.
         if (m_host.HasApplicationEnded() && written.op != ScriptOp::kExpectExit) {
@@ -198,6 +200,14 @@ void ScriptRunner::Poll(double now) {
         ++m_nNext;
         m_fStarted = -1;
     }
+}
+
+void ScriptRunner::TimeUp(double seconds) {
+    if (m_bFinished || m_nNext >= m_script.vtCommands.size()) return;
+    char what[96];
+    std::snprintf(what, sizeof what, "the flow did not end within %g s of the application's time",
+                  seconds);
+    Stop(m_script.vtCommands[m_nNext], kFailure, what);
 }
 
 void ScriptRunner::Abandon(const std::string& why) {
@@ -283,7 +293,7 @@ bool ScriptRunner::TimedOut(const ScriptCommand& command, double now) const {
                                                    command.op == ScriptOp::kWaitHidden)
                              ? command.fSeconds
                              : m_fTimeout;
-    return now - m_fStarted >= limit;
+    return now - m_fStarted >= limit || WallClock() - m_fStartedWall >= limit;
 }
 
 NodeLookup ScriptRunner::Find(const NodePath& path) {
@@ -338,12 +348,12 @@ std::string ScriptRunner::WriteFailureArtefacts() {
 }
 
 void ScriptRunner::Report(const ScriptCommand& command, bool passed) {
-    const double wall = WallClock();
-    if (m_fScriptStarted < 0) m_fScriptStarted = wall;
-    if (m_fStepStarted < 0) m_fStepStarted = wall;
+    const double now = m_host.Clock();
+    if (m_fScriptStarted < 0) m_fScriptStarted = now;
+    if (m_fStepStarted < 0) m_fStepStarted = now;
     ++m_nStepsReported;
     if (m_bStepScreenshots && m_stepFiles.strScreenshot.empty()) StepScreenshot();
-    m_report.Add(command, m_fStepStarted - m_fScriptStarted, wall - m_fStepStarted, passed,
+    m_report.Add(command, m_fStepStarted - m_fScriptStarted, now - m_fStepStarted, passed,
                  m_stepFiles);
     m_stepFiles = {};
     m_fStepStarted = -1;

@@ -45,8 +45,13 @@ public:
 
     // Records what the application asked of the host.
     void OnHostEvent(const HostEvent& event);
-    // Runs every command that can run now; `now` is the wall clock in seconds.
+    // Runs every command that can run now; `now` is the application's clock in seconds as
+    // the round began (a command that moves it, as advance does, moves it for the next).
     void Poll(double now);
+
+    // The flow's own time is up (`seconds` of the application's clock since it started): a
+    // failure at the line it had reached, with its screenshot and dump.
+    void TimeUp(double seconds);
 
     // The host ended the application (its window closed) before the script did: a failure
     // at the line it had reached.
@@ -94,7 +99,8 @@ private:
     // The screenshot and dump of a failure; the words the message adds about them.
     std::string WriteFailureArtefacts();
     bool WriteDump(const std::string& file, std::string& error);
-    // Polled commands fail when their time is up.
+    // Polled commands fail when their time is up on the application's clock, or, as a guard
+    // against a flow stuck on a socket or a busy thread, as long on the wall clock.
     bool TimedOut(const ScriptCommand& command, double now) const;
     NodeLookup Find(const NodePath& path);
     bool IsBusy();
@@ -108,7 +114,8 @@ private:
     ScriptHost& m_host;
     size_t m_nNext = 0;
     double m_fStarted = -1;        // when the current command began polling
-    double m_fScriptStarted = -1;  // wall clock of the script's start, for the report
+    double m_fStartedWall = -1;    // the same on the wall clock
+    double m_fScriptStarted = -1;  // the application's clock at the script's start, for the report
     double m_fStepStarted = -1;    // and of the current command's
     double m_fTimeout = kDefaultTimeout;
     std::vector<HostEvent> m_vtEvents[3];  // toasts, notifications, calls, oldest first

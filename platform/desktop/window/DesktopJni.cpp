@@ -15,6 +15,7 @@
 #include "platform/engine/loop/UiEngine.h"
 #include "platform/jni/JniString.h"
 #include "platform/log/PlatformLog.h"
+#include "util/AppClock.h"
 #include "version/BuildVersion.h"
 
 namespace {
@@ -63,6 +64,8 @@ jint Prepare(JNIEnv* env, jobjectArray args) {
     if (g_options.bCheck) return 0;
     if (!g_options.bVerbose && !desktop::SendDiagnosticsTo(desktop::DiagnosticLogFile(), error))
         std::fprintf(stderr, "tolvex: diagnostics stay on standard error: %s\n", error.c_str());
+    // Before the application's first thread starts, so every one of them sleeps on it.
+    CAppClock::Get().SetKind(g_options.bVirtualClock ? EClockKind::Virtual : EClockKind::Wall);
     return kGoOn;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/engine/loop/View.h"
 #include "platform/engine/scene/Scene.h"
 #include "platform/engine/scene/TextField.h"
+#include "util/AppClock.h"
 
 namespace desktop {
 
@@ -50,18 +51,22 @@ void Outline(render::Frame& frame, const std::vector<render::PixelRect>& rects) 
     cairo_surface_flush(frame.Surface());
 }
 
-double Now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace
+
+double DesktopLoop::Now() {
+    return CAppClock::Get().Seconds();
+}
 
 DesktopLoop::DesktopLoop(engine::UiEngine& engine, HostEvents& events,
                          const DesktopOptions& options, std::optional<Script> script)
-    : m_engine(engine), m_events(events), m_options(options), m_renderer(engine.GetTextureCache()) {
-    // A scripted run takes screenshots to compare: a caret that blinks would never settle.
-    if (script) engine::TextField::SetCaretBlinks(false);
+    : m_engine(engine),
+      m_events(events),
+      m_options(options),
+      m_renderer(engine.GetTextureCache()),
+      m_serverClock(script ? script->strControlSocket : "") {
+    // On the virtual clock, and under a script on any clock, screenshots are compared: a
+    // caret that blinks would never settle.
+    if (script || options.bVirtualClock) engine::TextField::SetCaretBlinks(false);
     if (script)
         m_pScript =
             std::make_unique<ScriptRunner>(std::move(*script), static_cast<ScriptHost&>(*this),
@@ -96,9 +101,7 @@ bool DesktopLoop::Open() {
     view->SetFrameSize({float(width), float(height)});
     auto wake = [this] {
         if (m_pWindow) return m_pWindow->Wake();
-        std::lock_guard lock(m_wakeMutex);
-        m_bWoken = true;
-        m_wakeCondition.notify_one();
+        CAppClock::Get().Interrupt();
     };
     m_engine.SetWakeHook(wake);
     m_events.SetWakeHook(wake);
@@ -124,8 +127,10 @@ int DesktopLoop::Run() {
         }
         m_bRecordNext = true;
     }
-    m_fLast = Now();
+    m_fLast = m_fStarted = Now();
     while (!m_engine.IsEndRequested()) Round();
+    // Nothing moves the clock any more: the workers still asleep on it may finish.
+    CAppClock::Get().Release();
     // The application may have ended by its own path while the script waited for that.
     if (m_pScript && !m_pScript->IsFinished()) m_pScript->Poll(Now());
     if (m_pScript) m_pScript->Abandon("the window was closed");
@@ -142,6 +147,7 @@ void DesktopLoop::Round() {
     double wait = IsMoving() ? m_fLast + interval - Now() : kIdleWake;
     if (m_fCallEnds >= 0) wait = std::min(wait, m_fCallEnds - Now());
     Sleep(std::max(wait, 0.0));
+    m_serverClock.Share();
 
     const double now = Now();
     StepFrame(now - m_fLast);
@@ -152,14 +158,17 @@ void DesktopLoop::Round() {
         EnterForeground();
     }
     if (m_pScript && !m_pScript->IsFinished()) {
-        m_pScript->Poll(now);
+        if (m_options.fFlowTimeout > 0 && now - m_fStarted >= m_options.fFlowTimeout)
+            m_pScript->TimeUp(m_options.fFlowTimeout);
+        else
+            m_pScript->Poll(now);
         if (m_pScript->IsFinished() && !m_engine.IsEndRequested()) {
             m_bHostEnded = true;
             m_engine.RequestEnd();
         }
     }
     Draw();
-    Record(Now(), false);
+    Record(RecordingTime(), false);
 }
 
 void DesktopLoop::Sleep(double seconds) {
@@ -168,9 +177,7 @@ void DesktopLoop::Sleep(double seconds) {
         for (const WindowEvent& event : m_pWindow->Wait(ms)) HandleWindowEvent(event);
         return;
     }
-    std::unique_lock lock(m_wakeMutex);
-    m_wakeCondition.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_bWoken; });
-    m_bWoken = false;
+    CAppClock::Get().Pass(seconds);
 }
 
 bool DesktopLoop::IsMoving() const {
@@ -403,7 +410,7 @@ bool DesktopLoop::FinishRecording(std::unique_ptr<ScreenRecording>& recording, d
 
 // What the script left recording, and --record's, end with the last picture shown.
 bool DesktopLoop::FinishRecordings() {
-    const double now = Now();
+    const double now = RecordingTime();
     Record(now, true);
     bool written = true;
     for (auto* recording : {&m_pScriptRecording, &m_pRunRecording}) {
@@ -438,10 +445,18 @@ void DesktopLoop::EnterForeground() {
     HandleHostEvents();
 }
 
+// The application's clock moves on with the frames, so what sleeps on it (the workers'
+// gaps, the watcher) wakes on the way, at its time; the loop's next frame starts after it.
 void DesktopLoop::Advance(double seconds) {
     const double interval = m_engine.GetAnimationInterval();
     const int steps = std::max(1, static_cast<int>(std::ceil(seconds / interval)));
-    for (int i = 0; i < steps && !m_engine.IsEndRequested(); ++i) StepFrame(seconds / steps);
+    for (int i = 0; i < steps && !m_engine.IsEndRequested(); ++i) {
+        CAppClock::Get().Skip(seconds / steps);
+        m_fLast += seconds / steps;
+        m_fAdvanced += seconds / steps;
+        m_serverClock.Share();
+        StepFrame(seconds / steps);
+    }
 }
 
 std::vector<ShadeNotice> DesktopLoop::Shade() {
@@ -487,12 +502,12 @@ bool DesktopLoop::StartRecording(const std::string& file, std::string& error) {
     if (!m_pScriptRecording) return false;
     // Its first frame is the screen as the line found it.
     m_bRecordNext = true;
-    Record(Now(), true);
+    Record(RecordingTime(), true);
     return true;
 }
 
 bool DesktopLoop::StopRecording(std::string& error) {
-    const double now = Now();
+    const double now = RecordingTime();
     Record(now, true);
     return FinishRecording(m_pScriptRecording, now, error);
 }

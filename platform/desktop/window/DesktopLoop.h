@@ -1,18 +1,18 @@
 #pragma once
 // DesktopLoop: drives the application's engine on the desktop, in a window or headless.
 // Each round: window input as touches and typing (or, with F12, for the inspector), the host's
-// requests into the overlay (and the dialer's trip to the background and back), one engine frame at
-// real time, the script, and a drawing when the picture changed. Frames follow at 60 Hz while
-// something moves; otherwise the loop sleeps until input, a posted callable or the next
-// tenth of a second, so an idle window costs next to nothing. While a recording runs, the
-// screen as a screenshot shows it is drawn for it (headless too) whenever it changed, at
-// most at the recording's frame rate. UI thread only, except what the engine and the host
-// events wake it with.
+// requests into the overlay (and the dialer's trip to the background and back), one engine frame
+// on the application's clock (util/AppClock.h), the script, and a drawing when the picture
+// changed. Frames follow at 60 Hz of that clock while something moves; otherwise the loop
+// waits until input, a posted callable or the next tenth of a second, so an idle window costs
+// next to nothing. The window waits on the wall clock; headless, the loop lets the time pass
+// on the application's clock, which on the virtual clock takes no wall time at all. While a
+// recording runs, the screen as a screenshot shows it is drawn for it (headless too) whenever it
+// changed, at most at the recording's frame rate. UI thread only, except what the engine and the
+// host events wake it with.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "platform/desktop/baseline/Picture.h"
@@ -24,6 +24,7 @@
 #include "platform/desktop/window/NodeLens.h"
 #include "platform/desktop/window/Overlay.h"
 #include "platform/desktop/window/ScreenRecording.h"
+#include "platform/desktop/window/ServerClock.h"
 #include "platform/render/Frame.h"
 #include "platform/render/SceneRenderer.h"
 
@@ -67,9 +68,14 @@ private:
     std::unique_ptr<render::Frame> RenderScreen();
     bool IsMoving() const;
     void Sleep(double seconds);
+    // Seconds on the application's clock, and on a recording's timeline: a script's
+    // advance is a cut there, as on the screen.
+    static double Now();
+    double RecordingTime() const { return Now() - m_fAdvanced; }
 
     // ScriptHost
     engine::UiEngine& Engine() override { return m_engine; }
+    double Clock() override { return Now(); }
     engine::Size Screen() override;
     void EnterBackground() override;
     void EnterForeground() override;
@@ -91,11 +97,13 @@ private:
     Overlay m_overlay;
     NodeLens m_inspector;
 
-    double m_fLast = 0;          // wall clock of the last round, seconds
+    double m_fLast = 0;          // the application's clock at the last round, seconds
+    double m_fStarted = 0;       // and at the start of the run
+    double m_fAdvanced = 0;      // seconds a script's advance moved it on
     bool m_bBackground = false;  // the application's background hook ran last
     bool m_bTouching = false;    // the mouse button is down on the scene
     bool m_bHostEnded = false;   // the window closed or the script ended the application
-    double m_fCallEnds = -1;     // wall clock at which the dialer gives the application back
+    double m_fCallEnds = -1;     // the time at which the dialer gives the application back
     double m_fMovingUntil = 0;   // frames at full rate until then (after input)
     uint64_t m_nDrawn = 0;       // versions of the overlay and inspector last presented
     bool m_bForceDraw = true;
@@ -107,13 +115,9 @@ private:
     std::unique_ptr<ScreenRecording> m_pScriptRecording;
     std::unique_ptr<render::Frame> m_pRecordFrame;
     uint64_t m_nRecorded = 0;     // signature of the frame last recorded
-    double m_fRecordedAt = -1e9;  // wall clock it was drawn at
+    double m_fRecordedAt = -1e9;  // the recording's time it was drawn at
     bool m_bRecordNext = false;   // a recording just started: it needs its first frame
-
-    // Headless waking.
-    std::mutex m_wakeMutex;
-    std::condition_variable m_wakeCondition;
-    bool m_bWoken = false;
+    ServerClock m_serverClock;
 };
 
 }  // namespace desktop

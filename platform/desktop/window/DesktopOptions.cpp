@@ -10,9 +10,9 @@ namespace desktop {
 const char* const kDesktopUsage =
     "usage: tolvex [--headless] [--script FILE [--report DIR] [--check] [--update-baselines]]\n"
     "              [--size WxH] [--record FILE.webp] [--call-seconds N] [--call-fails]\n"
-    "              [--verbose] [--show-damage]\n"
+    "              [--verbose] [--clock virtual|real] [--flow-timeout S] [--show-damage]\n"
     "       tolvex --help | --version\n"
-    "  --headless        no window; frames run in real time without drawing\n"
+    "  --headless        no window; frames run without drawing\n"
     "  --script FILE     run an automation script (the README's \"Automation scripts\";\n"
     "                    installed: share/doc/tolvex/scripts.md)\n"
     "  --report DIR      write the script's steps (DIR/steps.jsonl) and a failure's\n"
@@ -29,6 +29,11 @@ const char* const kDesktopUsage =
     "  --call-fails      the dialer refuses every call; the application stays in front\n"
     "  --verbose         diagnostic lines on standard error instead of the log file\n"
     "                    (TOLVEX_LOG_FILE, default tolvex.log in the data folder)\n"
+    "  --clock KIND      the application's clock: virtual (time jumps to what is due next\n"
+    "                    while nothing is in flight on a socket; headless only, the default\n"
+    "                    for a headless script) or real (the wall clock, the default)\n"
+    "  --flow-timeout S  the script fails once S seconds have passed on the application's\n"
+    "                    clock (or on the wall clock) while it still runs\n"
     "  --show-damage     outline in red what each frame of the window redrew\n"
     "The window draws what changed and presents through SDL's window surface where no GPU\n"
     "is found, through a texture where one is (SDL_FRAMEBUFFER_ACCELERATION=0 or 1 chooses);\n"
@@ -36,8 +41,21 @@ const char* const kDesktopUsage =
     "The server comes from TOLVEX_SERVER_IP and TOLVEX_SERVER_PORT, the data folder from\n"
     "TOLVEX_DATA_DIR, the assets from TOLVEX_ASSETS_DIR (default: the installation's).\n";
 
+namespace {
+
+// Seconds from 0 to `most`; false when the text is no such number.
+bool ParseSeconds(const std::string& value, double most, double& seconds) {
+    const char* end = value.data() + value.size();
+    auto [ptr, problem] = std::from_chars(value.data(), end, seconds);
+    return problem == std::errc() && ptr == end && std::isfinite(seconds) && seconds >= 0 &&
+           seconds <= most;
+}
+
+}  // namespace
+
 OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, DesktopOptions& options,
                                    std::string& error) {
+    std::string clock;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") return OptionsOutcome::kHelp;
@@ -57,7 +75,7 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
             continue;
         }
         if (a != "--script" && a != "--report" && a != "--size" && a != "--call-seconds" &&
-            a != "--record" && a != "--screenshots") {
+            a != "--record" && a != "--screenshots" && a != "--clock" && a != "--flow-timeout") {
             error = "unknown option " + a;
             return OptionsOutcome::kError;
         }
@@ -86,16 +104,29 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
                         ", not " + value;
                 return OptionsOutcome::kError;
             }
-        } else {
-            const char* end = value.data() + value.size();
-            auto [ptr, problem] = std::from_chars(value.data(), end, options.fCallSeconds);
-            if (problem != std::errc() || ptr != end || !std::isfinite(options.fCallSeconds) ||
-                options.fCallSeconds < 0 || options.fCallSeconds > 3600) {
-                error = "--call-seconds expects a number of seconds from 0 to 3600, not " + value;
+        } else if (a == "--clock") {
+            if (value != "virtual" && value != "real") {
+                error = "--clock expects virtual or real, not " + value;
                 return OptionsOutcome::kError;
             }
+            clock = value;
+        } else if (a == "--flow-timeout") {
+            if (!ParseSeconds(value, 86400, options.fFlowTimeout) || options.fFlowTimeout == 0) {
+                error =
+                    "--flow-timeout expects a number of seconds above 0 up to 86400, not " + value;
+                return OptionsOutcome::kError;
+            }
+        } else if (!ParseSeconds(value, 3600, options.fCallSeconds)) {
+            error = "--call-seconds expects a number of seconds from 0 to 3600, not " + value;
+            return OptionsOutcome::kError;
         }
     }
+    if (clock == "virtual" && !options.bHeadless) {
+        error = "--clock virtual needs --headless: the window runs on the wall clock";
+        return OptionsOutcome::kError;
+    }
+    options.bVirtualClock =
+        clock.empty() ? options.bHeadless && !options.strScriptFile.empty() : clock == "virtual";
     if (options.bCheck && options.strScriptFile.empty()) {
         error = "--check needs --script FILE";
         return OptionsOutcome::kError;

@@ -21,6 +21,11 @@ struct DesktopOptions {
     double fCallSeconds = 3;        // how long the dialer keeps the application away
     bool bCallFails = false;        // the dialer refuses every call: the application stays
     bool bVerbose = false;          // diagnostic lines on standard error, not in the log file
+    // The application's clock: virtual (jumps to what is due next) or the wall's; by default
+    // virtual for a headless script, the wall's otherwise. The window is always the wall's.
+    bool bVirtualClock = false;
+    double fFlowTimeout = 0;  // a script still running after this much of the application's
+                              // time fails; 0: no limit
 };
 
 enum class OptionsOutcome { kRun, kHelp, kVersion, kError };

@@ -24,6 +24,9 @@ bool SendDiagnosticsTo(const std::filesystem::path& file, std::string& error) {
         error = "cannot make " + folder.string() + ": " + std::strerror(errno);
         return false;
     }
+    std::error_code ec;
+    if (std::filesystem::file_size(file, ec) >= kDiagnosticLogLimit && !ec)
+        std::filesystem::rename(file, file.string() + ".1", ec);
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     // Never closed: a detached worker may log while the process ends.
     std::FILE* log = fd >= 0 ? ::fdopen(fd, "a") : nullptr;

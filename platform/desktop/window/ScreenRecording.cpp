@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "util/AppClock.h"
 #include "util/RegularFile.h"
 
 namespace desktop {
@@ -43,20 +44,31 @@ std::unique_ptr<ScreenRecording> ScreenRecording::Start(const std::string& file,
     return std::make_unique<ScreenRecording>(file);
 }
 
-ScreenRecording::ScreenRecording(std::string file) : m_strFile(file), m_recorder(std::move(file)) {}
+namespace {
 
-double ScreenRecording::Timeline(double wall) {
-    if (m_fLastWall) m_fTimeline += std::clamp(wall - *m_fLastWall, 0.0, kLongestStill);
-    m_fLastWall = wall;
+record::RecordOptions OptionsForTheClock() {
+    record::RecordOptions options;
+    options.waitWhenBehind = CAppClock::Get().GetKind() == EClockKind::Virtual;
+    return options;
+}
+
+}  // namespace
+
+ScreenRecording::ScreenRecording(std::string file)
+    : m_strFile(file), m_recorder(std::move(file), OptionsForTheClock()) {}
+
+double ScreenRecording::Timeline(double at) {
+    if (m_fLastAt) m_fTimeline += std::clamp(at - *m_fLastAt, 0.0, kLongestStill);
+    m_fLastAt = at;
     return m_fTimeline;
 }
 
-void ScreenRecording::AddFrame(cairo_surface_t* frame, double wall) {
-    m_recorder.AddFrame(frame, Timeline(wall));
+void ScreenRecording::AddFrame(cairo_surface_t* frame, double at) {
+    m_recorder.AddFrame(frame, Timeline(at));
 }
 
-bool ScreenRecording::Finish(double wall, std::string& error) {
-    return m_recorder.Finish(Timeline(wall), error);
+bool ScreenRecording::Finish(double at, std::string& error) {
+    return m_recorder.Finish(Timeline(at), error);
 }
 
 }  // namespace desktop

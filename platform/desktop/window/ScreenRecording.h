@@ -1,10 +1,12 @@
 #pragma once
 // ScreenRecording: one recording of the screen as shown, on the recorder's timeline. The
-// loop hands it frames stamped with the wall clock; the recording's own clock follows it,
-// except that a still screen lasts at most kLongestStill: a person watching sees every
-// change at the pace it happened, while a long wait (on the server, say) does not bore,
-// and an `advance` (which jumps the engine's clock, not the wall's) is the instant cut
-// it was. UI thread only; the recorder encodes on its own worker.
+// loop hands it frames stamped with the application's clock, a script's `advance` left
+// out; the recording's own clock follows it, except that a still screen lasts at most
+// kLongestStill: a person watching sees every change at the pace it happened (a run on the
+// virtual clock looks like one on the wall clock), while a long wait (on the server, say)
+// does not bore, and an `advance` is the instant cut it was. On the virtual clock the loop
+// waits for the encoder rather than lose a frame. UI thread only; the recorder encodes on
+// its own worker.
 #include <cairo.h>
 
 #include <memory>
@@ -25,18 +27,19 @@ public:
 
     explicit ScreenRecording(std::string file);
 
-    // A frame as shown and the wall clock it was drawn at.
-    void AddFrame(cairo_surface_t* frame, double wall);
-    // Ends the recording at the wall clock `wall` and writes the file whole.
-    bool Finish(double wall, std::string& error);
+    // A frame as shown and the time it was drawn at (the application's clock, advance
+    // left out).
+    void AddFrame(cairo_surface_t* frame, double at);
+    // Ends the recording at `at` and writes the file whole.
+    bool Finish(double at, std::string& error);
     const std::string& File() const { return m_strFile; }
 
 private:
-    double Timeline(double wall);
+    double Timeline(double at);
 
     std::string m_strFile;
     record::Recorder m_recorder;
-    std::optional<double> m_fLastWall;
+    std::optional<double> m_fLastAt;
     double m_fTimeline = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "tests/screen/FreedMemoryWatch.h"
+#include "tests/support/FreedMemoryWatch.h"
 
 #include <malloc.h>
 #include <string.h>
@@ -14,6 +14,7 @@ char g_szNeedle[256];
 size_t g_nNeedle = 0;
 std::atomic<int> g_nHits{0};
 thread_local bool t_bArmed = false;
+std::atomic<bool> g_bEveryThread{false};
 
 void* Allocate(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
@@ -22,22 +23,25 @@ void* Allocate(std::size_t n) {
 
 void Free(void* p) noexcept {
     if (!p) return;
-    if (t_bArmed && g_nNeedle && ::memmem(p, ::malloc_usable_size(p), g_szNeedle, g_nNeedle))
+    if ((t_bArmed || g_bEveryThread) && g_nNeedle &&
+        ::memmem(p, ::malloc_usable_size(p), g_szNeedle, g_nNeedle))
         ++g_nHits;
     std::free(p);
 }
 
 }  // namespace
 
-FreedMemoryWatch::FreedMemoryWatch(std::string_view needle) {
+FreedMemoryWatch::FreedMemoryWatch(std::string_view needle, Threads threads) {
     g_nNeedle = needle.size() < sizeof g_szNeedle ? needle.size() : sizeof g_szNeedle;
     ::memcpy(g_szNeedle, needle.data(), g_nNeedle);
     g_nHits = 0;
     t_bArmed = true;
+    g_bEveryThread = threads == Threads::kEvery;
 }
 
 FreedMemoryWatch::~FreedMemoryWatch() {
     t_bArmed = false;
+    g_bEveryThread = false;
     g_nNeedle = 0;
 }
 
