@@ -120,7 +120,8 @@ void KeepDefaultSignals() {
 
 // The window's present paths by SDL's own switch (its environment variable wins over what
 // the application picks): 0 the application's choice, 1 a texture through SDL's renderer, 2
-// the window surface without one.
+// the window surface without one. SDL's texture path starts only once in a process under
+// Mesa's software OpenGL: measure it on its own (--benchmark_filter=Present/2160/3840/1).
 const char* const kPathNames[] = {"chosen", "texture", "surface"};
 
 void SetPresentPath(int path) {
@@ -147,6 +148,10 @@ void BM_Present(benchmark::State& state) {
     render::SceneRenderer renderer(screen.engine.GetTextureCache());
     render::Frame* canvas = window->Canvas();
     if (!canvas) return state.SkipWithError("the window has no pixels");
+    // SDL falls back to the surface when its texture path does not start (it does not, a
+    // second time in one process under Mesa's software OpenGL): run the case on its own.
+    if (path == 1 && window->GetPresentPath() != desktop::PresentPath::kTexture)
+        return state.SkipWithError("SDL fell back to the window surface");
     renderer.Draw(*screen.engine.GetRunningScene(), {1080, 1920}, *canvas);
     for (auto _ : state) window->Present({});
 }

@@ -181,6 +181,12 @@ render::Frame* DesktopWindow::Canvas() {
         return m_pCanvas.get();
     m_pSurface = surface;
     m_pPixels = surface->pixels;
+    // SDL's texture path keeps a renderer of its own on the window; without one it fell back.
+    const PresentPath taken =
+        SDL_GetRenderer(m_pWindow) ? PresentPath::kTexture : PresentPath::kSurface;
+    if (taken != m_presentPath)
+        PlatformLog("window: SDL presents through %s instead", PresentPathName(taken));
+    m_presentPath = taken;
     // 32 bits with the colour in the low three bytes is cairo's own layout.
     const uint32_t format = surface->format->format;
     m_bOwnCanvas = !(format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) ||

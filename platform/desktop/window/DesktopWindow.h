@@ -72,6 +72,7 @@ public:
     render::Frame* Canvas();
     // Shows those rectangles of the canvas (all of it when there are none).
     void Present(const std::vector<render::PixelRect>& rects);
+    // The path SDL took for the canvas (it may fall back from a texture to the surface).
     PresentPath GetPresentPath() const { return m_presentPath; }
     // true inhibits the screen saver.
     void KeepScreen(bool on);
