@@ -4,6 +4,7 @@
 // later frame draws the picture by copying its pixels.
 #include <cairo.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
