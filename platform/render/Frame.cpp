@@ -9,6 +9,12 @@ Frame::Frame(int width, int height)
       m_height(height > 0 ? height : 1),
       m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, m_width, m_height)) {}
 
+Frame::Frame(unsigned char* pixels, int width, int height, int stride)
+    : m_width(width),
+      m_height(height),
+      m_surface(
+          cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_RGB24, width, height, stride)) {}
+
 Frame::~Frame() {
     cairo_surface_destroy(m_surface);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// One drawn picture of the screen: a 32-bit ARGB cairo image of a fixed pixel size.
+// One drawn picture of the screen: a 32-bit ARGB cairo image of a fixed pixel size, or the
+// pixels of a window drawn into in place (32 bits, the top byte unused).
 #include <cairo.h>
 
 #include <cstdint>
@@ -10,6 +11,8 @@ namespace render {
 class Frame {
 public:
     Frame(int width, int height);
+    // Over pixels someone else owns, rows `stride` bytes apart; they must outlive the frame.
+    Frame(unsigned char* pixels, int width, int height, int stride);
     ~Frame();
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;

@@ -10,36 +10,33 @@ namespace render {
 
 namespace {
 
-// Kept as the texture's renderer data; a failed decode is remembered as a null surface.
+// Kept as the texture's renderer data; a failed decode is remembered as no picture.
 struct Decoded {
-    cairo_surface_t* surface = nullptr;
-    ~Decoded() {
-        if (surface) cairo_surface_destroy(surface);
-    }
+    std::unique_ptr<Picture> picture;
 };
 
 }  // namespace
 
-cairo_surface_t* PictureCache::Get(const std::string& name) {
+Picture* PictureCache::Get(const std::string& name) {
     return name.empty() ? nullptr : Get(m_textures.AddImage(name));
 }
 
-cairo_surface_t* PictureCache::Get(engine::Texture* texture) {
+Picture* PictureCache::Get(engine::Texture* texture) {
     if (!texture) return nullptr;
     if (auto* known = static_cast<Decoded*>(texture->GetRendererData().get()))
-        return known->surface;
+        return known->picture.get();
     auto decoded = std::make_shared<Decoded>();
     std::string file = texture->GetFile().string();
     cairo_surface_t* surface = cairo_image_surface_create_from_png(file.c_str());
     if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-        decoded->surface = surface;
+        decoded->picture = std::make_unique<Picture>(surface);
     } else {
         PlatformLog("render: cannot decode %s: %s", file.c_str(),
                     cairo_status_to_string(cairo_surface_status(surface)));
         cairo_surface_destroy(surface);
     }
     texture->SetRendererData(decoded);
-    return decoded->surface;
+    return decoded->picture.get();
 }
 
 }  // namespace render

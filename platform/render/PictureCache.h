@@ -1,9 +1,10 @@
 #pragma once
 // Decoded pictures for drawing. The engine's texture cache finds and remembers the PNG
-// files; this decodes each one once into a cairo surface kept with the texture.
-#include <cairo.h>
-
+// files; this decodes each one once into a Picture kept with the texture, which keeps its
+// scaled copies too.
 #include <string>
+
+#include "platform/render/Picture.h"
 
 namespace engine {
 class Texture;
@@ -17,8 +18,8 @@ public:
     explicit PictureCache(engine::TextureCache& textures) : m_textures(textures) {}
 
     // Null when there is no picture of that name or it cannot be decoded.
-    cairo_surface_t* Get(const std::string& name);
-    cairo_surface_t* Get(engine::Texture* texture);
+    Picture* Get(const std::string& name);
+    Picture* Get(engine::Texture* texture);
 
 private:
     engine::TextureCache& m_textures;

@@ -1,7 +1,7 @@
 #include "platform/render/SceneRenderer.h"
 
 #include <algorithm>
-#include <numbers>
+#include <cmath>
 
 #include "platform/engine/scene/Button.h"
 #include "platform/engine/scene/CheckBox.h"
@@ -11,64 +11,179 @@
 #include "platform/engine/scene/Text.h"
 #include "platform/engine/scene/TextField.h"
 #include "platform/log/PlatformLog.h"
+#include "platform/render/NodeSpace.h"
 
 namespace render {
 
 namespace {
 
-// A dim control without a look of its own for it shows its normal look faded, title too.
-constexpr double kDimFade = 0.5;
 constexpr double kScrollBarWidth = 6;
+// The focused field's underline and its caret, in design points.
+constexpr engine::Color kFocusColour{36, 99, 235, 255};
+constexpr double kFocusLine = 4;
+constexpr double kCaretWidth = 3;
 
 void SetColour(cairo_t* cr, engine::Color c, double alpha = 1.0) {
     cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0 * alpha);
 }
 
-// A list's items outside its clipped view cost as much to draw as the ones inside: the
-// renderer skips an item of a list whose box lies wholly outside the clip.
-bool IsListItemOutsideClip(cairo_t* cr, const engine::Node& parent, const engine::Node& child) {
-    auto* list = dynamic_cast<const engine::ListView*>(parent.GetParent());
-    if (!list || list->GetInnerContainer() != &parent) return false;
-    double x1, y1, x2, y2;
-    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
-    const engine::Rect box = child.GetBoundingBox();
-    return box.MaxX() < x1 || box.MinX() > x2 || box.MaxY() < y1 || box.MinY() > y2;
+void FillBox(cairo_t* cr, engine::Color c, double alpha, double width, double height) {
+    if (c.a == 0 || alpha == 0) return;  // nothing to see
+    SetColour(cr, c, alpha);
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_fill(cr);
 }
 
-TextStyle StyleOf(const engine::TextLook& look) {
-    return {look.GetFontName(), look.GetFontSize(), look.GetTextColor(), 1.0,
-            look.GetTextHorizontalAlignment()};
+// The frame's pixels the design area takes under "show all"; cr then draws in design space.
+struct DesignArea {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    // Every pixel the area touches.
+    PixelRect Touched() const {
+        const int left = int(std::floor(x0)), top = int(std::floor(y0));
+        return {left, top, int(std::ceil(x1)) - left, int(std::ceil(y1)) - top};
+    }
+    // The pixels it covers whole.
+    PixelRect Covered() const {
+        const int left = int(std::ceil(x0)), top = int(std::ceil(y0));
+        return {left, top, int(std::floor(x1)) - left, int(std::floor(y1)) - top};
+    }
+};
+
+DesignArea EnterDesignSpace(cairo_t* cr, engine::Size design, const Frame& frame) {
+    const double scale =
+        std::min(frame.Width() / double(design.width), frame.Height() / double(design.height));
+    DesignArea area;
+    area.x0 = (frame.Width() - design.width * scale) / 2;
+    area.y0 = (frame.Height() - design.height * scale) / 2;
+    area.x1 = area.x0 + design.width * scale;
+    area.y1 = area.y0 + design.height * scale;
+    // Design space has its origin at the bottom-left with y up; the frame's is top-left.
+    cairo_translate(cr, area.x0, area.y1);
+    cairo_scale(cr, scale, -scale);
+    return area;
+}
+
+bool HasDesign(engine::Size design) {
+    return design.width > 0 && design.height > 0;
+}
+
+// An opaque panel over the whole box (x1, y1)-(x2, y2) of its parent's space: what its
+// parent draws before it cannot be seen.
+bool HidesWhatLiesBelow(const engine::Node& child, double x1, double y1, double x2, double y2) {
+    auto* panel = dynamic_cast<const engine::Panel*>(&child);
+    if (!panel || !panel->IsVisible() || panel->GetOpacity() != 255 || panel->GetRotation() != 0 ||
+        !panel->HasBackgroundColor() || panel->GetBackgroundColor().a != 255)
+        return false;
+    const engine::Rect box = panel->GetBoundingBox();
+    return box.MinX() <= x1 && box.MinY() <= y1 && box.MaxX() >= x2 && box.MaxY() >= y2;
 }
 
 }  // namespace
 
 void SceneRenderer::Draw(engine::Node& root, engine::Size design, Frame& frame) {
     root.RefreshLayout();
+    DrawWithRetries(root, design, frame, nullptr);
+}
+
+const std::vector<PixelRect>& SceneRenderer::Redraw(engine::Node& root, engine::Size design,
+                                                    Frame& frame,
+                                                    const std::vector<PixelRect>& also) {
+    root.RefreshLayout();
+    const void* target = cairo_image_surface_get_data(frame.Surface());
+    const bool same = target == m_pLastTarget && frame.Width() == m_nLastWidth &&
+                      frame.Height() == m_nLastHeight && design == m_lastDesign &&
+                      &root == m_pLastRoot;
+    DamageRegion region({0, 0, frame.Width(), frame.Height()});
+    if (!same || !HasDesign(design)) region.AddAll();
+    if (HasDesign(design)) {
+        cairo_t* cr = cairo_create(frame.Surface());
+        const PixelRect drawn = EnterDesignSpace(cr, design, frame).Touched();
+        if (same)
+            m_tracker.Collect(cr, root, drawn, m_nSeen, region);
+        else
+            m_tracker.Measure(cr, root, drawn);
+        cairo_destroy(cr);
+    }
+    m_vtChanged = region.Rects();
+    for (const PixelRect& rect : also) region.Add(rect);
+    if (region.IsMostOfFrame()) region.AddAll();
+    m_nSeen = engine::Node::GetLatestChangeStamp();
+    m_pLastTarget = target;
+    m_nLastWidth = frame.Width();
+    m_nLastHeight = frame.Height();
+    m_lastDesign = design;
+    m_pLastRoot = &root;
+    if (!region.IsEmpty()) DrawWithRetries(root, design, frame, &region);
+    m_vtRedrawn = region.Rects();
+    return m_vtRedrawn;
+}
+
+void SceneRenderer::DrawWithRetries(engine::Node& root, engine::Size design, Frame& frame,
+                                    const DamageRegion* region) {
     m_vtLeftOut.clear();
+    m_pRegion = region;
     // A context in error stays so and draws nothing more; each attempt that fails at a node
     // leaves out one more, so this ends within as many attempts as there are nodes.
-    while (DrawFrame(root, design, frame) != CAIRO_STATUS_SUCCESS && m_pFailed)
+    while (DrawFrame(root, design, frame, region) != CAIRO_STATUS_SUCCESS && m_pFailed)
         m_vtLeftOut.push_back(m_pFailed);
     m_vtLeftOut.clear();
     m_pFailed = nullptr;
+    m_pRegion = nullptr;
     cairo_surface_flush(frame.Surface());
 }
 
-cairo_status_t SceneRenderer::DrawFrame(engine::Node& root, engine::Size design, Frame& frame) {
+bool SceneRenderer::CoversDesignArea(const engine::Node& root, engine::Size design) {
+    // Down the chain of nodes that draw nothing themselves to the first that draws.
+    const engine::Node* node = &root;
+    while (node && node->IsVisible() && node->GetOpacity() == 255 && node->GetRotation() == 0) {
+        if (auto* panel = dynamic_cast<const engine::Panel*>(node)) {
+            const Picture* picture = m_pictures.Get(panel->GetBackgroundImage());
+            const bool opaque =
+                (panel->HasBackgroundColor() && panel->GetBackgroundColor().a == 255) ||
+                (picture && picture->IsOpaque());
+            const engine::Rect box = panel->GetWorldBoundingBox();
+            return opaque && box.MinX() <= 0 && box.MinY() <= 0 && box.MaxX() >= design.width &&
+                   box.MaxY() >= design.height;
+        }
+        if (dynamic_cast<const engine::Widget*>(node) || node->IsClippingEnabled()) return false;
+        const auto children = node->GetChildrenInDrawOrder();
+        node = children.empty() ? nullptr : children.front();
+    }
+    return false;
+}
+
+cairo_status_t SceneRenderer::DrawFrame(engine::Node& root, engine::Size design, Frame& frame,
+                                        const DamageRegion* region) {
     m_pFailed = nullptr;
     cairo_t* cr = cairo_create(frame.Surface());
+    if (region) {
+        for (const PixelRect& r : region->Rects()) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        cairo_clip(cr);
+    }
     cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-    if (design.width > 0 && design.height > 0) {
-        const double scale =
-            std::min(frame.Width() / double(design.width), frame.Height() / double(design.height));
-        // Design space has its origin at the bottom-left with y up; the frame's is top-left.
-        cairo_translate(cr, (frame.Width() - design.width * scale) / 2,
-                        (frame.Height() + design.height * scale) / 2);
-        cairo_scale(cr, scale, -scale);
+    if (HasDesign(design)) {
+        cairo_save(cr);
+        const DesignArea area = EnterDesignSpace(cr, design, frame);
+        cairo_restore(cr);
+        // Black on the spare sides, and under a scene that leaves the design area uncovered;
+        // pixels the area covers in part are blacked too, as the area's edge blends over them.
+        if (CoversDesignArea(root, design)) {
+            const PixelRect covered = area.Covered();
+            cairo_rectangle(cr, 0, 0, frame.Width(), frame.Height());
+            cairo_rectangle(cr, covered.x, covered.y, covered.width, covered.height);
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_fill(cr);
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        } else {
+            cairo_paint(cr);
+        }
+        EnterDesignSpace(cr, design, frame);
         cairo_rectangle(cr, 0, 0, design.width, design.height);
         cairo_clip(cr);
         DrawNode(cr, root);
+    } else {
+        cairo_paint(cr);
     }
     const cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
@@ -92,22 +207,11 @@ void SceneRenderer::DrawNode(cairo_t* cr, const engine::Node& node) {
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS ||
         std::find(m_vtLeftOut.begin(), m_vtLeftOut.end(), &node) != m_vtLeftOut.end())
         return;
+    // Redrawing a region: a node drawn wholly outside it is left as it is.
+    if (m_pRegion && !m_pRegion->Intersects(ToPixels(node.GetDrawnBoxes().subtree))) return;
     const engine::Size size = node.GetContentSize();
-    const engine::Vec2 pos = node.GetPosition();
-    const engine::Vec2 anchor = node.GetAnchorPoint();
     cairo_save(cr);
-    cairo_translate(cr, pos.x, pos.y);
-    // Clockwise degrees in a y-up space.
-    cairo_rotate(cr, -node.GetRotation() * std::numbers::pi / 180.0);
-    if (node.GetScaleX() == 0 || node.GetScaleY() == 0) return cairo_restore(cr);
-    cairo_scale(cr, node.GetScaleX(), node.GetScaleY());
-    cairo_translate(cr, -anchor.x * size.width, -anchor.y * size.height);
-    if (auto* widget = dynamic_cast<const engine::Widget*>(&node)) {
-        const double zoom = widget->GetPressedZoom();
-        cairo_translate(cr, size.width / 2, size.height / 2);
-        cairo_scale(cr, zoom, zoom);
-        cairo_translate(cr, -size.width / 2, -size.height / 2);
-    }
+    if (!EnterNodeSpace(cr, node)) return cairo_restore(cr);
 
     // A half-faded node fades as one picture, not child by child.
     const bool faded = node.GetOpacity() < 255;
@@ -117,18 +221,37 @@ void SceneRenderer::DrawNode(cairo_t* cr, const engine::Node& node) {
         cairo_clip(cr);
     }
     NoteFailure(cr, node);
+    // A list's items outside its clipped view cost as much to draw as the ones inside: an
+    // item whose box lies wholly outside the clip is skipped.
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    auto shown = [&](const engine::Node& child) {
+        if (!IsListItem(node, child)) return true;
+        const engine::Rect box = child.GetBoundingBox();
+        return !(box.MaxX() < x1 || box.MinX() > x2 || box.MaxY() < y1 || box.MinY() > y2);
+    };
     const auto children = node.GetChildrenInDrawOrder();
+    // Drawing starts at the last child that hides all that is drawn here: a full-screen panel
+    // over the ones below it, so the frame is not filled twice over.
     auto child = children.begin();
+    for (auto c = children.end(); c != children.begin();) {
+        if (HidesWhatLiesBelow(**--c, x1, y1, x2, y2)) {
+            child = c;
+            break;
+        }
+    }
+    const bool lookHidden = child != children.begin() && (*child)->GetLocalZOrder() >= 0;
     for (; child != children.end() && (*child)->GetLocalZOrder() < 0; ++child)
-        if (!IsListItemOutsideClip(cr, node, **child)) DrawNode(cr, **child);
-    cairo_save(cr);
-    cairo_translate(cr, 0, size.height);
-    cairo_scale(cr, 1, -1);
-    DrawLook(cr, node, size.width, size.height);
-    cairo_restore(cr);
+        if (shown(**child)) DrawNode(cr, **child);
+    if (!lookHidden) {
+        cairo_save(cr);
+        EnterLookSpace(cr, size);
+        DrawLook(cr, node, size.width, size.height);
+        cairo_restore(cr);
+    }
     NoteFailure(cr, node);
     for (; child != children.end(); ++child)
-        if (!IsListItemOutsideClip(cr, node, **child)) DrawNode(cr, **child);
+        if (shown(**child)) DrawNode(cr, **child);
     if (auto* list = dynamic_cast<const engine::ListView*>(&node)) DrawScrollBar(cr, *list);
     if (faded) {
         cairo_pop_group_to_source(cr);
@@ -140,34 +263,48 @@ void SceneRenderer::DrawNode(cairo_t* cr, const engine::Node& node) {
 
 void SceneRenderer::DrawLook(cairo_t* cr, const engine::Node& node, double width, double height) {
     if (auto* panel = dynamic_cast<const engine::Panel*>(&node)) {
-        if (panel->HasBackgroundColor()) {
-            SetColour(cr, panel->GetBackgroundColor());
-            cairo_rectangle(cr, 0, 0, width, height);
-            cairo_fill(cr);
-        }
-        DrawPicture(cr, m_pictures.Get(panel->GetBackgroundImage()), width, height, 1);
-    } else if (auto* image = dynamic_cast<const engine::ImageView*>(&node)) {
-        DrawPicture(cr, m_pictures.Get(image->GetTexture()), width, height, 1);
+        if (panel->HasBackgroundColor()) FillBox(cr, panel->GetBackgroundColor(), 1, width, height);
+        DrawPicture(cr, m_tracker.PictureOf(node), width, height, 1);
+    } else if (dynamic_cast<const engine::ImageView*>(&node)) {
+        DrawPicture(cr, m_tracker.PictureOf(node), width, height, 1);
     } else if (auto* button = dynamic_cast<const engine::Button*>(&node)) {
-        const bool fade = !button->IsBright() && button->GetDisabledLook() == engine::Look{};
-        const double alpha = fade ? kDimFade : 1.0;
+        ShownText title;
+        GetShownText(*button, title);
+        const bool fade = title.style.alpha != 1.0;
         DrawControlLook(cr, fade ? button->GetNormalLook() : button->GetCurrentLook(), width,
-                        height, alpha);
-        TextStyle style{button->GetTitleFontName(), button->GetTitleFontSize(),
-                        button->GetTitleColor(), alpha, engine::TextAlign::kCenter};
-        m_text.Draw(cr, style, button->GetTitleText(), width, height);
+                        height, title.style.alpha);
+        m_text.Draw(cr, title.style, title.text, width, height);
     } else if (auto* box = dynamic_cast<const engine::CheckBox*>(&node)) {
         DrawControlLook(cr, box->GetCurrentLook(), width, height, box->IsBright() ? 1 : kDimFade);
     } else if (auto* field = dynamic_cast<const engine::TextField*>(&node)) {
-        const bool empty = field->GetString().empty();
-        TextStyle style = StyleOf(*field);
-        if (empty) style.color = field->GetPlaceHolderColor();
-        // One line: a field never wraps what is typed.
-        m_text.Draw(cr, style, empty ? field->GetPlaceHolder() : field->GetDisplayText(), width,
-                    height, false);
+        DrawTextField(cr, *field, width, height);
     } else if (auto* text = dynamic_cast<const engine::Text*>(&node)) {
-        m_text.Draw(cr, StyleOf(*text), text->GetString(), width, height);
+        ShownText shown;
+        GetShownText(*text, shown);
+        m_text.Draw(cr, shown.style, shown.text, width, height);
     }
+}
+
+// Its text or placeholder; with the focus, a line along its foot and the caret after the
+// text (before the placeholder).
+void SceneRenderer::DrawTextField(cairo_t* cr, const engine::TextField& field, double width,
+                                  double height) {
+    ShownText shown;
+    GetShownText(field, shown);
+    const TextLayout layout = m_text.Layout(shown.style, shown.text, width, height, false);
+    m_text.Draw(cr, shown.style, layout);
+    if (!field.IsFocused()) return;
+    SetColour(cr, kFocusColour);
+    cairo_rectangle(cr, 0, height - kFocusLine, width, kFocusLine);
+    cairo_fill(cr);
+    if (!field.IsCaretShown()) return;
+    TextLayout caret = layout;
+    if (field.GetString().empty()) caret.lines.clear();
+    double x = 0, baseline = 0;
+    caret.CaretAt(shown.style.align, width, height, x, baseline);
+    SetColour(cr, field.GetTextColor());
+    cairo_rectangle(cr, x, baseline - layout.ascent, kCaretWidth, layout.ascent + layout.descent);
+    cairo_fill(cr);
 }
 
 // A thin bar along the far edge while the items do not fit, placed as far along as the
@@ -201,26 +338,41 @@ void SceneRenderer::DrawControlLook(cairo_t* cr, const engine::Look& look, doubl
                                     double height, double alpha) {
     if (!look.strImage.empty())
         return DrawPicture(cr, m_pictures.Get(look.strImage), width, height, alpha);
-    SetColour(cr, look.color, alpha);
-    cairo_rectangle(cr, 0, 0, width, height);
-    cairo_fill(cr);
+    FillBox(cr, look.color, alpha, width, height);
 }
 
-// Stretched to the box; a node without a size shows the picture at its own size.
-void SceneRenderer::DrawPicture(cairo_t* cr, cairo_surface_t* picture, double width, double height,
+// Stretched to the box; a node without a size shows the picture at its own size. Drawn
+// from the picture's copy at the size it takes in the frame: upright, pixel for pixel.
+void SceneRenderer::DrawPicture(cairo_t* cr, Picture* picture, double width, double height,
                                 double alpha) {
     if (!picture) return;
-    const int w = cairo_image_surface_get_width(picture);
-    const int h = cairo_image_surface_get_height(picture);
+    if (width <= 0 || height <= 0) width = picture->Width(), height = picture->Height();
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
     cairo_save(cr);
-    if (width > 0 && height > 0) cairo_scale(cr, width / w, height / h);
-    cairo_set_source_surface(cr, picture, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    // Padded and clipped, so a stretched picture keeps hard edges instead of fading out.
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_rectangle(cr, 0, 0, w, h);
-    cairo_clip(cr);
-    cairo_paint_with_alpha(cr, alpha);
+    if (m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0) {
+        double x = 0, y = 0;
+        cairo_user_to_device(cr, &x, &y);
+        const double left = std::floor(x), top = std::floor(y);
+        cairo_surface_t* copy = picture->ScaledTo(width * m.xx, height * m.yy, x - left, y - top);
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, copy, left, top);
+        cairo_rectangle(cr, left, top, cairo_image_surface_get_width(copy),
+                        cairo_image_surface_get_height(copy));
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, alpha);
+    } else {
+        // Turned or mirrored (the spinner): the copy at the frame's scale, turned.
+        const double w = std::max(1.0, std::round(width * std::hypot(m.xx, m.yx)));
+        const double h = std::max(1.0, std::round(height * std::hypot(m.xy, m.yy)));
+        cairo_scale(cr, width / w, height / h);
+        cairo_set_source_surface(cr, picture->ScaledTo(w, h), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_rectangle(cr, 0, 0, w, h);
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, alpha);
+    }
     cairo_restore(cr);
 }
 

@@ -1,16 +1,23 @@
 #pragma once
 // SceneRenderer: draws a tree of engine nodes with cairo: panels' colours and pictures,
 // images, texts in a font with Hangul, buttons in their normal, pressed and dim looks,
-// check boxes, text fields with placeholder and mask, list views clipped and scrolled,
-// with opacity, scale and rotation. UI thread only, like the nodes it reads.
+// check boxes, text fields with placeholder, mask, focus look and caret, list views clipped
+// and scrolled, with opacity, scale and rotation. Pictures are drawn from copies scaled to
+// the frame; where the scene's bottom panel covers the design area the frame is not cleared
+// first. A window's frame is redrawn where the scene changed since it was last drawn
+// (Redraw); screenshots and recordings draw a frame whole (Draw). UI thread only, like the
+// nodes it reads.
 #include <cairo.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/engine/geometry/Size.h"
 #include "platform/engine/scene/Look.h"
 #include "platform/engine/scene/Node.h"
+#include "platform/render/DamageRegion.h"
+#include "platform/render/DamageTracker.h"
 #include "platform/render/FontCache.h"
 #include "platform/render/Frame.h"
 #include "platform/render/PictureCache.h"
@@ -18,6 +25,7 @@
 
 namespace engine {
 class ListView;
+class TextField;
 class TextureCache;
 }  // namespace engine
 
@@ -26,7 +34,7 @@ namespace render {
 class SceneRenderer {
 public:
     explicit SceneRenderer(engine::TextureCache& textures)
-        : m_pictures(textures), m_text(m_fonts) {}
+        : m_pictures(textures), m_text(m_fonts), m_tracker(m_pictures, m_text) {}
 
     // Lays out and draws `root`, whose space is the design area, into the whole frame:
     // scaled uniformly so all of the design area shows ("show all"), centred, black on
@@ -34,27 +42,59 @@ public:
     // the frame drawn again on a fresh context, so the error costs that node alone.
     void Draw(engine::Node& root, engine::Size design, Frame& frame);
 
+    // As Draw, into the frame the last Redraw drew, but only where something changed since
+    // then: the old and new boxes of every changed node, and the rectangles of `also`. The
+    // whole frame for another frame, size, design or root, and after Invalidate. Returns the
+    // rectangles redrawn (none when nothing changed).
+    const std::vector<PixelRect>& Redraw(engine::Node& root, engine::Size design, Frame& frame,
+                                         const std::vector<PixelRect>& also = {});
+    // The rectangles of the last Redraw that the scene's changes took, without `also`.
+    const std::vector<PixelRect>& GetChanged() const { return m_vtChanged; }
+    // Something else drew into the frame: the next Redraw draws all of it.
+    void Invalidate() { m_pLastTarget = nullptr; }
+    // Anything changed in root since the last Redraw of it.
+    bool HasChanges(const engine::Node& root) const {
+        return &root != m_pLastRoot || root.GetSubtreeChangeStamp() > m_nSeen;
+    }
+
 private:
-    // One attempt at the frame on a fresh context; its final status.
-    cairo_status_t DrawFrame(engine::Node& root, engine::Size design, Frame& frame);
+    // One attempt at the frame on a fresh context; its final status. With a region, only
+    // its rectangles are drawn, and nodes whose boxes lie outside them are left out.
+    cairo_status_t DrawFrame(engine::Node& root, engine::Size design, Frame& frame,
+                             const DamageRegion* region);
+    // Draws with the retries Draw describes.
+    void DrawWithRetries(engine::Node& root, engine::Size design, Frame& frame,
+                         const DamageRegion* region);
+    // The bottom of the scene covers the design area with opaque pixels.
+    bool CoversDesignArea(const engine::Node& root, engine::Size design);
     void DrawNode(cairo_t* cr, const engine::Node& node);
     // After a step of the node's own drawing: the first node to leave the context in error.
     void NoteFailure(cairo_t* cr, const engine::Node& node);
     // The node's own look in its content box, y pointing down from its top-left corner.
     void DrawLook(cairo_t* cr, const engine::Node& node, double width, double height);
+    void DrawTextField(cairo_t* cr, const engine::TextField& field, double width, double height);
     void DrawScrollBar(cairo_t* cr, const engine::ListView& list);
     void DrawControlLook(cairo_t* cr, const engine::Look& look, double width, double height,
                          double alpha);
-    void DrawPicture(cairo_t* cr, cairo_surface_t* picture, double width, double height,
-                     double alpha);
+    void DrawPicture(cairo_t* cr, Picture* picture, double width, double height, double alpha);
 
     FontCache m_fonts;
     PictureCache m_pictures;
     TextPainter m_text;
+    DamageTracker m_tracker;
     // Within one Draw: the nodes left out so far, and the one the current attempt failed at.
     std::vector<const engine::Node*> m_vtLeftOut;
     const engine::Node* m_pFailed = nullptr;
-    std::string m_strLastFailure;  // logged once until another failure comes
+    std::string m_strLastFailure;             // logged once until another failure comes
+    const DamageRegion* m_pRegion = nullptr;  // within a Redraw: what it draws
+
+    // What the last Redraw drew into, and the newest change it saw.
+    const void* m_pLastTarget = nullptr;
+    int m_nLastWidth = 0, m_nLastHeight = 0;
+    engine::Size m_lastDesign;
+    const engine::Node* m_pLastRoot = nullptr;
+    uint64_t m_nSeen = 0;
+    std::vector<PixelRect> m_vtChanged, m_vtRedrawn;
 };
 
 }  // namespace render

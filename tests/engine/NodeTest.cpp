@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,63 @@ TEST_F(NodeTest, NodeRefTurnsNullWhenTheNodeIsDestroyed) {
     EXPECT_EQ(ref.Get(), node);
     m_pScene->RemoveAllChildren();
     EXPECT_EQ(ref.Get(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Every change to what a node shows takes a new stamp that its ancestors take as their
+// subtree's; setting a value a node already has changes nothing.
+TEST_F(NodeTest, AChangeStampsTheNodeAndItsAncestorsAndARepeatedValueDoesNot) {
+    Node* panel = m_pScene->AddChild(Named("panel", 1));
+    auto* text = panel->AddChild(Node::Create<Text>());
+    auto* button = panel->AddChild(Node::Create<Button>());
+    struct Case {
+        const char* what;
+        Node* node;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"position", text,
+         [&] {
+             text->SetPosition({5, 6});
+         }},
+        {"size", text,
+         [&] {
+             text->SetContentSize({50, 60});
+         }},
+        {"scale", text, [&] { text->SetScale(2); }},
+        {"rotation", text, [&] { text->SetRotation(45); }},
+        {"visibility", text, [&] { text->SetVisible(false); }},
+        {"opacity", text, [&] { text->SetOpacity(10); }},
+        {"text", text, [&] { text->SetString("9"); }},
+        {"text colour", text,
+         [&] {
+             text->SetTextColor({1, 2, 3, 255});
+         }},
+        {"bright", button, [&] { button->SetBright(false); }},
+        {"title", button, [&] { button->SetTitleText("확인"); }},
+        // The new child is stamped: its whole subtree is new.
+        {"a child added", nullptr, [&] { panel->AddChild(std::make_unique<Node>()); }},
+        {"a child removed", panel, [&] { panel->RemoveChild(panel->GetChildren().back().get()); }},
+    };
+    for (const Case& c : cases) {
+        const uint64_t before = Node::GetLatestChangeStamp();
+        c.change();
+        const Node* changed = c.node ? c.node : panel->GetChildren().back().get();
+        EXPECT_GT(changed->GetChangeStamp(), before) << c.what;
+        EXPECT_EQ(panel->GetSubtreeChangeStamp(), Node::GetLatestChangeStamp()) << c.what;
+        EXPECT_EQ(m_pScene->GetSubtreeChangeStamp(), Node::GetLatestChangeStamp()) << c.what;
+    }
+    // The same values again, and what draws nothing (a name, a tag): no new stamp.
+    const uint64_t settled = Node::GetLatestChangeStamp();
+    text->SetPosition({5, 6});
+    text->SetString("9");
+    button->SetBright(false);
+    text->SetName("txt_refresh_time");
+    text->SetTag(4);
+    EXPECT_EQ(Node::GetLatestChangeStamp(), settled);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/engine/scene/CheckBox.h"
 #include "platform/engine/scene/ListView.h"
 #include "platform/engine/scene/Panel.h"
+#include "platform/engine/scene/TextField.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace engine;
@@ -188,6 +189,30 @@ TEST_F(TouchTest, CloneOfAHeldButtonIsNotHeld) {
     Touch().TouchCanceled(0);
     EXPECT_FALSE(button->IsHighlighted());
     EXPECT_EQ(m_heard, (Heard{"bt began", "bt canceled"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A tap on a field gives it the focus (and its caret); a touch elsewhere, Enter's ClearFocus
+// or a tap on another field takes it away.
+TEST_F(TouchTest, TheFocusedFieldKnowsItHasTheFocusAndLosesItToTheNextTouch) {
+    auto* id = Add<TextField>(m_pScene, "txt_id", {{0, 0}, {400, 100}});
+    auto* pw = Add<TextField>(m_pScene, "txt_pw", {{0, 200}, {400, 100}});
+    Add(m_pScene, "bt_ok", {{0, 400}, {400, 100}});
+    Touch().Tap({100, 50});
+    EXPECT_TRUE(id->IsFocused() && id->IsCaretShown());
+    EXPECT_EQ(Touch().GetFocusedField(), id);
+    Touch().Tap({100, 250});
+    EXPECT_FALSE(id->IsFocused());
+    EXPECT_TRUE(pw->IsFocused());
+    Touch().Tap({100, 450});
+    EXPECT_FALSE(pw->IsFocused() || pw->IsCaretShown());
+    Touch().Tap({100, 50});
+    Touch().ClearFocus();
+    EXPECT_FALSE(id->IsFocused());
+    EXPECT_EQ(Touch().GetFocusedField(), nullptr);
 }
 
 }  // namespace

@@ -57,13 +57,13 @@ TEST_F(TextPainterTest, DefaultFontHasHangul) {
 
 TEST_F(TextPainterTest, BreaksAndWraps) {
     m_style.size = 20;
-    EXPECT_THAT(m_painter.Lines(m_cr, m_style, "첫 줄\n\n셋째 줄", 0),
+    EXPECT_THAT(m_painter.Lines(m_style, "첫 줄\n\n셋째 줄", 0),
                 ElementsAre("첫 줄", "", "셋째 줄"));
     // Each word fits, two do not: one word per line.
-    EXPECT_THAT(m_painter.Lines(m_cr, m_style, "서비스 시작 요청", 70),
+    EXPECT_THAT(m_painter.Lines(m_style, "서비스 시작 요청", 70),
                 ElementsAre("서비스", "시작", "요청"));
     // A word wider than the box breaks between characters, never inside one.
-    auto lines = m_painter.Lines(m_cr, m_style, "가나다라마바사아자차", 50);
+    auto lines = m_painter.Lines(m_style, "가나다라마바사아자차", 50);
     ASSERT_GT(lines.size(), 1u);
     std::string joined;
     for (const auto& l : lines) joined += l;

@@ -28,6 +28,28 @@ constexpr int kMouseTouch = 0;
 // Of the frames drawn within one slot of the recorder's rate only the last is kept, so
 // drawing for it more often would be thrown away.
 constexpr double kRecordInterval = 1 / record::RecordOptions{}.maxFramesPerSecond;
+// A frame without a scene to show.
+void Clear(render::Frame& frame) {
+    cairo_t* cr = cairo_create(frame.Surface());
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+}
+
+// --show-damage's outline, in window pixels.
+constexpr double kOutlineWidth = 2;
+
+void Outline(render::Frame& frame, const std::vector<render::PixelRect>& rects) {
+    cairo_t* cr = cairo_create(frame.Surface());
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_set_line_width(cr, kOutlineWidth);
+    for (const render::PixelRect& r : rects)
+        cairo_rectangle(cr, r.x + kOutlineWidth / 2, r.y + kOutlineWidth / 2,
+                        r.width - kOutlineWidth, r.height - kOutlineWidth);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(frame.Surface());
+}
 
 }  // namespace
 
@@ -42,6 +64,9 @@ DesktopLoop::DesktopLoop(engine::UiEngine& engine, HostEvents& events,
       m_options(options),
       m_renderer(engine.GetTextureCache()),
       m_serverClock(script ? script->strControlSocket : "") {
+    // On the virtual clock, and under a script on any clock, screenshots are compared: a
+    // caret that blinks would never settle.
+    if (script || options.bVirtualClock) engine::TextField::SetCaretBlinks(false);
     if (script)
         m_pScript =
             std::make_unique<ScriptRunner>(std::move(*script), static_cast<ScriptHost&>(*this),
@@ -304,10 +329,7 @@ void DesktopLoop::RenderInto(render::Frame& frame) {
     if (scene && view) {
         m_renderer.Draw(*scene, view->GetDesignResolutionSize(), frame);
     } else {
-        cairo_t* cr = cairo_create(frame.Surface());
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
+        Clear(frame);
     }
     m_overlay.Draw(frame.Surface());
 }
@@ -319,20 +341,38 @@ uint64_t DesktopLoop::Signature(int width, int height) {
     return signature * 31 + static_cast<uint64_t>(width) * 65536 + height;
 }
 
+// Only what changed in the scene is redrawn and presented. The overlay and the inspector are
+// drawn whole over the scene, so while either shows anything a frame is redrawn whole.
 void DesktopLoop::Draw() {
     if (!m_pWindow || (m_bBackground && !m_overlay.GetCall())) return;
-    const int width = m_pWindow->Width(), height = m_pWindow->Height();
     if (m_inspector.IsOn()) m_inspector.Refresh(m_engine);
-    const uint64_t signature = Signature(width, height) * 31 + m_inspector.GetVersion();
-    if (signature == m_nDrawn && !m_bForceDraw) return;
-    if (!m_pFrame || m_pFrame->Width() != width || m_pFrame->Height() != height)
-        m_pFrame = std::make_unique<render::Frame>(width, height);
-    RenderInto(*m_pFrame);
+    engine::Scene* scene = m_engine.GetRunningScene();
+    engine::View* view = m_engine.GetView();
+    const uint64_t over = m_overlay.GetVersion() * 31 + m_inspector.GetVersion();
+    const bool changed = scene && view && m_renderer.HasChanges(*scene);
+    if (!changed && over == m_nDrawn && !m_bForceDraw) return;
+    render::Frame* canvas = m_pWindow->Canvas();
+    if (!canvas) return;
+    const bool overlaid =
+        m_inspector.IsOn() || m_overlay.GetToast() || m_overlay.GetBanner() || m_overlay.GetCall();
+    if (m_bForceDraw || over != m_nDrawn || overlaid) m_renderer.Invalidate();
+    std::vector<render::PixelRect> rects;
+    if (scene && view) {
+        rects = m_renderer.Redraw(*scene, view->GetDesignResolutionSize(), *canvas, m_vtOutlined);
+        if (rects.empty()) return;
+    } else {
+        Clear(*canvas);
+    }
+    m_overlay.Draw(canvas->Surface());
     // The window only: a script's screenshot shows the application as the user sees it.
-    m_inspector.Draw(m_pFrame->Surface());
-    m_pWindow->Present(*m_pFrame);
+    m_inspector.Draw(canvas->Surface());
+    if (m_options.bShowDamage) {
+        m_vtOutlined = m_renderer.GetChanged();
+        Outline(*canvas, m_vtOutlined);
+    }
+    m_pWindow->Present(rects);
     ++m_nFramesShown;
-    m_nDrawn = signature;
+    m_nDrawn = over;
     m_bForceDraw = false;
 }
 

@@ -93,7 +93,6 @@ private:
     DesktopOptions m_options;
     std::unique_ptr<ScriptRunner> m_pScript;
     std::unique_ptr<DesktopWindow> m_pWindow;
-    std::unique_ptr<render::Frame> m_pFrame;
     render::SceneRenderer m_renderer;
     Overlay m_overlay;
     NodeLens m_inspector;
@@ -106,9 +105,10 @@ private:
     bool m_bHostEnded = false;   // the window closed or the script ended the application
     double m_fCallEnds = -1;     // the time at which the dialer gives the application back
     double m_fMovingUntil = 0;   // frames at full rate until then (after input)
-    uint64_t m_nDrawn = 0;       // signature of the picture last presented
+    uint64_t m_nDrawn = 0;       // versions of the overlay and inspector last presented
     bool m_bForceDraw = true;
     std::atomic<uint64_t> m_nFramesShown{0};
+    std::vector<render::PixelRect> m_vtOutlined;  // --show-damage's outlines, erased next frame
 
     // Recordings: --record's of the whole run, and the script's (record ... stop-record).
     std::unique_ptr<ScreenRecording> m_pRunRecording;

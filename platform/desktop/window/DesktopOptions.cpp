@@ -10,7 +10,7 @@ namespace desktop {
 const char* const kDesktopUsage =
     "usage: tolvex [--headless] [--script FILE [--report DIR] [--check] [--update-baselines]]\n"
     "              [--size WxH] [--record FILE.webp] [--call-seconds N] [--call-fails]\n"
-    "              [--verbose] [--clock virtual|real] [--flow-timeout S]\n"
+    "              [--verbose] [--clock virtual|real] [--flow-timeout S] [--show-damage]\n"
     "       tolvex --help | --version\n"
     "  --headless        no window; frames run without drawing\n"
     "  --script FILE     run an automation script (the README's \"Automation scripts\";\n"
@@ -34,6 +34,10 @@ const char* const kDesktopUsage =
     "                    for a headless script) or real (the wall clock, the default)\n"
     "  --flow-timeout S  the script fails once S seconds have passed on the application's\n"
     "                    clock (or on the wall clock) while it still runs\n"
+    "  --show-damage     outline in red what each frame of the window redrew\n"
+    "The window draws what changed and presents through SDL's window surface where no GPU\n"
+    "is found, through a texture where one is (SDL_FRAMEBUFFER_ACCELERATION=0 or 1 chooses);\n"
+    "the log says which (\"window: presents through ...\").\n"
     "The server comes from TOLVEX_SERVER_IP and TOLVEX_SERVER_PORT, the data folder from\n"
     "TOLVEX_DATA_DIR, the assets from TOLVEX_ASSETS_DIR (default: the installation's).\n";
 
@@ -56,6 +60,10 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") return OptionsOutcome::kHelp;
         if (a == "--version") return OptionsOutcome::kVersion;
+        if (a == "--show-damage") {
+            options.bShowDamage = true;
+            continue;
+        }
         if (a == "--headless" || a == "--check" || a == "--verbose") {
             (a == "--check"     ? options.bCheck
              : a == "--verbose" ? options.bVerbose

@@ -15,6 +15,7 @@ struct DesktopOptions {
     std::string strRecordFile;  // the whole run recorded as an animated WebP; empty: none
     int nWidth = 540;           // the window's first size, or the headless screen's
     int nHeight = 960;
+    bool bShowDamage = false;       // the window outlines what each frame redrew
     bool bUpdateBaselines = false;  // expect-screenshot writes its baseline instead of comparing
     bool bStepScreenshots = false;  // a screenshot after every step that changed the screen
     double fCallSeconds = 3;        // how long the dialer keeps the application away

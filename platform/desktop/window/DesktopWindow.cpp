@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/desktop/window/DesktopOptions.h"
+#include "platform/log/PlatformLog.h"
 #include "platform/render/Frame.h"
 
 namespace desktop {
@@ -47,6 +48,10 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int
         return nullptr;
     }
     std::unique_ptr<DesktopWindow> window(new DesktopWindow);
+    const PresentChoice present = ChoosePresentPath();
+    window->m_presentPath = present.path;
+    PlatformLog("window: presents through %s (%s)", PresentPathName(present.path),
+                present.strWhy.c_str());
     window->m_pWindow =
         SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                          height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
@@ -168,18 +173,55 @@ void DesktopWindow::Translate(const void* sdlEvent, std::vector<WindowEvent>& ou
     out.push_back(std::move(w));
 }
 
-void DesktopWindow::Present(const render::Frame& frame) {
-    SDL_Surface* target = SDL_GetWindowSurface(m_pWindow);
-    if (!target) return;
-    cairo_surface_t* surface = frame.Surface();
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-        cairo_image_surface_get_data(surface), frame.Width(), frame.Height(), 32,
-        cairo_image_surface_get_stride(surface), SDL_PIXELFORMAT_ARGB8888);
-    if (!source) return;
-    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(source, nullptr, target, nullptr);
-    SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(m_pWindow);
+render::Frame* DesktopWindow::Canvas() {
+    SDL_Surface* surface = SDL_GetWindowSurface(m_pWindow);
+    if (!surface) return nullptr;
+    if (m_pCanvas && surface == m_pSurface && surface->pixels == m_pPixels &&
+        surface->w == m_pCanvas->Width() && surface->h == m_pCanvas->Height())
+        return m_pCanvas.get();
+    m_pSurface = surface;
+    m_pPixels = surface->pixels;
+    // SDL's texture path keeps a renderer of its own on the window; without one it fell back.
+    const PresentPath taken =
+        SDL_GetRenderer(m_pWindow) ? PresentPath::kTexture : PresentPath::kSurface;
+    if (taken != m_presentPath)
+        PlatformLog("window: SDL presents through %s instead", PresentPathName(taken));
+    m_presentPath = taken;
+    // 32 bits with the colour in the low three bytes is cairo's own layout.
+    const uint32_t format = surface->format->format;
+    m_bOwnCanvas = !(format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) ||
+                   surface->pitch % 4 != 0 ||
+                   surface->pitch < cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, surface->w);
+    if (m_bOwnCanvas)
+        m_pCanvas = std::make_unique<render::Frame>(surface->w, surface->h);
+    else
+        m_pCanvas = std::make_unique<render::Frame>(static_cast<unsigned char*>(surface->pixels),
+                                                    surface->w, surface->h, surface->pitch);
+    return m_pCanvas.get();
+}
+
+void DesktopWindow::Present(const std::vector<render::PixelRect>& rects) {
+    if (!m_pCanvas || !m_pSurface) return;
+    const render::PixelRect whole{0, 0, m_pCanvas->Width(), m_pCanvas->Height()};
+    std::vector<SDL_Rect> shown;
+    for (const render::PixelRect& rect : rects.empty() ? std::vector{whole} : rects) {
+        const render::PixelRect r = rect.Intersection(whole);
+        if (!r.IsEmpty()) shown.push_back({r.x, r.y, r.width, r.height});
+    }
+    if (m_bOwnCanvas) {
+        cairo_surface_t* canvas = m_pCanvas->Surface();
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+            cairo_image_surface_get_data(canvas), m_pCanvas->Width(), m_pCanvas->Height(), 32,
+            cairo_image_surface_get_stride(canvas), SDL_PIXELFORMAT_ARGB8888);
+        if (!source) return;
+        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        for (SDL_Rect r : shown) {
+            SDL_Rect to = r;
+            SDL_BlitSurface(source, &r, m_pSurface, &to);
+        }
+        SDL_FreeSurface(source);
+    }
+    SDL_UpdateWindowSurfaceRects(m_pWindow, shown.data(), static_cast<int>(shown.size()));
 }
 
 void DesktopWindow::KeepScreen(bool on) {

@@ -1,13 +1,17 @@
 #pragma once
 // DesktopWindow: the SDL2 window that shows the application: resizable up to
-// kMaxScreenSide on each side, drawn from a frame in software, its input turned into events
-// in window pixels. Everything but Wake
-// runs on the thread that opened it.
+// kMaxScreenSide on each side, drawn in software into its own pixels (the canvas) and
+// presented a rectangle at a time, through the path PresentPath chooses; its input turned
+// into events in window pixels. Everything but Wake runs on the thread that opened it.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/desktop/window/PresentPath.h"
+#include "platform/render/PixelRect.h"
+
+struct SDL_Surface;
 struct SDL_Window;
 
 namespace render {
@@ -62,7 +66,14 @@ public:
     std::vector<WindowEvent> Wait(int timeoutMs);
     // Any thread: makes a Wait in progress return.
     void Wake();
-    void Present(const render::Frame& frame);
+    // The frame the window shows, to draw into: the window's own pixels where their format
+    // is cairo's, so presenting copies nothing more. Another one after a resize; null when
+    // SDL gives the window no pixels.
+    render::Frame* Canvas();
+    // Shows those rectangles of the canvas (all of it when there are none).
+    void Present(const std::vector<render::PixelRect>& rects);
+    // The path SDL took for the canvas (it may fall back from a texture to the surface).
+    PresentPath GetPresentPath() const { return m_presentPath; }
     // true inhibits the screen saver.
     void KeepScreen(bool on);
     void CopyToClipboard(const std::string& text);
@@ -72,6 +83,13 @@ private:
     void Translate(const void* sdlEvent, std::vector<WindowEvent>& out);
 
     SDL_Window* m_pWindow = nullptr;
+    PresentPath m_presentPath = PresentPath::kSurface;
+    // The window's surface the canvas was made for; a canvas of its own, copied over at
+    // each present, where the surface's pixels are not in cairo's format.
+    SDL_Surface* m_pSurface = nullptr;
+    void* m_pPixels = nullptr;
+    std::unique_ptr<render::Frame> m_pCanvas;
+    bool m_bOwnCanvas = false;
     uint32_t m_nWakeEvent = 0;
     int m_nWidth = 0, m_nHeight = 0;
     bool m_bAway = false;

@@ -111,13 +111,10 @@ void NodeLens::Refresh(engine::UiEngine& engine) {
     }
 }
 
-std::string NodeLens::Elide(cairo_t* cr, const render::TextStyle& style, const std::string& text,
-                            double width) {
-    const auto lines = m_text.Lines(cr, style, text, width);
+std::string NodeLens::Elide(const render::TextStyle& style, const std::string& text, double width) {
+    const auto lines = m_text.Lines(style, text, width);
     if (lines.size() <= 1) return lines.empty() ? std::string() : lines[0];
-    cairo_text_extents_t dots;
-    cairo_text_extents(cr, "…", &dots);
-    return m_text.Lines(cr, style, text, width - dots.x_advance)[0] + "…";
+    return m_text.Lines(style, text, width - m_text.Width(style, "…"))[0] + "…";
 }
 
 void NodeLens::Draw(cairo_surface_t* frame) {
@@ -164,7 +161,7 @@ void NodeLens::Draw(cairo_surface_t* frame) {
     for (size_t i = 0; i < rows.size(); ++i) {
         cairo_save(cr);
         cairo_translate(cr, pad, y + pad + i * line);
-        const std::string shown = Elide(cr, rows[i].style, rows[i].text, width - 2 * pad);
+        const std::string shown = Elide(rows[i].style, rows[i].text, width - 2 * pad);
         m_text.Draw(cr, rows[i].style, shown, width - 2 * pad, line, false);
         cairo_restore(cr);
     }

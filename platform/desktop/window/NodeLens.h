@@ -50,8 +50,7 @@ private:
         bool operator==(const Target&) const = default;
     };
 
-    std::string Elide(cairo_t* cr, const render::TextStyle& style, const std::string& text,
-                      double width);
+    std::string Elide(const render::TextStyle& style, const std::string& text, double width);
 
     render::FontCache m_fonts;
     render::TextPainter m_text;

@@ -123,13 +123,9 @@ void Overlay::DrawToast(cairo_t* cr) {
     const double alpha = std::clamp(m_fToastLeft / kToastFade, 0.0, 1.0);
     render::TextStyle style{"", 38, {255, 255, 255, 255}, alpha, engine::TextAlign::kCenter};
     constexpr double kMaxWidth = 900, kPad = 40, kLine = 38 * 1.4;
-    const auto lines = m_text.Lines(cr, style, *m_toast, kMaxWidth - 2 * kPad);
+    const auto lines = m_text.Lines(style, *m_toast, kMaxWidth - 2 * kPad);
     double widest = 0;
-    for (const auto& line : lines) {
-        cairo_text_extents_t extents;
-        cairo_text_extents(cr, line.c_str(), &extents);
-        widest = std::max(widest, extents.x_advance);
-    }
+    for (const auto& line : lines) widest = std::max(widest, m_text.Width(style, line));
     const double w = std::min(kMaxWidth, widest + 2 * kPad);
     const double h = lines.size() * kLine + kPad;
     const double x = (kDesignWidth - w) / 2, y = 1640 - h;

@@ -67,7 +67,7 @@ void TouchDispatcher::TouchBegan(int id, Vec2 point) {
         owners.push_back(widget->GetRef());
         if (widget->IsSwallowTouches()) break;
     }
-    if (owners.empty() || owners.front().Get() != m_focus.Get()) m_focus = {};
+    if (owners.empty() || owners.front().Get() != m_focus.Get()) SetFocus(nullptr);
     // References first, delivery after: a listener may remove the widgets below.
     for (const NodeRef& ref : std::vector<NodeRef>(owners)) {
         auto* widget = ref.As<Widget>();
@@ -102,7 +102,15 @@ void TouchDispatcher::Deliver(int id, TouchEventType type, Vec2 point) {
     auto* field = owners.empty() ? nullptr : owners.front().As<TextField>();
     if (type == TouchEventType::kEnded && field && field->HitTest(point) &&
         InScene(field, m_engine.GetRunningScene()))
-        m_focus = field->GetRef();
+        SetFocus(field);
+}
+
+void TouchDispatcher::SetFocus(TextField* field) {
+    auto* focused = m_focus.As<TextField>();
+    if (focused == field) return;
+    if (focused) focused->SetFocused(false);
+    m_focus = field ? field->GetRef() : NodeRef{};
+    if (field) field->SetFocused(true);
 }
 
 TextField* TouchDispatcher::GetFocusedField() const {

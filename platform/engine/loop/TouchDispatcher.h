@@ -41,10 +41,12 @@ public:
 
     // The field typing goes to, or null; it stays in the scene as long as it is focused.
     TextField* GetFocusedField() const;
-    void ClearFocus() { m_focus = {}; }
+    void ClearFocus() { SetFocus(nullptr); }
 
 private:
     void Deliver(int id, TouchEventType type, Vec2 point);
+    // Moves the focus, and the focus look with its caret, to `field` (null: none).
+    void SetFocus(TextField* field);
 
     UiEngine& m_engine;
     std::map<int, std::vector<NodeRef>> m_mapOwners;

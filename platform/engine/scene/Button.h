@@ -13,20 +13,20 @@ public:
     Button() { SetTouchEnabled(true); }
 
     const std::string& GetTitleText() const { return m_strTitle; }
-    void SetTitleText(const std::string& text) { m_strTitle = text; }
+    void SetTitleText(const std::string& text) { Change(m_strTitle, text); }
     const std::string& GetTitleFontName() const { return m_strFontName; }
-    void SetTitleFontName(const std::string& name) { m_strFontName = name; }
+    void SetTitleFontName(const std::string& name) { Change(m_strFontName, name); }
     float GetTitleFontSize() const { return m_fFontSize; }
-    void SetTitleFontSize(float size) { m_fFontSize = size; }
+    void SetTitleFontSize(float size) { Change(m_fFontSize, size); }
     Color GetTitleColor() const { return m_titleColor; }
-    void SetTitleColor(Color color) { m_titleColor = color; }
+    void SetTitleColor(Color color) { Change(m_titleColor, color); }
 
     const Look& GetNormalLook() const { return m_normal; }
-    void SetNormalLook(const Look& look) { m_normal = look; }
+    void SetNormalLook(const Look& look) { Change(m_normal, look); }
     const Look& GetPressedLook() const { return m_pressed; }
-    void SetPressedLook(const Look& look) { m_pressed = look; }
+    void SetPressedLook(const Look& look) { Change(m_pressed, look); }
     const Look& GetDisabledLook() const { return m_disabled; }
-    void SetDisabledLook(const Look& look) { m_disabled = look; }
+    void SetDisabledLook(const Look& look) { Change(m_disabled, look); }
     // The look for the current state: disabled when dim, pressed when held, else normal.
     const Look& GetCurrentLook() const;
 

@@ -11,11 +11,11 @@ public:
     CheckBox() { SetTouchEnabled(true); }
 
     bool IsSelected() const { return m_bSelected; }
-    void SetSelected(bool selected) { m_bSelected = selected; }
+    void SetSelected(bool selected) { Change(m_bSelected, selected); }
     const Look& GetOffLook() const { return m_off; }
-    void SetOffLook(const Look& look) { m_off = look; }
+    void SetOffLook(const Look& look) { Change(m_off, look); }
     const Look& GetOnLook() const { return m_on; }
-    void SetOnLook(const Look& look) { m_on = look; }
+    void SetOnLook(const Look& look) { Change(m_on, look); }
     const Look& GetCurrentLook() const { return m_bSelected ? m_on : m_off; }
 
 protected:
@@ -23,7 +23,7 @@ protected:
     std::unique_ptr<Node> CloneSelf() const override {
         return std::unique_ptr<Node>(new CheckBox(*this));
     }
-    void OnReleasedInside() override { m_bSelected = !m_bSelected; }
+    void OnReleasedInside() override { SetSelected(!m_bSelected); }
 
 private:
     bool m_bSelected = false;

@@ -10,7 +10,7 @@ bool ImageView::LoadTexture(const std::string& name) {
     auto* services = SceneServices::Current();
     Texture* texture = services ? services->GetTextureCache().AddImage(name) : nullptr;
     if (!texture) return false;
-    m_strTexture = name;
+    Change(m_strTexture, name);
     if (GetContentSize() == Size{})
         SetContentSize(
             {static_cast<float>(texture->GetWidth()), static_cast<float>(texture->GetHeight())});

@@ -16,11 +16,13 @@ ListView::ListView() : m_pInner(AddChild(std::make_unique<Node>())) {
 void ListView::SetDirection(ListDirection direction) {
     m_direction = direction;
     m_bDirty = true;
+    MarkChanged();
 }
 
 void ListView::SetItemsMargin(float margin) {
     m_fMargin = margin;
     m_bDirty = true;
+    MarkChanged();
 }
 
 void ListView::SetContentSize(Size size) {

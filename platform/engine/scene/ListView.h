@@ -24,7 +24,7 @@ public:
     bool IsBounceEnabled() const { return m_bBounce; }
     void SetBounceEnabled(bool enabled) { m_bBounce = enabled; }
     bool IsScrollBarEnabled() const { return m_bScrollBar; }
-    void SetScrollBarEnabled(bool enabled) { m_bScrollBar = enabled; }
+    void SetScrollBarEnabled(bool enabled) { Change(m_bScrollBar, enabled); }
     void SetContentSize(Size size) override;
 
     template <class T>

@@ -11,7 +11,14 @@
 
 namespace engine {
 
-Node::Node() : m_token(std::make_shared<Node*>(this)) {}
+namespace {
+// One clock for every node's changes: UI thread only, like the nodes.
+uint64_t g_nChangeClock = 0;
+}  // namespace
+
+Node::Node() : m_token(std::make_shared<Node*>(this)) {
+    MarkChanged();
+}
 
 Node::Node(const Node& o)
     : m_strName(o.m_strName),
@@ -27,7 +34,18 @@ Node::Node(const Node& o)
       m_bClipping(o.m_bClipping),
       m_nOpacity(o.m_nOpacity),
       m_color(o.m_color),
-      m_token(std::make_shared<Node*>(this)) {}
+      m_token(std::make_shared<Node*>(this)) {
+    MarkChanged();
+}
+
+uint64_t Node::GetLatestChangeStamp() {
+    return g_nChangeClock;
+}
+
+void Node::MarkChanged() {
+    m_nChanged = ++g_nChangeClock;
+    for (Node* n = this; n; n = n->m_pParent) n->m_nSubtreeChanged = m_nChanged;
+}
 
 Node::~Node() {
     // Children go first, so no descendant outlives its parent pointer.
@@ -51,6 +69,8 @@ uint8_t Node::GetDisplayedOpacity() const {
 void Node::AddChildNode(std::unique_ptr<Node> child) {
     if (!child) return;
     child->m_pParent = this;
+    // The new subtree is drawn where it is; the parent's box takes it in.
+    child->MarkChanged();
     m_vtChildren.push_back(std::move(child));
 }
 
@@ -80,6 +100,8 @@ std::unique_ptr<Node> Node::TakeChild(Node* child) {
     std::unique_ptr<Node> taken = std::move(*it);
     m_vtChildren.erase(it);
     taken->m_pParent = nullptr;
+    // Where the child was drawn lies within this node's subtree box: redrawn from it.
+    MarkChanged();
     return taken;
 }
 
@@ -232,8 +254,13 @@ void Node::VisitInDrawOrder(const std::function<void(Node&, int)>& visit, int de
 }
 
 void Node::RefreshLayout() {
+    // A layout depends on the node's own subtree alone: one unchanged since its last layout
+    // is laid out still, and the walk leaves it, so a frame lays out only what changed.
+    if (m_nLaidOut == m_nSubtreeChanged) return;
     DoLayout();
     for (const auto& child : m_vtChildren) child->RefreshLayout();
+    // The layout's own moves are part of it.
+    m_nLaidOut = m_nSubtreeChanged;
 }
 
 }  // namespace engine

@@ -45,32 +45,51 @@ public:
 
     // Geometry.
     Vec2 GetPosition() const { return m_position; }
-    void SetPosition(Vec2 position) { m_position = position; }
+    void SetPosition(Vec2 position) { Change(m_position, position); }
     Vec2 GetAnchorPoint() const { return m_anchor; }
-    void SetAnchorPoint(Vec2 anchor) { m_anchor = anchor; }
+    void SetAnchorPoint(Vec2 anchor) { Change(m_anchor, anchor); }
     Size GetContentSize() const { return m_size; }
-    virtual void SetContentSize(Size size) { m_size = size; }
+    virtual void SetContentSize(Size size) { Change(m_size, size); }
     float GetScaleX() const { return m_fScaleX; }
     float GetScaleY() const { return m_fScaleY; }
-    void SetScale(float scale) { m_fScaleX = m_fScaleY = scale; }
-    void SetScale(float sx, float sy) { m_fScaleX = sx, m_fScaleY = sy; }
+    void SetScale(float scale) { SetScale(scale, scale); }
+    void SetScale(float sx, float sy) { Change(m_fScaleX, sx), Change(m_fScaleY, sy); }
     float GetRotation() const { return m_fRotation; }
-    void SetRotation(float degrees) { m_fRotation = degrees; }
+    void SetRotation(float degrees) { Change(m_fRotation, degrees); }
     int GetLocalZOrder() const { return m_nZOrder; }
-    void SetLocalZOrder(int z) { m_nZOrder = z; }
+    void SetLocalZOrder(int z) { Change(m_nZOrder, z); }
 
     // Look.
     bool IsVisible() const { return m_bVisible; }
-    void SetVisible(bool visible) { m_bVisible = visible; }
+    void SetVisible(bool visible) { Change(m_bVisible, visible); }
     uint8_t GetOpacity() const { return m_nOpacity; }
-    void SetOpacity(uint8_t opacity) { m_nOpacity = opacity; }
+    void SetOpacity(uint8_t opacity) { Change(m_nOpacity, opacity); }
     // Opacity as drawn: own opacity times every ancestor's, so a fading panel fades all.
     uint8_t GetDisplayedOpacity() const;
     Color GetColor() const { return m_color; }
-    void SetColor(Color color) { m_color = color; }
+    void SetColor(Color color) { Change(m_color, color); }
     // Children outside the content rectangle are neither drawn nor touched.
     bool IsClippingEnabled() const { return m_bClipping; }
-    void SetClippingEnabled(bool clipping) { m_bClipping = clipping; }
+    void SetClippingEnabled(bool clipping) { Change(m_bClipping, clipping); }
+
+    // Changes, for a renderer that redraws only what changed since its last frame. Every
+    // change to what a node shows (geometry, look, text, picture, children) takes a new
+    // stamp from one clock; its ancestors take it as their subtree's. An action's step
+    // changes its node through these setters like any other caller.
+    uint64_t GetChangeStamp() const { return m_nChanged; }
+    uint64_t GetSubtreeChangeStamp() const { return m_nSubtreeChanged; }
+    // The newest stamp given so far.
+    static uint64_t GetLatestChangeStamp();
+    // What the node draws changed; the setters call it, so do subclasses for their looks.
+    void MarkChanged();
+    // Where a renderer last drew the node's own look and its whole subtree (in its frame's
+    // pixels), so that the place a node leaves is redrawn too. Kept here for the renderer,
+    // which alone reads and writes it.
+    struct DrawnBoxes {
+        Rect own;
+        Rect subtree;
+    };
+    DrawnBoxes& GetDrawnBoxes() const { return m_drawn; }
 
     // Tree. Children are owned; AddChild returns the node as added.
     Node* GetParent() const { return m_pParent; }
@@ -125,8 +144,9 @@ public:
     // Walks the visible tree in draw order; `visit` gets each node and its depth.
     void VisitInDrawOrder(const std::function<void(Node&, int depth)>& visit);
 
-    // Lays out this subtree: each node's DoLayout, parents first. The engine runs it
-    // once per frame on the running scene; the renderer may run it before drawing.
+    // Lays out this subtree: each node's DoLayout, parents first, leaving out subtrees
+    // unchanged since they were last laid out (a layout depends on its subtree alone). The
+    // engine runs it once per frame on the running scene; the renderer before drawing.
     void RefreshLayout();
     // Containers that place their children (list views) do it here.
     virtual void DoLayout() {}
@@ -134,6 +154,14 @@ public:
     NodeRef GetRef() const { return NodeRef(m_token); }
 
 protected:
+    // Sets a property and marks the node changed when the value is new.
+    template <class T>
+    void Change(T& property, const T& value) {
+        if (property == value) return;
+        property = value;
+        MarkChanged();
+    }
+
     // Copies this node's own properties (not parent, children, actions or schedules).
     Node(const Node& other);
     virtual std::unique_ptr<Node> CloneSelf() const;
@@ -160,6 +188,10 @@ private:
     bool m_bClipping = false;
     uint8_t m_nOpacity = 255;
     Color m_color;
+    uint64_t m_nChanged = 0;
+    uint64_t m_nSubtreeChanged = 0;
+    uint64_t m_nLaidOut = 0;  // the subtree's stamp when it was last laid out
+    mutable DrawnBoxes m_drawn;
 
     Node* m_pParent = nullptr;
     std::vector<std::unique_ptr<Node>> m_vtChildren;

@@ -14,10 +14,12 @@ public:
 
     bool HasBackgroundColor() const { return m_bHasColor; }
     Color GetBackgroundColor() const { return m_backgroundColor; }
-    void SetBackgroundColor(Color color) { m_backgroundColor = color, m_bHasColor = true; }
-    void ClearBackgroundColor() { m_bHasColor = false; }
+    void SetBackgroundColor(Color color) {
+        Change(m_backgroundColor, color), Change(m_bHasColor, true);
+    }
+    void ClearBackgroundColor() { Change(m_bHasColor, false); }
     const std::string& GetBackgroundImage() const { return m_strBackgroundImage; }
-    void SetBackgroundImage(const std::string& name) { m_strBackgroundImage = name; }
+    void SetBackgroundImage(const std::string& name) { Change(m_strBackgroundImage, name); }
 
 protected:
     Panel(const Panel&) = default;

@@ -13,10 +13,11 @@ public:
     Text() = default;
 
     const std::string& GetString() const { return m_strText; }
-    void SetString(const std::string& text) { m_strText = text; }
+    void SetString(const std::string& text) { Change(m_strText, text); }
 
 protected:
     Text(const Text&) = default;
+    void OnTextLookChanged() override { MarkChanged(); }
     std::unique_ptr<Node> CloneSelf() const override {
         return std::unique_ptr<Node>(new Text(*this));
     }

@@ -25,6 +25,9 @@ size_t PrefixBytes(const std::string& text, size_t characters) {
     return text.size();
 }
 
+const char* const kCaretKey = "text-field-caret";
+bool g_bCaretBlinks = true;  // UI thread, like the fields
+
 // Every byte of the buffer, past the end too (a shortened text leaves bytes there).
 void Wipe(std::string& text) {
     text.resize(text.capacity());
@@ -40,6 +43,7 @@ TextField::~TextField() {
 
 void TextField::TakeText(std::string& next) {
     if (m_bMaxLength) next.resize(PrefixBytes(next, static_cast<size_t>(m_nMaxLength)));
+    if (next != m_strText) MarkChanged();
     m_strText.swap(next);
     Wipe(next);
 }
@@ -60,8 +64,28 @@ void TextField::DeleteBackward() {
     while (!m_strText.empty()) {
         const auto c = static_cast<unsigned char>(m_strText.back());
         m_strText.pop_back();
+        MarkChanged();
         if (!IsContinuation(c)) break;
     }
+}
+
+void TextField::SetCaretBlinks(bool blinks) {
+    g_bCaretBlinks = blinks;
+}
+
+void TextField::SetFocused(bool focused) {
+    if (focused == m_bFocused) return;
+    m_bFocused = focused;
+    m_bCaretOn = true;
+    MarkChanged();
+    if (!focused || !g_bCaretBlinks) return Unschedule(kCaretKey);
+    Schedule(
+        kCaretKey,
+        [this](float) {
+            m_bCaretOn = !m_bCaretOn;
+            MarkChanged();
+        },
+        kCaretBlinkSeconds);
 }
 
 std::string TextField::GetDisplayText() const {

@@ -20,15 +20,15 @@ bool Widget::HitTest(Vec2 world) const {
 void Widget::HandleTouch(TouchEventType type, Vec2 world) {
     switch (type) {
         case TouchEventType::kBegan:
-            m_bHighlighted = true;
+            Change(m_bHighlighted, true);
             OnTouchBegan(world);
             break;
         case TouchEventType::kMoved:
-            m_bHighlighted = HitTest(world);
+            Change(m_bHighlighted, HitTest(world));
             OnTouchMoved(world);
             break;
         case TouchEventType::kEnded:
-            m_bHighlighted = false;
+            Change(m_bHighlighted, false);
             if (!HitTest(world)) {
                 type = TouchEventType::kCanceled;
                 break;
@@ -36,7 +36,7 @@ void Widget::HandleTouch(TouchEventType type, Vec2 world) {
             OnReleasedInside();
             break;
         case TouchEventType::kCanceled:
-            m_bHighlighted = false;
+            Change(m_bHighlighted, false);
             break;
     }
     Notify(type);

@@ -20,14 +20,14 @@ public:
     bool IsTouchEnabled() const { return m_bTouchEnabled; }
     void SetTouchEnabled(bool enabled) { m_bTouchEnabled = enabled; }
     bool IsBright() const { return m_bBright; }
-    void SetBright(bool bright) { m_bBright = bright; }
+    void SetBright(bool bright) { Change(m_bBright, bright); }
     // A swallowing widget keeps the touch from the widgets below it (the default).
     bool IsSwallowTouches() const { return m_bSwallow; }
     void SetSwallowTouches(bool swallow) { m_bSwallow = swallow; }
     bool IsPressedActionEnabled() const { return m_bZoomOnPress; }
-    void SetPressedActionEnabled(bool enabled) { m_bZoomOnPress = enabled; }
+    void SetPressedActionEnabled(bool enabled) { Change(m_bZoomOnPress, enabled); }
     float GetZoomScale() const { return m_fZoomScale; }
-    void SetZoomScale(float scale) { m_fZoomScale = scale; }
+    void SetZoomScale(float scale) { Change(m_fZoomScale, scale); }
     // Held down with the finger still on it.
     bool IsHighlighted() const { return m_bHighlighted; }
     float GetPressedZoom() const {
