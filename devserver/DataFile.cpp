@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <stdexcept>
 
 #include "platform/json/JsonRead.h"
@@ -22,7 +23,8 @@ public:
         : std::runtime_error(strPlace + ": " + strReason) {}
 };
 
-// One object of the file and its place, with readers that check type and range.
+// One object of the file and its place, with readers that check type and range. It keeps the
+// names it was asked about, so a field nobody reads (a misspelt one) can be refused.
 class CObjectReader {
 public:
     CObjectReader(const json& object, std::string strPlace)
@@ -31,7 +33,16 @@ public:
             throw CDataError(m_strPlace.empty() ? "top level" : m_strPlace, "must be an object");
     }
 
-    bool Has(const char* pszName) const { return m_object.contains(pszName); }
+    bool Has(const char* pszName) const {
+        m_setKnown.insert(pszName);
+        return m_object.contains(pszName);
+    }
+
+    // Refuses the first member no reader asked about: it would be ignored without a word.
+    void RefuseUnknown() const {
+        for (const auto& [strName, value] : m_object.items())
+            if (!m_setKnown.count(strName)) throw CDataError(Place(strName), "unknown field");
+    }
 
     std::string Text(const char* pszName) const {
         if (!Has(pszName)) throw CDataError(Place(pszName), "is missing");
@@ -107,8 +118,8 @@ public:
     }
 
 private:
-    std::string Place(const char* pszName) const {
-        return m_strPlace.empty() ? pszName : m_strPlace + "." + pszName;
+    std::string Place(const std::string& strName) const {
+        return m_strPlace.empty() ? strName : m_strPlace + "." + strName;
     }
     std::string Item(const char* pszName, size_t nIndex) const {
         return Place(pszName) + "[" + std::to_string(nIndex) + "]";
@@ -126,6 +137,7 @@ private:
 
     const json& m_object;
     std::string m_strPlace;
+    mutable std::set<std::string> m_setKnown;
 };
 
 std::vector<CDevCallRequest> ReadRequests(const std::vector<CObjectReader>& vtItems,
@@ -136,6 +148,7 @@ std::vector<CDevCallRequest> ReadRequests(const std::vector<CObjectReader>& vtIt
         request.strKey = item.Text("key");
         request.strTelNum = item.Text("tel_num");
         request.nArrivedAt = model.Now() - item.Whole("minutes_ago", 0, kMaxMinutesAgo, 0) * 60;
+        item.RefuseUnknown();
         vtRequests.push_back(request);
     }
     std::stable_sort(vtRequests.begin(), vtRequests.end(),
@@ -210,6 +223,7 @@ CDevAccount ReadAccount(const CObjectReader& item, CServiceModel& model) {
     for (const CAccountField& field : kAccountFields) field.pRead(item, field.pszName, account);
     if (item.Has("pending")) account.vtPending = ReadRequests(item.Objects("pending"), model);
     if (item.Has("completed")) account.vtCompleted = ReadRequests(item.Objects("completed"), model);
+    item.RefuseUnknown();
     return account;
 }
 
@@ -223,6 +237,7 @@ bool FromDocument(const json& data, const std::string& strName, CServiceModel& m
         std::vector<CDevAccount> vtAccounts;
         for (const CObjectReader& item : top.Objects("accounts"))
             vtAccounts.push_back(ReadAccount(item, model));
+        top.RefuseUnknown();
         // Nothing of a refused file reaches the model.
         model.SetVersions(vtVersions);
         model.SetMaintenance(bMaintenance);

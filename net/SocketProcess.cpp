@@ -10,10 +10,10 @@
 
 #include "net/MySocket.h"
 #include "platform/log/PlatformLog.h"
-#include "protocol/ServerEnv.h"
 #include "util/AppClock.h"
 
-CSocketProcess::CSocketProcess() : m_pSocket(new CMySocket) {
+CSocketProcess::CSocketProcess(const char* pszServerIP, int32_t nServerPort)
+    : m_strServerIP(pszServerIP), m_nServerPort(nServerPort), m_pSocket(new CMySocket) {
     std::memset(m_szError, 0, sizeof(m_szError));
 }
 
@@ -27,8 +27,7 @@ bool CSocketProcess::SendAndRecv(char* pszRecv, const char* pszSend, size_t nRec
     // The application's clock keeps the wall clock's pace until the exchange is over.
     const CAppClock::CExchange exchange;
 
-    if (!m_pSocket->Create(g_pSrvEnv->m_szServerIP,
-                           static_cast<uint16_t>(g_pSrvEnv->m_nServerPort))) {
+    if (!m_pSocket->Create(m_strServerIP.c_str(), static_cast<uint16_t>(m_nServerPort))) {
         std::snprintf(m_szError, sizeof(m_szError), "NetWork Create Error");
         return false;
     }

@@ -1,10 +1,12 @@
 #pragma once
-// One request/reply exchange over a fresh TCP connection to the server of g_SrvEnv:
+// One request/reply exchange over a fresh TCP connection to the server it was made for (the
+// operations give it the address and port of g_SrvEnv; net knows no server environment):
 // connect within 5 s, send the request, read the reply until the server closes. Every
 // failure, a reply that does not fit among them, ends the exchange with one error text in
 // m_szError.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class CMySocket;
 
@@ -16,7 +18,8 @@ public:
     // One receive reads at most this many bytes.
     static constexpr int32_t sm_nRecvMax = 16384;
 
-    CSocketProcess();
+    // The server's dotted IPv4 address and its port.
+    CSocketProcess(const char* pszServerIP, int32_t nServerPort);
     ~CSocketProcess();
     CSocketProcess(const CSocketProcess&) = delete;
     CSocketProcess& operator=(const CSocketProcess&) = delete;
@@ -30,6 +33,8 @@ public:
     static bool SendUDPPacket(const char* pszIP, int32_t nPort, const char* pszText,
                               int32_t nReserved);
 
+    std::string m_strServerIP;
+    int32_t m_nServerPort;
     CMySocket* m_pSocket;
     char m_szError[256];
 };

@@ -1,9 +1,10 @@
 #include "protocol/Exchange.h"
 
 #include "net/SocketProcess.h"
+#include "protocol/ServerEnv.h"
 
 bool ExchangeRequest(const std::string& strRequest, CBasicInfo& header, std::string& strErrorText) {
-    CSocketProcess socket;
+    CSocketProcess socket(g_pSrvEnv->m_szServerIP, g_pSrvEnv->m_nServerPort);
     char szReply[kReplyBufferSize] = {};
     if (!socket.SendAndRecv(szReply, strRequest.c_str(), sizeof(szReply))) {
         strErrorText = socket.m_szError;

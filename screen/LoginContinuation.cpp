@@ -1,11 +1,11 @@
 // The login continuation: a successful login saves the user id (and the password when
 // asked to) and closes the login panel; a refused one says why and gives the form back.
-#include "util/SecureZero.h"
 #include "platform/engine/scene/CheckBox.h"
 #include "screen/SavedLogin.h"
 #include "screen/ScreenNodes.h"
 #include "screen/ScreenTexts.h"
 #include "screen/Tolvex.h"
+#include "util/SecureZero.h"
 #include "work/NotiSink.h"
 
 using namespace screen_nodes;
@@ -30,8 +30,7 @@ void Tolvex::OnLoginDone() {
             saved_login::SavePassword(m_strPassword);
         else
             saved_login::DeletePassword();
-        int nClose = 1;
-        SetLogin(nClose);
+        SetLogin(EPopupMode::kClose);
         return;
     }
     // A login that never reached the server says so, rather than an empty toast, and one

@@ -50,37 +50,37 @@ bool IsPlainNamePart(const std::string& strPart) {
 
 }  // namespace
 
-void Tolvex::PopupTemplate(int& nMode, engine::Node* pNode, std::unique_ptr<engine::Action> pDone) {
+void Tolvex::PopupTemplate(EPopupMode eMode, engine::Node* pNode,
+                           std::unique_ptr<engine::Action> pDone) {
     std::unique_ptr<engine::IntervalAction> pMove;
-    if (nMode == 0)
+    if (eMode == EPopupMode::kOpen)
         pMove = engine::EaseAction::BackOut(
             std::make_unique<engine::MoveTo>(kSlideSeconds, engine::Vec2{0, 0}));
-    else if (nMode == 1)
+    else
         pMove = engine::EaseAction::BackIn(
             std::make_unique<engine::MoveTo>(kSlideSeconds, engine::Vec2{-1080, 0}));
     RunSequence(pNode, this, std::move(pMove), std::move(pDone));
 }
 
-void Tolvex::PopupFadeTemplate(int& nMode, engine::Node* pNode,
+void Tolvex::PopupFadeTemplate(EPopupMode eMode, engine::Node* pNode,
                                std::unique_ptr<engine::Action> pDone) {
     std::unique_ptr<engine::IntervalAction> pFade;
-    if (nMode == 0)
+    if (eMode == EPopupMode::kOpen)
         pFade = engine::FadeTo::In(kFadeSeconds);
-    else if (nMode == 1)
+    else
         pFade = engine::FadeTo::Out(kFadeSeconds);
     RunSequence(pNode, this, std::move(pFade), std::move(pDone));
 }
 
-void Tolvex::ShowPopup(int& nMode, std::string& strMessage) {
+void Tolvex::ShowPopup(EPopupMode eMode, const std::string& strMessage) {
     engine::Node* pBox = Box(m_pPanelPopupMsg);
-    if (nMode == 0) {
+    if (eMode == EPopupMode::kOpen) {
         Unpark(m_pPanelPopupMsg);
         SetText(ByTag(ByTag(pBox, 0), 1), strMessage);
     }
-    const int nStarted = nMode;
-    PopupTemplate(nMode, pBox, Then([this, nStarted] {
+    PopupTemplate(eMode, pBox, Then([this, eMode] {
                       NoTouch(false);
-                      if (nStarted == 1) Park(m_pPanelPopupMsg);
+                      if (eMode == EPopupMode::kClose) Park(m_pPanelPopupMsg);
                   }));
 }
 
@@ -88,11 +88,10 @@ bool Tolvex::IsEnding() const {
     return m_pPanelPopupMsg && m_pPanelPopupMsg->IsVisible();
 }
 
-void Tolvex::SetLogin(int& nMode) {
-    if (nMode == 0) Show(m_pPanelLogin, true);
-    const int nStarted = nMode;
-    PopupTemplate(nMode, m_pPanelLogin, Then([this, nStarted] {
-                      if (nStarted == 0) {
+void Tolvex::SetLogin(EPopupMode eMode) {
+    if (eMode == EPopupMode::kOpen) Show(m_pPanelLogin, true);
+    PopupTemplate(eMode, m_pPanelLogin, Then([this, eMode] {
+                      if (eMode == EPopupMode::kOpen) {
                           NoTouch(false);
                           BlockMultiTouchButton(m_vtLoginButton, nullptr, true);
                           BlockMultiTouchButton(m_vtLoginCheckBox, nullptr, true);
@@ -102,16 +101,14 @@ void Tolvex::SetLogin(int& nMode) {
                       m_pPanelLogin = nullptr;
                       m_vtLoginButton.clear();
                       m_vtLoginCheckBox.clear();
-                      int nOpen = 0;
-                      SetNotice(nOpen);
+                      SetNotice(EPopupMode::kOpen);
                   }));
 }
 
-void Tolvex::SetNotice(int& nMode) {
-    if (nMode == 0) Show(m_pPanelNotice, true);
-    const int nStarted = nMode;
-    PopupTemplate(nMode, m_pPanelNotice, Then([this, nStarted] {
-                      if (nStarted == 0) {
+void Tolvex::SetNotice(EPopupMode eMode) {
+    if (eMode == EPopupMode::kOpen) Show(m_pPanelNotice, true);
+    PopupTemplate(eMode, m_pPanelNotice, Then([this, eMode] {
+                      if (eMode == EPopupMode::kOpen) {
                           NoTouch(false);
                           return;
                       }
@@ -124,16 +121,15 @@ void Tolvex::SetNotice(int& nMode) {
                           strIndex = g_strPopupIndex;
                       }
                       if (strIndex != "99") {
-                          int nOpen = 0;
-                          SetAds(nOpen);
+                          SetAds(EPopupMode::kOpen);
                           return;
                       }
                       RemoveAdsAndShowService();
                   }));
 }
 
-void Tolvex::SetAds(int& nMode) {
-    if (nMode == 0) {
+void Tolvex::SetAds(EPopupMode eMode) {
+    if (eMode == EPopupMode::kOpen) {
         Show(m_pPanelAds, true);
         std::string strPrefix, strIndex;
         {
@@ -147,9 +143,8 @@ void Tolvex::SetAds(int& nMode) {
                     mFormat(screen_texts::kAdPictureFormat, strPrefix.c_str(), strIndex.c_str()));
         }
     }
-    const int nStarted = nMode;
-    PopupTemplate(nMode, m_pPanelAds, Then([this, nStarted] {
-                      if (nStarted == 0) {
+    PopupTemplate(eMode, m_pPanelAds, Then([this, eMode] {
+                      if (eMode == EPopupMode::kOpen) {
                           NoTouch(false);
                           return;
                       }
@@ -161,16 +156,14 @@ void Tolvex::RemoveAdsAndShowService() {
     if (m_pPanelAds) m_pPanelAds->RemoveFromParent();
     m_pPanelAds = nullptr;
     m_vtAdsButton.clear();
-    int nOpen = 0;
-    SetTolvex(nOpen);
+    SetTolvex(EPopupMode::kOpen);
 }
 
-void Tolvex::SetExit(int& nMode) {
-    if (nMode == 0) Unpark(m_pPanelPopupExit);
-    const int nStarted = nMode;
-    PopupTemplate(nMode, Box(m_pPanelPopupExit), Then([this, nStarted] {
+void Tolvex::SetExit(EPopupMode eMode) {
+    if (eMode == EPopupMode::kOpen) Unpark(m_pPanelPopupExit);
+    PopupTemplate(eMode, Box(m_pPanelPopupExit), Then([this, eMode] {
                       NoTouch(false);
-                      if (nStarted == 0) {
+                      if (eMode == EPopupMode::kOpen) {
                           EnableBrightButtons(m_vtExitButton);
                           return;
                       }
@@ -182,10 +175,10 @@ void Tolvex::SetExit(int& nMode) {
                   }));
 }
 
-void Tolvex::SetActionCircleProgress(int nMode) {
+void Tolvex::SetActionCircleProgress(EPopupMode eMode) {
     engine::Node* pSpinner = ByName(m_pPanelCircleProgress, "img_circle_progress");
     if (!pSpinner) return;
-    if (nMode == 0) {
+    if (eMode == EPopupMode::kOpen) {
         Show(m_pPanelCircleProgress, true);
         pSpinner->RunAction(std::make_unique<engine::ScaleTo>(kSpinnerScaleSeconds, 1.0f));
         Show(pSpinner, true);
@@ -193,7 +186,7 @@ void Tolvex::SetActionCircleProgress(int nMode) {
             std::make_unique<engine::RotateBy>(kSpinnerTurnSeconds, 360.0f)));
         return;
     }
-    if (nMode != 1 || pSpinner->GetNumberOfRunningActions() == 0) return;
+    if (pSpinner->GetNumberOfRunningActions() == 0) return;
     pSpinner->RunAction(engine::Sequence::Of(
         std::make_unique<engine::ScaleTo>(kSpinnerScaleSeconds, 0.0f), Then([this, pSpinner] {
             Show(m_pPanelCircleProgress, false);

@@ -75,7 +75,7 @@ void Tolvex::SetListAllData() {
     }
 }
 
-void Tolvex::SetListView(ListViewList& vtLists, int& nIndex) {
+void Tolvex::SetListView(ListViewList& vtLists, int nIndex) {
     for (int i = 0; i < static_cast<int>(vtLists.size()); ++i) {
         engine::ListView* pList = vtLists[i];
         if (i == nIndex) {

@@ -12,11 +12,13 @@
 #include "platform/engine/scene/TextField.h"
 #include "platform/log/PlatformLog.h"
 #include "screen/SavedLogin.h"
+#include "screen/ScreenControls.h"
 #include "screen/ScreenNodes.h"
 #include "screen/ScreenTexts.h"
 #include "screen/Tolvex.h"
 #include "work/Launchers.h"
 
+using namespace screen_controls;
 using namespace screen_nodes;
 
 std::unique_ptr<engine::Scene> Tolvex::createScene() {
@@ -91,9 +93,10 @@ bool Tolvex::Init() {
     SetInitButtons(listener, m_pPanelNotice, "bt_play_sound", m_vtNoticeButton, true);
     SetInitButtons(listener, m_pPanelAds, "bt_ok", m_vtAdsButton, true);
 
-    for (int nTag = 400; nTag <= 406; ++nTag)
+    // The tabs take no press zoom.
+    for (int nTag = kTagServiceStop; nTag <= kTagPromoteCount; ++nTag)
         SetInitButtons(listener, m_pPanelTolvex, nTag, m_vtTolvexButton,
-                       nTag != 402 && nTag != 403);
+                       nTag != kTagPendingTab && nTag != kTagCompletedTab);
 
     engine::Node* pLists = ByTag(m_pPanelTolvex, 0);
     engine::Node* pTransferBox = Box(m_pPanelPopupTransferNum);
@@ -103,8 +106,8 @@ bool Tolvex::Init() {
             pList->SetInnerContainerSize({1, 1});
             m_vtRequestList.push_back(pList);
         }
-        SetInitButtons(listener, pTransferBox, 500 + i, m_vtTransferButton, true);
-        SetInitButtons(listener, pExitBox, 700 + i, m_vtExitButton, true);
+        SetInitButtons(listener, pTransferBox, kTagTransferApply + i, m_vtTransferButton, true);
+        SetInitButtons(listener, pExitBox, kTagExitConfirm + i, m_vtExitButton, true);
     }
     SetInitButtons(listener, Box(m_pPanelPopupMsg), "bt_ok", m_vtPopupMsgButton, true);
     m_pTransferList = ByTag<engine::ListView>(ByTag(pTransferBox, 0), 0);
@@ -122,13 +125,10 @@ void Tolvex::OnEnterTransitionDidFinish() {
 
 void Tolvex::OnVersionChecked() {
     if (LastResult() == 1) {
-        int nMode = 0;
-        SetLogin(nMode);
+        SetLogin(EPopupMode::kOpen);
         return;
     }
-    int nMode = 0;
-    std::string strMessage = screen_texts::kUpdateMessage;
-    ShowPopup(nMode, strMessage);
+    ShowPopup(EPopupMode::kOpen, screen_texts::kUpdateMessage);
 }
 
 void Tolvex::SetInitButtons(const TouchListener& listener, engine::Node* pParent,

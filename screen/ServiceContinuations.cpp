@@ -23,9 +23,7 @@ constexpr float kDialerWaitSeconds = 5.0f;
 }  // namespace
 
 void Tolvex::ShowNetworkFailure() {
-    int nMode = 0;
-    std::string strMessage = screen_texts::kNetworkFailure;
-    ShowPopup(nMode, strMessage);
+    ShowPopup(EPopupMode::kOpen, screen_texts::kNetworkFailure);
 }
 
 void Tolvex::OnServiceStateChanged() {
@@ -36,7 +34,7 @@ void Tolvex::OnServiceStateChanged() {
     m_bRefreshEnable = true;
     EnableBrightRowButtons();
     auto* pTouched = m_pTouchedControl.As<engine::Widget>();
-    const bool bStopped = pTouched && pTouched->GetTag() == 400;
+    const bool bStopped = pTouched && pTouched->GetTag() == screen_controls::kTagServiceStop;
     if (auto* pState = ByName<engine::ImageView>(m_pPanelTolvex, "img_service_state"))
         pState->LoadTexture(bStopped ? screen_texts::kStateStopped : screen_texts::kStateRunning);
     if (auto* pOpposite = ByName<engine::Button>(m_pPanelTolvex,
@@ -110,13 +108,12 @@ void Tolvex::OnCallNotPlaced() {
 }
 
 void Tolvex::OnTransferNumChanged() {
-    SetActionCircleProgress(1);
+    SetActionCircleProgress(EPopupMode::kClose);
     if (LastResult() != 1) {
         ShowNetworkFailure();
         return;
     }
     engine::Node* pChosen = ByTag(ByTag(Box(m_pPanelPopupTransferNum), 0), 1);
     SetText(ByName(m_pPanelTolvex, "txt_transfer_num"), GetText(pChosen));
-    int nClose = 1;
-    SetTransferNum(nClose);
+    SetTransferNum(EPopupMode::kClose);
 }

@@ -33,8 +33,8 @@ void ShowServiceButton(engine::Button* pButton, bool bBright) {
 
 }  // namespace
 
-void Tolvex::SetTolvex(int& nMode) {
-    if (nMode == 0) {
+void Tolvex::SetTolvex(EPopupMode eMode) {
+    if (eMode == EPopupMode::kOpen) {
         {
             std::lock_guard lock(g_mutexApp);
             g_bTolvexActive = true;
@@ -43,12 +43,11 @@ void Tolvex::SetTolvex(int& nMode) {
         ShowServiceUnknown();
         m_bServiceLoading = true;
     }
-    const int nStarted = nMode;
-    PopupFadeTemplate(nMode, m_pPanelTolvex, std::make_unique<engine::CallFunc>([this, nStarted] {
-                          if (nStarted != 0) return;
+    PopupFadeTemplate(eMode, m_pPanelTolvex, std::make_unique<engine::CallFunc>([this, eMode] {
+                          if (eMode != EPopupMode::kOpen) return;
                           // Over the service screen once it is in, not over the start-up
                           // logo that shows through while it fades in.
-                          SetActionCircleProgress(0);
+                          SetActionCircleProgress(EPopupMode::kOpen);
                           m_bRefreshEnable = true;
                           // The load starts after any return during the fade: no
                           // refresh needs to follow it.
@@ -60,11 +59,9 @@ void Tolvex::SetTolvex(int& nMode) {
 void Tolvex::OnServiceLoaded() {
     m_bServiceLoading = false;
     if (LastResult() != 1) {
-        SetActionCircleProgress(1);
+        SetActionCircleProgress(EPopupMode::kClose);
         // The overlay stays up and the countdown never starts: the popup ends the application.
-        int nMode = 0;
-        std::string strMessage = screen_texts::kUserInfoMissing;
-        ShowPopup(nMode, strMessage);
+        ShowPopup(EPopupMode::kOpen, screen_texts::kUserInfoMissing);
         return;
     }
     SetListAllData();
@@ -76,7 +73,7 @@ void Tolvex::OnServiceLoaded() {
         LaunchRefresh();
         return;
     }
-    SetActionCircleProgress(1);
+    SetActionCircleProgress(EPopupMode::kClose);
     Schedule(
         kRefreshTimeKey, [this](float dt) { RefreshTime(dt); }, kRefreshStep);
     NoTouch(false);
@@ -132,7 +129,7 @@ void Tolvex::RefreshTime(float dt) {
 
 void Tolvex::RefreshTimeAndAddData() {
     m_bRefreshRunning = true;
-    SetActionCircleProgress(0);
+    SetActionCircleProgress(EPopupMode::kOpen);
     Unschedule(kRefreshTimeKey);
     LaunchRefresh();
 }
@@ -167,7 +164,7 @@ void Tolvex::OnRefreshDone() {
         LaunchRefresh();
         return;
     }
-    SetActionCircleProgress(1);
+    SetActionCircleProgress(EPopupMode::kClose);
     m_bRefreshEnable = true;
     m_fRefreshRemain = kRefreshSeconds;
     SetTolvexTextData();

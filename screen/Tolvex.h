@@ -35,6 +35,9 @@ class UiEngine;
 class Widget;
 }  // namespace engine
 
+// What a panel, popup or the spinner does: opens (slides or fades in, shows) or closes.
+enum class EPopupMode { kOpen, kClose };
+
 class Tolvex : public engine::Layer {
 public:
     using TouchListener = std::function<void(engine::Widget*, engine::TouchEventType)>;
@@ -71,18 +74,20 @@ public:
     void FinishButtonAction(float dt);
     void UnlockMainScreen();
 
-    // Panels and popups; mode 0 opens, 1 closes.
-    void PopupTemplate(int& nMode, engine::Node* pNode, std::unique_ptr<engine::Action> pDone);
-    void PopupFadeTemplate(int& nMode, engine::Node* pNode, std::unique_ptr<engine::Action> pDone);
-    void ShowPopup(int& nMode, std::string& strMessage);
-    void SetLogin(int& nMode);
-    void SetNotice(int& nMode);
-    void SetAds(int& nMode);
-    void SetExit(int& nMode);
-    void SetActionCircleProgress(int nMode);
+    // Panels and popups.
+    void PopupTemplate(EPopupMode eMode, engine::Node* pNode,
+                       std::unique_ptr<engine::Action> pDone);
+    void PopupFadeTemplate(EPopupMode eMode, engine::Node* pNode,
+                           std::unique_ptr<engine::Action> pDone);
+    void ShowPopup(EPopupMode eMode, const std::string& strMessage);
+    void SetLogin(EPopupMode eMode);
+    void SetNotice(EPopupMode eMode);
+    void SetAds(EPopupMode eMode);
+    void SetExit(EPopupMode eMode);
+    void SetActionCircleProgress(EPopupMode eMode);
 
     // Service status view.
-    void SetTolvex(int& nMode);
+    void SetTolvex(EPopupMode eMode);
     void SetTolvexTextData();
     void RefreshTime(float dt);
     void RefreshTimeAndAddData();
@@ -90,15 +95,15 @@ public:
     // Request list views.
     void SetListDataConfNo();
     void SetListAllData();
-    void SetListView(ListViewList& vtLists, int& nIndex);
+    void SetListView(ListViewList& vtLists, int nIndex);
     void SetScrollTouch(ListViewList& vtLists, bool bEnable);
     int GetListIndex(ListViewList& vtLists);
     float GetScrollInnerSize(engine::ListView* pView);
     void UpdateScrollEnable(engine::ListView* pView);
 
     // Transfer-number popup.
-    void SetTransferNum(int& nMode);
-    void SetSelectedButton(std::string& strNumber);
+    void SetTransferNum(EPopupMode eMode);
+    void SetSelectedButton(const std::string& strNumber);
 
     // The screen's part of the foreground hook: the countdown paused and a refresh at once,
     // unless the application is ending behind the final message, or the service screen's

@@ -8,11 +8,13 @@
 #include "platform/engine/scene/ListView.h"
 #include "platform/engine/scene/TextField.h"
 #include "platform/log/PlatformLog.h"
+#include "screen/ScreenControls.h"
 #include "screen/ScreenNodes.h"
 #include "screen/ScreenTexts.h"
 #include "screen/Tolvex.h"
 #include "work/Launchers.h"
 
+using namespace screen_controls;
 using namespace screen_nodes;
 
 namespace {
@@ -28,8 +30,14 @@ void BlockList(std::vector<TWidget*>& vtWidgets, engine::Widget* pTouched, bool 
     }
 }
 
-bool IsServiceTag(int nTag) {
-    return (nTag >= 400 && nTag <= 406) || nTag == 410;
+ELockGroup GroupOf(int nTag) {
+    const CScreenControl* pControl = FindControl(nTag);
+    return pControl ? pControl->m_eGroup : ELockGroup::kNone;
+}
+
+ERelease ReleaseOf(int nTag) {
+    const CScreenControl* pControl = FindControl(nTag);
+    return pControl ? pControl->m_eRelease : ERelease::kDefer;
 }
 
 }  // namespace
@@ -48,42 +56,37 @@ void Tolvex::BlockMultiTouchButton(CheckBoxList& vtCheckBoxes, engine::Widget* p
 }
 
 void Tolvex::LockGroup(int nTag, engine::Widget* pSender, bool bEnable) {
-    if (IsServiceTag(nTag)) {
-        m_bRefreshEnable = bEnable;
-        BlockMultiTouchButton(m_vtTolvexButton, pSender, bEnable);
-        SetScrollTouch(m_vtRequestList, bEnable);
-        BlockMultiTouchButton(m_vtListButton[GetListIndex(m_vtRequestList) == 0 ? 0 : 1], pSender,
-                              bEnable);
-        return;
-    }
-    switch (nTag) {
-        case 100:
-        case 101:
+    switch (GroupOf(nTag)) {
+        case ELockGroup::kService:
+            m_bRefreshEnable = bEnable;
+            BlockMultiTouchButton(m_vtTolvexButton, pSender, bEnable);
+            SetScrollTouch(m_vtRequestList, bEnable);
+            BlockMultiTouchButton(m_vtListButton[GetListIndex(m_vtRequestList) == 0 ? 0 : 1],
+                                  pSender, bEnable);
+            break;
+        case ELockGroup::kLogin:
             BlockMultiTouchButton(m_vtLoginButton, pSender, bEnable);
             BlockMultiTouchButton(m_vtLoginCheckBox, pSender, bEnable);
             break;
-        case 200:
-        case 201:
+        case ELockGroup::kNotice:
             BlockMultiTouchButton(m_vtNoticeButton, pSender, bEnable);
             break;
-        case 300:
+        case ELockGroup::kAds:
             BlockMultiTouchButton(m_vtAdsButton, pSender, bEnable);
             break;
-        case 500:
-        case 501:
-        case 510:
+        case ELockGroup::kTransfer:
             BlockMultiTouchButton(m_vtTransferButton, pSender, bEnable);
             BlockMultiTouchButton(m_vtTransferListButton, pSender, bEnable);
             if (m_pTransferList) m_pTransferList->SetTouchEnabled(bEnable);
             break;
-        case 600:
+        case ELockGroup::kMessage:
             BlockMultiTouchButton(m_vtPopupMsgButton, pSender, bEnable);
             break;
-        case 700:
+        case ELockGroup::kExit:
             BlockMultiTouchButton(m_vtExitButton, pSender, bEnable);
             break;
-        default:
-            break;  // 701 and tags outside the table take no part in exclusive touch
+        case ELockGroup::kNone:
+            break;
     }
 }
 
@@ -106,20 +109,28 @@ void Tolvex::touchEvent(engine::Widget* pSender, engine::TouchEventType type) {
     NoTouch(true);
     m_pTouchedControl = pSender->GetRef();
     pSender->SetTouchEnabled(false);
-    if (nTag == 201) {
-        pSender->SetBright(false);
-    } else if (nTag == 402 || nTag == 403) {
-        int nIndex = nTag - 402;
-        SetListView(m_vtRequestList, nIndex);
-        ShowButtonChild(m_pPanelTolvex, 402, nTag, static_cast<int>(m_vtRequestList.size()));
-    } else if (nTag == 510) {
-        std::string strNumber = pSender->GetName();
-        SetSelectedButton(strNumber);
-        EnableBrightButtons(m_vtTransferButton);
-        EnableBrightButtons(m_vtTransferListButton);
-        if (m_pTransferList) m_pTransferList->SetTouchEnabled(true);
-        NoTouch(false);
-        return;
+    switch (ReleaseOf(nTag)) {
+        case ERelease::kDefer:
+            break;
+        case ERelease::kDimThenDefer:
+            pSender->SetBright(false);
+            break;
+        case ERelease::kShowTabsList: {
+            int nIndex = nTag - kTagPendingTab;
+            SetListView(m_vtRequestList, nIndex);
+            ShowButtonChild(m_pPanelTolvex, kTagPendingTab, nTag,
+                            static_cast<int>(m_vtRequestList.size()));
+            break;
+        }
+        case ERelease::kChooseAtOnce: {
+            std::string strNumber = pSender->GetName();
+            SetSelectedButton(strNumber);
+            EnableBrightButtons(m_vtTransferButton);
+            EnableBrightButtons(m_vtTransferListButton);
+            if (m_pTransferList) m_pTransferList->SetTouchEnabled(true);
+            NoTouch(false);
+            return;
+        }
     }
     ScheduleOnce(
         kDeferredActionKey, [this](float dt) { FinishButtonAction(dt); }, kDeferredActionDelay);
@@ -148,10 +159,8 @@ void Tolvex::FinishButtonAction(float /*dt*/) {
         return;
     }
     const int nTag = pTouched->GetTag();
-    int nClose = 1;
-    int nOpen = 0;
     switch (nTag) {
-        case 100: {
+        case kTagLogin: {
             const std::string strUserID = GetText(ByName(m_pPanelLogin, "txt_input_user_id"));
             // Copied once, straight from the field, with no temporary: the login
             // continuation wipes it, and the worker wipes the copy it takes.
@@ -165,48 +174,48 @@ void Tolvex::FinishButtonAction(float /*dt*/) {
                         [this] { GetUserInfoThread(m_strPassword); });
             break;
         }
-        case 101:
+        case kTagSavePassword:
             NoTouch(false);
             BlockMultiTouchButton(m_vtLoginButton, nullptr, true);
             BlockMultiTouchButton(m_vtLoginCheckBox, nullptr, true);
             break;
-        case 200:
+        case kTagNoticeOk:
             if (m_nAdSoundID != engine::AudioEngine::kInvalidAudioId) {
                 Engine()->GetAudioEngine().Stop(m_nAdSoundID);
                 Engine()->GetAudioEngine().UncacheAll();
             }
-            SetNotice(nClose);
+            SetNotice(EPopupMode::kClose);
             break;
-        case 201:
+        case kTagNoticeSound:
             PlayNoticeSound();
             break;
-        case 300:
-            SetAds(nClose);
+        case kTagAdsOk:
+            SetAds(EPopupMode::kClose);
             break;
-        case 400:
-        case 401: {
-            const std::string strState = std::to_string(nTag - 400);
+        case kTagServiceStop:
+        case kTagServiceStart: {
+            const std::string strState = std::to_string(nTag - kTagServiceStop);
             StartWorker(g_pCallFunc, &Tolvex::OnServiceStateChanged,
                         [strState] { SetChangeProgState(strState); });
             break;
         }
-        case 402:
-        case 403:
+        case kTagPendingTab:
+        case kTagCompletedTab:
             NoTouch(false);
             EnableBrightRowButtons();
             EnableBrightButtons(m_vtTolvexButton);
             m_bRefreshEnable = true;
             break;
-        case 404:
-            SetExit(nOpen);
+        case kTagExit:
+            SetExit(EPopupMode::kOpen);
             break;
-        case 405:
-            SetTransferNum(nOpen);
+        case kTagTransferNum:
+            SetTransferNum(EPopupMode::kOpen);
             break;
-        case 406:
+        case kTagPromoteCount:
             StartWorker(g_pCallFunc, &Tolvex::OnPromoteCountDone, GetPromoteData);
             break;
-        case 410: {
+        case kTagCall: {
             const std::string strKey =
                 pTouched->GetParent() ? pTouched->GetParent()->GetName() : "";
             StartWorker(
@@ -214,28 +223,28 @@ void Tolvex::FinishButtonAction(float /*dt*/) {
                 [strKey] { SetChangeReqConf(strKey); });
             break;
         }
-        case 500: {
+        case kTagTransferApply: {
             const std::string strInForce = GetText(ByName(m_pPanelTolvex, "txt_transfer_num"));
             const std::string strChosen =
                 GetText(ByName(ByTag(Box(m_pPanelPopupTransferNum), 0), "txt_transfer_num"));
             if (strInForce == strChosen) {
-                SetTransferNum(nClose);
+                SetTransferNum(EPopupMode::kClose);
                 break;
             }
-            SetActionCircleProgress(0);
+            SetActionCircleProgress(EPopupMode::kOpen);
             StartWorker(g_pCallFunc, &Tolvex::OnTransferNumChanged,
                         [strChosen] { SetTransferNumThread(strChosen); });
             break;
         }
-        case 501:
-            SetTransferNum(nClose);
+        case kTagTransferClose:
+            SetTransferNum(EPopupMode::kClose);
             break;
-        case 600:
-        case 700:
+        case kTagMessageOk:
+        case kTagExitConfirm:
             EndApplication();
             break;
-        case 701:
-            SetExit(nClose);
+        case kTagExitCancel:
+            SetExit(EPopupMode::kClose);
             break;
         default:
             break;

@@ -3,6 +3,7 @@
 #include "platform/engine/actions/CallFunc.h"
 #include "platform/engine/scene/Button.h"
 #include "platform/engine/scene/ListView.h"
+#include "screen/ScreenControls.h"
 #include "screen/ScreenNodes.h"
 #include "screen/Tolvex.h"
 #include "util/MyFormat.h"
@@ -12,8 +13,6 @@ using namespace screen_nodes;
 
 namespace {
 
-constexpr int kTransferRowTag = 510;
-
 // The popup's number text: child tag 1 of the box's content, named "txt_transfer_num".
 engine::Node* PopupNumberText(engine::Node* pPanel) {
     return ByTag(ByTag(Box(pPanel), 0), 1);
@@ -21,18 +20,17 @@ engine::Node* PopupNumberText(engine::Node* pPanel) {
 
 }  // namespace
 
-void Tolvex::SetTransferNum(int& nMode) {
-    if (nMode == 0) {
+void Tolvex::SetTransferNum(EPopupMode eMode) {
+    if (eMode == EPopupMode::kOpen) {
         Unpark(m_pPanelPopupTransferNum);
         const std::string strInForce = GetText(ByName(m_pPanelTolvex, "txt_transfer_num"));
         SetText(PopupNumberText(m_pPanelPopupTransferNum),
                 CMyFormat::FormatTelNum(strInForce, "-"));
-        SetActionCircleProgress(0);
+        SetActionCircleProgress(EPopupMode::kOpen);
     }
-    const int nStarted = nMode;
     PopupTemplate(
-        nMode, Box(m_pPanelPopupTransferNum), std::make_unique<engine::CallFunc>([this, nStarted] {
-            if (nStarted == 0) {
+        eMode, Box(m_pPanelPopupTransferNum), std::make_unique<engine::CallFunc>([this, eMode] {
+            if (eMode == EPopupMode::kOpen) {
                 StartWorker(g_pCallFunc, &Tolvex::OnTransferListDone, GetTransferNumThread);
                 return;
             }
@@ -49,7 +47,7 @@ void Tolvex::SetTransferNum(int& nMode) {
 }
 
 void Tolvex::OnTransferListDone() {
-    SetActionCircleProgress(1);
+    SetActionCircleProgress(EPopupMode::kClose);
     if (LastResult() != 1) {
         ShowNetworkFailure();
         return;
@@ -74,7 +72,7 @@ void Tolvex::OnTransferListDone() {
             const std::string strShown = CMyFormat::FormatTelNum(strNumber, "-");
             SetText(ByTag(pRow, 1), CMyFormat::FormatComma(std::to_string(j + 1)));
             SetText(ByTag(pRow, 2), strShown);
-            pRow->SetTag(kTransferRowTag);
+            pRow->SetTag(screen_controls::kTagTransferRow);
             pRow->AddTouchEventListener(
                 [this](engine::Widget* pSender, engine::TouchEventType type) {
                     touchEvent(pSender, type);
@@ -92,7 +90,7 @@ void Tolvex::OnTransferListDone() {
     UpdateScrollEnable(m_pTransferList);
 }
 
-void Tolvex::SetSelectedButton(std::string& strNumber) {
+void Tolvex::SetSelectedButton(const std::string& strNumber) {
     for (engine::Button* pRow : m_vtTransferListButton) {
         const bool bChosen = pRow->GetName() == strNumber;
         if (pRow->IsBright() == bChosen) pRow->SetBright(!bChosen);

@@ -123,7 +123,7 @@ void BM_RefreshContinuation(benchmark::State& state) {
     }
     // As in use: the spinner up while the worker runs, the continuation (timed, with the
     // disposal of the rows it replaced), then the frames in which the spinner shrinks away.
-    auto before = [&] { pScreen->SetActionCircleProgress(0); };
+    auto before = [&] { pScreen->SetActionCircleProgress(EPopupMode::kOpen); };
     auto cycle = [&] {
         engine::UiEngine::CallbackScope scope(Engine());
         fnRefreshDone();

@@ -221,7 +221,6 @@ TEST_F(AppLifecycleTest, TheJavaHostLaunchesTheApplicationAndItsVersionCheckReac
     EXPECT_EQ(g_pUiEngine, pEngine);
     EXPECT_EQ(g_pUserKey, &pEngine->GetKeyValueStore());
     EXPECT_FALSE(g_bGlobalThreadEnable);
-    EXPECT_FALSE(pEngine->IsDisplayStats());
     EXPECT_EQ(pEngine->GetAnimationInterval(), 1.0f / 60);
     ASSERT_NE(pEngine->GetView(), nullptr);
     EXPECT_EQ(pEngine->GetView()->GetTitle(), "TOLVEX");

@@ -395,6 +395,11 @@ TEST(DevServerData, BadFilesAreRefusedWithTheFieldAndTheReason) {
          "must be 0 or from"},
         {OneAccount(R"("new_requests_per_minute": 1e9)"), "accounts[0].new_requests_per_minute",
          "must be 0 or from"},
+        // A misspelt field is refused where it stands, at every level, not left unread.
+        {R"({"accounts": [], "maintainance": true})", "maintainance", "unknown field"},
+        {OneAccount(R"("mony": 5)"), "accounts[0].mony", "unknown field"},
+        {OneAccount(R"("completed": [)" + strRequest + R"(1, "tel": "1"}])"),
+         "accounts[0].completed[0].tel", "unknown field"},
     };
     for (const auto& c : cases) {
         std::ofstream(strPath) << c.strContent;

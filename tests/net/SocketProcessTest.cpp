@@ -2,12 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 #include <vector>
 
 #include "net/SocketProcess.h"
-#include "protocol/ServerEnv.h"
 #include "tests/net/LoopbackServer.h"
 #include "tests/net/SignalStorm.h"
 #include "tests/support/LogCapture.h"
@@ -25,15 +23,15 @@ void SendText(int nSocket, const std::string& strText) {
 class SocketProcessTest : public ::testing::Test {
 protected:
     void PointAt(uint16_t nPort) {
-        std::snprintf(g_pSrvEnv->m_szServerIP, sizeof(g_pSrvEnv->m_szServerIP), "127.0.0.1");
-        g_pSrvEnv->m_nServerPort = nPort;
+        m_strServerIP = "127.0.0.1";
+        m_nServerPort = nPort;
     }
     // Runs one exchange; the reply buffer is as big as the callers' unless given, and guard
     // bytes follow it.
     bool Exchange(const char* pszRequest, size_t nBuffer = 8192) {
         m_vtReply.assign(nBuffer, 'Z');
         m_vtReply.insert(m_vtReply.end(), kGuard.begin(), kGuard.end());
-        CSocketProcess process;
+        CSocketProcess process(m_strServerIP.c_str(), m_nServerPort);
         const auto start = std::chrono::steady_clock::now();
         const bool bOk = process.SendAndRecv(m_vtReply.data(), pszRequest, nBuffer);
         m_elapsed = std::chrono::steady_clock::now() - start;
@@ -43,6 +41,8 @@ protected:
     std::string Reply() const { return m_vtReply.data(); }
 
     LogCapture m_log;
+    std::string m_strServerIP;
+    int32_t m_nServerPort = 0;
     std::vector<char> m_vtReply;
     std::string m_strError;
     std::chrono::steady_clock::duration m_elapsed{};
@@ -182,10 +182,9 @@ TEST_F(SocketProcessTest, AnAddressThatNeverAnswersRunsOutTheConnectWait) {
 TEST_F(SocketProcessTest, AnAddressThatIsNoDottedIPv4IsACreateError) {
     CLoopbackServer server([](CLoopbackServer&, int) {});
     PointAt(server.Port());
-    std::snprintf(g_pSrvEnv->m_szServerIP, sizeof(g_pSrvEnv->m_szServerIP), "localhost");
+    m_strServerIP = "localhost";
     EXPECT_FALSE(Exchange("0001&0000&1.0.0.1"));
     EXPECT_EQ(m_strError, "NetWork Create Error");
-    PointAt(server.Port());
 }
 
 TEST(SocketProcessUdp, SendsOneDatagram) {

@@ -251,7 +251,7 @@ TEST_F(RequestListTest, HidingTheSpinnerThatNeverShowedDoesNothing) {
     Launch();
     engine::Node* pPanel = Find("panel_circle_progress");
     engine::Node* pSpinner = Find("img_circle_progress");
-    Screen()->SetActionCircleProgress(1);
+    Screen()->SetActionCircleProgress(EPopupMode::kClose);
     Advance(0.5f);
     EXPECT_FALSE(pPanel->IsVisible());
     EXPECT_TRUE(pSpinner->IsVisible());

@@ -5,6 +5,8 @@
 #include <set>
 #include <string_view>
 
+#include "screen/ScreenControls.h"
+
 namespace {
 
 using nlohmann::json;
@@ -13,7 +15,8 @@ constexpr int kAnyTag = INT_MIN;
 constexpr double kParkX = -1080.0;
 
 // A node the screen finds: a path of steps from the root ("name" by name, "#N" by tag), the
-// kind it must have (null: any) and, for a step by name, the tag it must carry.
+// kind it must have (null: any) and, for a step by name, the tag it must carry. The
+// controls come from the screen's own table, the tabs' marks with the request lists.
 struct Requirement {
     const char* path;
     const char* kind;
@@ -30,24 +33,10 @@ constexpr Requirement kRequirements[] = {
     {"panel_popup_transfer_num", "panel"},
     {"panel_circle_progress", "panel"},
     {"panel_popup_exit", "panel"},
-    {"panel_login/bt_login", "button", 100},
-    {"panel_login/check_save_pw", "checkbox", 101},
     {"panel_login/txt_input_user_id", "textfield"},
     {"panel_login/txt_input_pw", "textfield"},
-    {"panel_notice/bt_ok", "button", 200},
-    {"panel_notice/bt_play_sound", "button", 201},
-    {"panel_ads/bt_ok", "button", 300},
     {"panel_ads/#0", nullptr},
     {"panel_ads/#0/#0", "image"},
-    {"panel_tolvex/bt_service_stop", "button", 400},
-    {"panel_tolvex/bt_service_start", "button", 401},
-    {"panel_tolvex/#402", "button"},
-    {"panel_tolvex/#403", "button"},
-    {"panel_tolvex/#404", "button"},
-    {"panel_tolvex/#405", "button"},
-    {"panel_tolvex/#406", "button"},
-    {"panel_tolvex/#402/#0", nullptr},
-    {"panel_tolvex/#403/#0", nullptr},
     {"panel_tolvex/#0", nullptr},
     {"panel_tolvex/#0/#0", "listview"},
     {"panel_tolvex/#0/#1", "listview"},
@@ -63,25 +52,18 @@ constexpr Requirement kRequirements[] = {
     {"panel_tolvex/img_list_request_template/txt_request_ymd", "text"},
     {"panel_tolvex/img_list_request_template/txt_request_hms", "text"},
     {"panel_tolvex/img_list_request_template/txt_pass_min", "text"},
-    {"panel_tolvex/img_list_request_template/bt_call", "button", 410},
     {"panel_popup_transfer_num/#0", nullptr},
-    {"panel_popup_transfer_num/#0/#500", "button"},
-    {"panel_popup_transfer_num/#0/#501", "button"},
     {"panel_popup_transfer_num/#0/#0", nullptr},
     {"panel_popup_transfer_num/#0/#0/#0", "listview"},
     {"panel_popup_transfer_num/#0/#0/#1", "text"},
     {"panel_popup_transfer_num/#0/#0/txt_transfer_num", "text", 1},
-    {"panel_popup_transfer_num/#0/bt_transfer_num_template", "button"},
     {"panel_popup_transfer_num/#0/bt_transfer_num_template/#0", nullptr},
     {"panel_popup_transfer_num/#0/bt_transfer_num_template/#1", "text"},
     {"panel_popup_transfer_num/#0/bt_transfer_num_template/#2", "text"},
     {"panel_popup_msg/#0", nullptr},
-    {"panel_popup_msg/#0/bt_ok", "button", 600},
     {"panel_popup_msg/#0/#0", nullptr},
     {"panel_popup_msg/#0/#0/#1", "text"},
     {"panel_popup_exit/#0", nullptr},
-    {"panel_popup_exit/#0/#700", "button"},
-    {"panel_popup_exit/#0/#701", "button"},
     {"panel_circle_progress/img_circle_progress", "image"},
 };
 
@@ -153,6 +135,7 @@ public:
 
     std::vector<std::string> Run() {
         for (const auto& r : kRequirements) CheckRequirement(r);
+        for (const auto& control : screen_controls::kControls) CheckControl(control);
         for (const char* path : kParked) CheckParked(path);
         for (const char* path : kHidden) CheckVisible(path, false);
         CheckNoTouch();
@@ -226,6 +209,14 @@ private:
         }
     }
 
+    // A control found by name must carry its tag; one found by tag carries it by being found.
+    void CheckControl(const screen_controls::CScreenControl& control) {
+        std::string_view path = control.m_pszPath;
+        const bool byName = path.substr(path.rfind('/') + 1).front() != '#';
+        CheckRequirement({control.m_pszPath, control.m_pszKind,
+                          byName && control.m_bTagInLayout ? control.m_nTag : kAnyTag});
+    }
+
     void CheckParked(const char* path) {
         const json* node = Resolve(path);
         if (!node) return;
@@ -255,6 +246,13 @@ private:
 
     // Exactly one request list shows, and only its tab carries the mark.
     void CheckRequestLists() {
+        std::string markPaths[2];
+        const json* marks[2];
+        for (int i = 0; i < 2; ++i) {
+            markPaths[i] =
+                "panel_tolvex/#" + std::to_string(screen_controls::kTagPendingTab + i) + "/#0";
+            marks[i] = Resolve(markPaths[i]);
+        }
         const json* lists[2] = {Resolve("panel_tolvex/#0/#0"), Resolve("panel_tolvex/#0/#1")};
         if (!lists[0] || !lists[1]) return;
         bool shown[2] = {Flag(*lists[0], "visible", true), Flag(*lists[1], "visible", true)};
@@ -263,11 +261,9 @@ private:
             return;
         }
         for (int i = 0; i < 2; ++i) {
-            std::string path = "panel_tolvex/#" + std::to_string(402 + i) + "/#0";
-            const json* mark = Resolve(path);
-            if (mark && Flag(*mark, "visible", true) != shown[i])
-                Report(path + (shown[i] ? ": the shown list's tab mark must be visible"
-                                        : ": the hidden list's tab mark must be hidden"));
+            if (marks[i] && Flag(*marks[i], "visible", true) != shown[i])
+                Report(markPaths[i] + (shown[i] ? ": the shown list's tab mark must be visible"
+                                                : ": the hidden list's tab mark must be hidden"));
         }
     }
 

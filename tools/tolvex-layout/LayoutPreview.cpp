@@ -7,6 +7,7 @@
 #include "platform/engine/scene/ListView.h"
 #include "platform/engine/scene/Text.h"
 #include "platform/engine/scene/TextField.h"
+#include "screen/ScreenControls.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ void LayoutPreview::FillTransferNumbers(int rows) {
         auto clone = row->Clone();
         clone->SetVisible(true);
         clone->SetName(number);
-        clone->SetTag(510);
+        clone->SetTag(screen_controls::kTagTransferRow);
         SetString(clone->GetChildByTag(1), std::to_string(i + 1));
         SetString(clone->GetChildByTag(2), number);
         if (i == chosen) {
@@ -124,7 +125,7 @@ bool LayoutPreview::ShowList(int index) {
     if (!lists || !lists->GetChildByTag(index)) return false;
     for (int i = 0; i < 2; ++i) {
         if (engine::Node* list = lists->GetChildByTag(i)) list->SetVisible(i == index);
-        engine::Node* tab = service->GetChildByTag(402 + i);
+        engine::Node* tab = service->GetChildByTag(screen_controls::kTagPendingTab + i);
         if (engine::Node* mark = tab ? tab->GetChildByTag(0) : nullptr)
             mark->SetVisible(i == index);
     }
