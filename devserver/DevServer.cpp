@@ -15,7 +15,7 @@
 #include <new>
 #include <system_error>
 
-#include "devserver/SocketSend.h"
+#include "control/SocketSend.h"
 
 namespace {
 

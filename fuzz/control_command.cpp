@@ -5,7 +5,7 @@
 #include <string>
 
 #include "devserver/ControlCommands.h"
-#include "devserver/ControlText.h"
+#include "control/ControlText.h"
 #include "devserver/DevServer.h"
 #include "fuzz/FuzzCheck.h"
 
