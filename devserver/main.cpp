@@ -14,13 +14,13 @@
 #include <string>
 
 #include "control/ControlClient.h"
+#include "control/ServerAnnouncement.h"
 #include "devserver/ControlCommands.h"
 #include "devserver/ControlServer.h"
 #include "devserver/DataFile.h"
 #include "devserver/DevServer.h"
 #include "devserver/PasswordHash.h"
 #include "devserver/PasswordPrompt.h"
-#include "control/ServerAnnouncement.h"
 #include "version/BuildVersion.h"
 
 namespace {
