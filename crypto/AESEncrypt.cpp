@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "util/SecureZero.h"
 #include "util/HexCodec.h"
 #include "util/SaturatedInt.h"
+#include "util/SecureZero.h"
 
 namespace {
 

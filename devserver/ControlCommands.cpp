@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "devserver/ControlGrammar.h"
-#include "devserver/ControlText.h"
+#include "control/ControlGrammar.h"
+#include "control/ControlText.h"
 #include "devserver/DataFile.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <vector>
 
-#include "devserver/ControlText.h"
+#include "control/ControlText.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "devserver/ControlGrammar.h"
+#include "control/ControlGrammar.h"
 #include "devserver/ServiceModel.h"
 
 // How long ago a call request of the file may have arrived, in minutes: a century.

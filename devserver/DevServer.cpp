@@ -15,7 +15,7 @@
 #include <new>
 #include <system_error>
 
-#include "devserver/SocketSend.h"
+#include "control/SocketSend.h"
 
 namespace {
 
@@ -219,8 +219,8 @@ void CDevServer::ServeRequest(int nSocket) {
     // Recorded as it arrives, before any delay: a flow sees a request the server is still
     // holding back its answer to.
     const size_t nSerial = Record(record);
-    Log("devserver: request " + record.strCode + " received (" +
-        std::to_string(strRaw.size()) + " bytes)");
+    Log("devserver: request " + record.strCode + " received (" + std::to_string(strRaw.size()) +
+        " bytes)");
     const CDevScript script = TakeScript(record.strCode);
     if (const std::string strFault = FaultText(script); !strFault.empty())
         Log("devserver: fault on " + record.strCode + ": " + strFault);

@@ -13,14 +13,14 @@
 #include <iostream>
 #include <string>
 
-#include "devserver/ControlClient.h"
+#include "control/ControlClient.h"
+#include "control/ServerAnnouncement.h"
 #include "devserver/ControlCommands.h"
 #include "devserver/ControlServer.h"
 #include "devserver/DataFile.h"
 #include "devserver/DevServer.h"
 #include "devserver/PasswordHash.h"
 #include "devserver/PasswordPrompt.h"
-#include "devserver/ServerAnnouncement.h"
 #include "version/BuildVersion.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // line. Each word also survives escaping and unescaping unchanged.
 #include <string>
 
+#include "control/ControlText.h"
 #include "devserver/ControlCommands.h"
-#include "devserver/ControlText.h"
 #include "devserver/DevServer.h"
 #include "fuzz/FuzzCheck.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "devserver/ControlClient.h"
+#include "control/ControlClient.h"
 #include "devserver/ControlCommands.h"
 #include "devserver/ControlServer.h"
 #include "devserver/DevServer.h"

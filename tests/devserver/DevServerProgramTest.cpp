@@ -124,7 +124,8 @@ TEST(DevServerProgram, RefusesUsageErrorsAndNonLoopbackAddresses) {
         RunProgram(CDevServerProcess::kProgram,
                    {"--listen", "127.0.0.1:0", "--data", "/nonexistent/data.json"});
     EXPECT_EQ(missing.nExit, 1);
-    EXPECT_NE(missing.strErr.find("/nonexistent/data.json: cannot open: No such file or directory"), std::string::npos);
+    EXPECT_NE(missing.strErr.find("/nonexistent/data.json: cannot open: No such file or directory"),
+              std::string::npos);
 }
 
 // What the JSON reader itself refuses ends the program as a bad field does: one line with

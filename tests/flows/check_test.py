@@ -17,7 +17,7 @@ class CheckTest(unittest.TestCase):
     run_tests = runner_test.RunnerTest.run_tests
 
     def test_every_fault_of_a_suite_is_named_before_any_flow_runs(self):
-        self.flows({"a_typo.tvs": "wait-visible bt_login\ntap bt_logn\n",
+        self.flows({"a_typo.tvs": "wait-visble bt_login\ntap bt_logn\n",
                     "b_ambiguous.tvs": "wait-visible bt_login\ntap bt_ok\n",
                     "c_server.tvs": "run _server.tvs KEY=K1003\n",
                     "_server.tvs": "server complete ${KEY}\nserver set money 1 2\n",
@@ -25,13 +25,15 @@ class CheckTest(unittest.TestCase):
         for check in (["--check"], []):
             run = self.run_tests(*check, "--out", "out", "suite")
             self.assertEqual(run.returncode, 2, run.stderr)
-            for fault in ("suite/a_typo.tvs line 2: tap bt_logn: no node named bt_logn in the "
+            for fault in ("suite/a_typo.tvs line 1: unknown command \"wait-visble\" (did you "
+                          "mean wait-visible?)",
+                          "suite/a_typo.tvs line 2: tap bt_logn: no node named bt_logn in the "
                           "scene (did you mean bt_login?)",
                           "suite/b_ambiguous.tvs line 2: tap bt_ok: 3 nodes bt_ok in the scene: "
                           "panel_ads/bt_ok, panel_notice/bt_ok, panel_popup_msg/bt_ok",
                           "suite/c_server.tvs line 1: run _server.tvs KEY=K1003: suite/_server.tvs "
                           "line 2: server set takes FIELD VALUE [--user ID], not 3 arguments",
-                          "3 faults in 4 flows; none ran"):
+                          "4 faults in 4 flows; none ran"):
                 self.assertIn(fault, run.stderr)
             self.assertFalse((self.root / "out").exists())
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "tests/support/FreedMemoryWatch.h"
 #include "tests/screen/ScreenTestSupport.h"
+#include "tests/support/FreedMemoryWatch.h"
 
 namespace {
 

@@ -20,7 +20,6 @@ std::vector<std::string> CheckSuite(const std::vector<Flow>& flows, bool bServer
         if (!LoadScript(flow.strPath, script, error)) {
             std::istringstream lines(error);
             for (std::string line; std::getline(lines, line);) faults.push_back(line);
-            continue;
         }
         if (!layout) continue;
         for (std::string& fault : CheckNodesAhead(script, *layout))

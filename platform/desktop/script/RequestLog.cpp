@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "devserver/ControlClient.h"
-#include "devserver/ControlText.h"
+#include "control/ControlClient.h"
+#include "control/ControlText.h"
 #include "platform/desktop/script/NodeProbe.h"
 
 namespace desktop {

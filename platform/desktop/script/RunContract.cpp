@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "devserver/ServerAnnouncement.h"
+#include "control/ServerAnnouncement.h"
 
 namespace desktop {
 

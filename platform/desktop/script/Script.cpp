@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "devserver/ControlGrammar.h"
+#include "control/ControlGrammar.h"
 #include "platform/desktop/script/CommandTable.h"
 
 namespace desktop {

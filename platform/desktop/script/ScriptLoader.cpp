@@ -183,10 +183,10 @@ bool LoadScript(const std::string& file, Script& script, std::string& error) {
     }
     error.clear();
     for (const std::string& fault : loading.vtFaults) error += (error.empty() ? "" : "\n") + fault;
-    if (!error.empty()) return false;
+    // Kept with faults too, so that a check can still look at the nodes of what parsed.
     script.vtCommands = std::move(loading.vtCommands);
     script.strFile = file;
-    return true;
+    return error.empty();
 }
 
 }  // namespace desktop

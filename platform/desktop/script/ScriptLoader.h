@@ -16,7 +16,8 @@ extern const char* const kControlSocketVariable;
 // False with every fault in `error`, one a line: "FILE line N: ..." (a sub-script's after
 // the run lines that led to it) or "FILE: REASON" for a file that is not a regular file
 // that reads. More than kMaxScriptCommands commands and run lines in all, after repeat
-// and run, is a fault found while reading, before the flow grows any further.
+// and run, is a fault found while reading, before the flow grows any further. With faults,
+// `script` still holds the commands that parsed, for a check of their nodes; none may run.
 bool LoadScript(const std::string& file, Script& script, std::string& error);
 
 }  // namespace desktop

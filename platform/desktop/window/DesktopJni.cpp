@@ -93,6 +93,8 @@ jint Prepare(JNIEnv* env, jobjectArray args) {
         g_script.emplace();
         if (!desktop::LoadScript(g_options.strScriptFile, *g_script, error)) {
             PrintScriptFaults(error);
+            // The nodes of the lines that parsed are named as well: every fault at once.
+            if (g_options.bCheck) CheckAgainstLayout(*g_script);
             return kUsageError;
         }
     }

@@ -1,9 +1,9 @@
-#include "devserver/ControlGrammar.h"
+#include "control/ControlGrammar.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "devserver/ControlText.h"
+#include "control/ControlText.h"
 
 namespace {
 

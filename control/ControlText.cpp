@@ -1,4 +1,4 @@
-#include "devserver/ControlText.h"
+#include "control/ControlText.h"
 
 #include <cstdio>
 

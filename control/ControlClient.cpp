@@ -1,4 +1,4 @@
-#include "devserver/ControlClient.h"
+#include "control/ControlClient.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "devserver/SocketSend.h"
+#include "control/SocketSend.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "devserver/SocketSend.h"
+#include "control/SocketSend.h"
 
 #include <sys/socket.h>
 
