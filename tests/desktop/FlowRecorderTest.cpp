@@ -9,6 +9,7 @@
 
 #include "platform/desktop/script/CommandTable.h"
 #include "platform/desktop/script/FlowLine.h"
+#include "platform/desktop/script/NodeProbe.h"
 #include "platform/desktop/window/FlowRecorder.h"
 #include "platform/engine/loop/TouchDispatcher.h"
 #include "platform/engine/scene/TextField.h"
@@ -185,6 +186,29 @@ TEST_F(FlowRecorderTest, AControlThatCameAfterTheLastActionSettledIsWaitedFor) {
     EXPECT_NE(body.find("tap bt_login\nwait-visible "), std::string::npos) << body;
     EXPECT_EQ(body.find("wait-visible", body.find("wait-visible") + 1), std::string::npos)
         << "a control shown since needs no wait: " << body;
+}
+
+TEST_F(FlowRecorderTest, TheInspectorsKeysExpectWhatANodeShowsOrTheScreen) {
+    engine::Node& login = *m_stage.Root().FindNodeByName("bt_login");
+    EXPECT_EQ(
+        m_pRecorder->ExpectNode(Engine(), login), "expect-text bt_login " + [&] {
+            std::string text;
+            ShownText(login, text);
+            return text;
+        }());
+    auto* field = dynamic_cast<engine::TextField*>(m_stage.Root().FindNodeByName("txt_input_pw"));
+    field->SetString("s3cret");
+    EXPECT_EQ(m_pRecorder->ExpectNode(Engine(), *field).find("s3cret"), std::string::npos);
+    EXPECT_EQ(m_pRecorder->ExpectNode(Engine(), *m_stage.Root().FindNodeByName("panel_login")),
+              "wait-visible panel_login");
+    EXPECT_EQ(m_pRecorder->ExpectScreenshot(), "expect-screenshot screen-1");
+    EXPECT_EQ(m_pRecorder->ExpectScreenshot(), "expect-screenshot screen-2");
+    std::string error;
+    ASSERT_TRUE(m_pRecorder->Finish(error)) << error;
+    const Script script = ParseScript(ReadFile(File()));
+    ASSERT_TRUE(script.Ok()) << script.strError;
+    EXPECT_EQ(script.vtCommands.size(), 5u);
+    EXPECT_EQ(ReadFile(File()).find("s3cret"), std::string::npos);
 }
 
 TEST(FlowRecorderStartTest, AFileThatCannotBeWrittenIsRefusedAtTheStart) {

@@ -139,6 +139,7 @@ int DesktopLoop::Run() {
             return 2;
         }
         stopSignal.emplace();
+        m_inspector.SetRecording(true);
     }
     m_fLast = m_fStarted = Now();
     while (!m_engine.IsEndRequested()) Round();
@@ -311,8 +312,16 @@ bool DesktopLoop::Inspect(const WindowEvent& event) {
         case Kind::kHover:
             m_inspector.PointAt(event.x, event.y);
             return true;
-        case Kind::kRelease:
         case Kind::kText:
+            if (m_pFlow && (event.strText == "e" || event.strText == "s")) {
+                engine::Node* node = m_inspector.NodeUnder(m_engine);
+                const std::string line = event.strText == "s" ? m_pFlow->ExpectScreenshot()
+                                         : node               ? m_pFlow->ExpectNode(m_engine, *node)
+                                                              : std::string();
+                if (!line.empty()) m_inspector.ShowAdded(line);
+            }
+            return true;
+        case Kind::kRelease:
         case Kind::kBackspace:
         case Kind::kEnter:
             return true;

@@ -197,9 +197,32 @@ void FlowRecorder::AddAction(const std::string& line, bool shown, const std::str
     Write();
 }
 
-void FlowRecorder::Add(const std::string& line) {
+std::string FlowRecorder::ExpectNode(engine::UiEngine& engine, engine::Node& node) {
+    CloseField();
+    const std::string name = Name(engine, node);
+    if (name.empty()) return "";
+    const NodePath path = NodeNamed(name);
+    std::string text, line;
+    auto* field = dynamic_cast<const engine::TextField*>(&node);
+    auto* widget = dynamic_cast<const engine::Widget*>(&node);
+    if (ShownText(node, text) && !(field && field->IsPasswordEnabled()))
+        line = FlowLine("expect-text", NodeTextArguments{path, text});
+    else if (widget && !dynamic_cast<const engine::Panel*>(widget))
+        line = FlowLine("expect-bright", NodeYesNoArguments{path, widget->IsBright()});
+    else
+        line = FlowLine("wait-visible", WaitArguments{path});
     m_vtLines.push_back(line);
     Write();
+    return line;
+}
+
+std::string FlowRecorder::ExpectScreenshot() {
+    CloseField();
+    const std::string line = FlowLine(
+        "expect-screenshot", BaselineArguments{"screen-" + std::to_string(++m_nScreenshots)});
+    m_vtLines.push_back(line);
+    Write();
+    return line;
 }
 
 bool FlowRecorder::Finish(std::string& error) {

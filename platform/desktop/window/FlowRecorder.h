@@ -38,8 +38,12 @@ public:
     void Foreground(double now);
     // Each round: the field that lost its focus is written, and what is shown noted.
     void Poll(engine::UiEngine& engine, double now);
-    // An expectation written at once (F12's keys), as FlowLine made it.
-    void Add(const std::string& line);
+    // The inspector's keys: an expectation of what `node` shows (expect-text NODE TEXT for
+    // a text, expect-bright NODE for a control without one, wait-visible otherwise), or of
+    // the screen (expect-screenshot with the next free name). The line added, "" for a node
+    // that nothing names.
+    std::string ExpectNode(engine::UiEngine& engine, engine::Node& node);
+    std::string ExpectScreenshot();
     // What is still open is written; false with the reason when the file could not be.
     bool Finish(std::string& error);
 
@@ -82,6 +86,7 @@ private:
     Field m_field;
     std::set<const engine::Node*> m_shown;  // compared, never read
     double m_fSettleAt = 0;                 // when to note them; < 0 once noted
+    int m_nScreenshots = 0;                 // expect-screenshot names used: screen-1 ...
     std::string m_strError;                 // the first write that failed
 };
 

@@ -81,10 +81,20 @@ void NodeLens::PointAt(double x, double y) {
     m_pointer = {float(x), float(y)};
 }
 
+engine::Node* NodeLens::NodeUnder(engine::UiEngine& engine) const {
+    engine::View* view = engine.GetView();
+    return view ? InspectedNode(engine, view->FrameToDesign(m_pointer)) : nullptr;
+}
+
+void NodeLens::ShowAdded(const std::string& line) {
+    m_strAdded = line;
+    ++m_nVersion;
+}
+
 void NodeLens::Refresh(engine::UiEngine& engine) {
     std::optional<Target> target;
     engine::View* view = engine.GetView();
-    engine::Node* node = view ? InspectedNode(engine, view->FrameToDesign(m_pointer)) : nullptr;
+    engine::Node* node = NodeUnder(engine);
     if (node) {
         const engine::Rect box = node->GetWorldBoundingBox();
         const engine::Vec2 a = view->DesignToFrame(box.origin);
@@ -125,7 +135,9 @@ void NodeLens::Draw(cairo_surface_t* frame) {
     // The strip keeps one size per window, readable from 540 × 960 on.
     const double size = std::clamp(std::min(width, height * 9 / 16) / 30, 12.0, 30.0);
     const double line = size * 1.45, pad = size * 0.6;
-    const std::string hint = "F12: back to the application · click: copy the path";
+    const std::string hint =
+        m_bRecording ? "F12: back · click: copy the path · E: expect it · S: expect the screen"
+                     : "F12: back to the application · click: copy the path";
     if (m_target) {
         cairo_rectangle(cr, m_target->x0, m_target->y0, m_target->x1 - m_target->x0,
                         m_target->y1 - m_target->y0);
@@ -150,6 +162,8 @@ void NodeLens::Draw(cairo_surface_t* frame) {
         if (!m_target->strText.empty()) rows.push_back({m_target->strText, plain});
         rows.push_back({m_target->strState, plain});
     }
+    if (!m_strAdded.empty())
+        rows.push_back({"added: " + m_strAdded, {"", size, {120, 220, 140, 255}}});
     rows.push_back({hint, {"", size * 0.85, {160, 160, 160, 255}}});
     const double stripHeight = rows.size() * line + 2 * pad;
     // Away from the node: at the bottom unless the node lies in the lower half.

@@ -35,6 +35,11 @@ public:
     void PointAt(double x, double y);
     // Looks again under the mouse: the scene changes by itself.
     void Refresh(engine::UiEngine& engine);
+    // The node under the mouse, looked for again; null when there is none.
+    engine::Node* NodeUnder(engine::UiEngine& engine) const;
+    // While a flow is recorded the strip offers its keys and shows the line a key added.
+    void SetRecording(bool recording) { m_bRecording = recording; }
+    void ShowAdded(const std::string& line);
     // The path of the node under the mouse; empty when there is none or nothing names it.
     std::string GetPath() const { return m_target ? m_target->strPath : std::string(); }
     // Changes whenever what is drawn changes.
@@ -58,6 +63,8 @@ private:
     engine::Vec2 m_pointer;
     std::optional<Target> m_target;
     uint64_t m_nVersion = 0;
+    bool m_bRecording = false;
+    std::string m_strAdded;  // the line a key added last
 };
 
 }  // namespace desktop
