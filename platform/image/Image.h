@@ -33,8 +33,8 @@ public:
     // false and says which file and why in `error`.
     bool WritePng(const std::filesystem::path& file, std::string& error) const;
 
-    // Becomes a copy of `other`'s pixels as ARGB32, reusing its own pixels when the sizes
-    // match: a recording copies every frame it keeps.
+    // Becomes a copy of `other`, an ARGB32 image of its own (not a window's pixels), reusing
+    // its own pixels when the sizes match: a recording copies every frame it keeps.
     void CopyFrom(const Image& other);
 
     explicit operator bool() const { return m_surface != nullptr; }

@@ -362,14 +362,15 @@ void DesktopLoop::Draw() {
     const bool overlaid =
         m_inspector.IsOn() || m_overlay.GetToast() || m_overlay.GetBanner() || m_overlay.GetCall();
     if (m_bForceDraw || over != m_nDrawn || overlaid) m_renderer.Invalidate();
+    const engine::ShowAll showAll = ShowAllIn(*canvas);
     std::vector<render::PixelRect> rects;
     if (scene && view) {
-        rects = m_renderer.Redraw(*scene, ShowAllIn(*canvas), *canvas, m_vtOutlined);
+        rects = m_renderer.Redraw(*scene, showAll, *canvas, m_vtOutlined);
         if (rects.empty()) return;
     } else {
         Clear(*canvas);
     }
-    m_overlay.Draw(*canvas, ShowAllIn(*canvas));
+    m_overlay.Draw(*canvas, showAll);
     // The window only: a script's screenshot shows the application as the user sees it.
     m_inspector.Draw(canvas->Surface());
     if (m_options.bShowDamage) {

@@ -92,7 +92,7 @@ bool Overlay::BannerContains(double x, double y, const engine::ShowAll& showAll)
 }
 
 void Overlay::Draw(image::Image& frame, const engine::ShowAll& showAll) {
-    if (!m_toast && !m_banner && !m_call) return;
+    if ((!m_toast && !m_banner && !m_call) || showAll.scale <= 0) return;
     cairo_t* cr = cairo_create(frame.Surface());
     cairo_translate(cr, showAll.left, showAll.top);
     cairo_scale(cr, showAll.scale, showAll.scale);
