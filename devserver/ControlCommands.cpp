@@ -15,111 +15,108 @@ namespace {
 using Words = std::vector<std::string>;
 
 // A refused command: its reason is the reply's.
-class CRefusal : public std::runtime_error {
+class Refusal : public std::runtime_error {
 public:
-    explicit CRefusal(const std::string& strReason) : std::runtime_error(strReason) {}
+    explicit Refusal(const std::string& reason) : std::runtime_error(reason) {}
 };
 
 // Numbers, codes and texts have passed the grammar's check by now.
-int64_t Whole(const std::string& strWord) {
-    return std::strtoll(strWord.c_str(), nullptr, 10);
+int64_t Whole(const std::string& word) {
+    return std::strtoll(word.c_str(), nullptr, 10);
 }
 
-std::string Unescaped(const std::string& strWord) {
-    std::string strText;
-    std::string strError;
-    if (!UnescapeControlWord(strWord, strText, strError)) throw CRefusal(strError);
-    return strText;
+std::string Unescaped(const std::string& word) {
+    std::string text;
+    std::string error;
+    if (!UnescapeControlWord(word, text, error)) throw Refusal(error);
+    return text;
 }
 
-std::string AddRequest(CDevServer& server, const std::string& strUserID, const Words& vtArgs) {
-    const std::string strTelNum = Unescaped(vtArgs[0]);
-    const auto nMinutesAgo = static_cast<int>(Whole(vtArgs[1]));
-    const std::string strKey = server.Model().AddPendingRequest(strUserID, strTelNum, nMinutesAgo);
-    if (strKey.empty()) throw CRefusal("no account " + strUserID);
-    return "ok " + strKey;
+std::string AddRequest(DevServer& server, const std::string& userId, const Words& args) {
+    const std::string telNum = Unescaped(args[0]);
+    const auto minutesAgo = static_cast<int>(Whole(args[1]));
+    const std::string key = server.Model().AddPendingRequest(userId, telNum, minutesAgo);
+    if (key.empty()) throw Refusal("no account " + userId);
+    return "ok " + key;
 }
 
-std::string Complete(CDevServer& server, const std::string& strUserID, const Words& vtArgs) {
-    const std::string strKey = Unescaped(vtArgs[0]);
-    bool bDone = false;
-    server.Model().EditAccount(
-        strUserID, [&](CDevAccount& account) { bDone = CompletePending(account, strKey); });
-    if (!bDone)
-        throw CRefusal("no pending request " + EscapeControlText(strKey) + " of " + strUserID);
+std::string Complete(DevServer& server, const std::string& userId, const Words& args) {
+    const std::string key = Unescaped(args[0]);
+    bool done = false;
+    server.Model().EditAccount(userId,
+                               [&](DevAccount& account) { done = CompletePending(account, key); });
+    if (!done) throw Refusal("no pending request " + EscapeControlText(key) + " of " + userId);
     return "ok";
 }
 
-std::string Set(CDevServer& server, const std::string& strUserID, const Words& vtArgs) {
-    const std::string strValue = Unescaped(vtArgs[1]);
-    std::string strError;
-    bool bSet = false;
-    server.Model().EditAccount(strUserID, [&](CDevAccount& account) {
-        bSet = SetAccountField(account, vtArgs[0], strValue, strError);
+std::string Set(DevServer& server, const std::string& userId, const Words& args) {
+    const std::string valueText = Unescaped(args[1]);
+    std::string error;
+    bool set = false;
+    server.Model().EditAccount(userId, [&](DevAccount& account) {
+        set = SetAccountField(account, args[0], valueText, error);
     });
-    if (!bSet) throw CRefusal(EscapeControlText(strError));
+    if (!set) throw Refusal(EscapeControlText(error));
     return "ok";
 }
 
-std::string Fault(CDevServer& server, const std::string&, const Words& vtArgs) {
-    const std::string& strCode = vtArgs[0];
-    if (!CRequestHandler::KnowsCode(strCode))
-        throw CRefusal("the server answers no code " + strCode);
-    const std::string& strAction = vtArgs[1];
-    const size_t nFixed = strAction == "delay" || strAction == "reply" ? 3 : 2;
-    CDevScript script;
-    if (strAction == "close") {
-        script = CDevScript::CloseWithoutReply();
-    } else if (strAction == "hold") {
-        script = CDevScript::HoldOpen();
-    } else if (strAction == "oversize") {
-        script = CDevScript::Oversize(CDevScript().nBytes);
-    } else if (strAction == "garbage") {
-        script = CDevScript::Garbage();
-    } else if (strAction == "delay") {
-        script = CDevScript::Delay(static_cast<int>(Whole(vtArgs[2])));
+std::string Fault(DevServer& server, const std::string&, const Words& args) {
+    const std::string& code = args[0];
+    if (!RequestHandler::KnowsCode(code)) throw Refusal("the server answers no code " + code);
+    const std::string& action = args[1];
+    const size_t fixed = action == "delay" || action == "reply" ? 3 : 2;
+    FaultPlan plan;
+    if (action == "close") {
+        plan = FaultPlan::CloseWithoutReply();
+    } else if (action == "hold") {
+        plan = FaultPlan::HoldOpen();
+    } else if (action == "oversize") {
+        plan = FaultPlan::Oversize(FaultPlan().bytes);
+    } else if (action == "garbage") {
+        plan = FaultPlan::Garbage();
+    } else if (action == "delay") {
+        plan = FaultPlan::Delay(static_cast<int>(Whole(args[2])));
     } else {
-        script = CDevScript::Reply(Unescaped(vtArgs[2]));
+        plan = FaultPlan::Reply(Unescaped(args[2]));
     }
-    if (vtArgs.size() > nFixed) script = script.Times(static_cast<int>(Whole(vtArgs[nFixed])));
-    server.Script(strCode, script);
+    if (args.size() > fixed) plan = plan.Times(static_cast<int>(Whole(args[fixed])));
+    server.AddFault(code, plan);
     return "ok";
 }
 
 // The application's own clock, so what the model stamps is as old there as here.
-std::string SetClock(CDevServer& server, const std::string&, const Words& vtArgs) {
-    server.Model().SetNow(Whole(vtArgs[0]));
+std::string SetClock(DevServer& server, const std::string&, const Words& args) {
+    server.Model().SetNow(Whole(args[0]));
     return "ok";
 }
 
-std::string ClearFaults(CDevServer& server, const std::string&, const Words&) {
-    server.ClearScripts();
+std::string ClearFaults(DevServer& server, const std::string&, const Words&) {
+    server.ClearFaults();
     return "ok";
 }
 
-std::string Requests(CDevServer& server, const std::string&, const Words& vtArgs) {
-    return "ok " + std::to_string(server.RequestCount(vtArgs[0]));
+std::string Requests(DevServer& server, const std::string&, const Words& args) {
+    return "ok " + std::to_string(server.RequestCount(args[0]));
 }
 
-std::string Request(CDevServer& server, const std::string&, const Words& vtArgs) {
-    const std::string& strCode = vtArgs[0];
-    const auto nIndex = static_cast<size_t>(Whole(vtArgs[1]));
-    const size_t nCount = server.RequestCount(strCode);
-    if (nIndex >= nCount) {
-        throw CRefusal("no request " + std::to_string(nIndex) + " of " + strCode + " (" +
-                       std::to_string(nCount) + " received)");
+std::string Request(DevServer& server, const std::string&, const Words& args) {
+    const std::string& code = args[0];
+    const auto index = static_cast<size_t>(Whole(args[1]));
+    const size_t count = server.RequestCount(code);
+    if (index >= count) {
+        throw Refusal("no request " + std::to_string(index) + " of " + code + " (" +
+                      std::to_string(count) + " received)");
     }
-    const std::optional<CDevRequestRecord> record = server.RequestOfCode(strCode, nIndex);
+    const std::optional<DevRequestRecord> record = server.RequestOfCode(code, index);
     if (!record) {
-        throw CRefusal("request " + std::to_string(nIndex) + " of " + strCode +
-                       " is no longer kept (the server keeps only its newest requests)");
+        throw Refusal("request " + std::to_string(index) + " of " + code +
+                      " is no longer kept (the server keeps only its newest requests)");
     }
-    const std::string strText = EscapeControlText(record->strText);
-    return strText.empty() ? "ok" : "ok " + strText;
+    const std::string text = EscapeControlText(record->text);
+    return text.empty() ? "ok" : "ok " + text;
 }
 
-using Runner = std::string (*)(CDevServer& server, const std::string& strUserID,
-                               const Words& vtArgs);
+using Runner = std::string (*)(DevServer& server, const std::string& userId, const Words& args);
 
 // What runs each command of the grammar.
 const std::map<std::string, Runner>& Runners() {
@@ -137,38 +134,37 @@ const std::map<std::string, Runner>& Runners() {
 }
 
 // The account a command works on: the one "--user ID" named, or the model's first.
-std::string ChosenAccount(CServiceModel& model, const std::string& strNamed) {
-    const std::vector<std::string> vtUserIDs = model.UserIDs();
-    if (!strNamed.empty()) {
-        if (std::find(vtUserIDs.begin(), vtUserIDs.end(), strNamed) == vtUserIDs.end())
-            throw CRefusal("no account " + EscapeControlText(strNamed));
-        return strNamed;
+std::string ChosenAccount(ServiceModel& model, const std::string& named) {
+    const std::vector<std::string> userIds = model.UserIDs();
+    if (!named.empty()) {
+        if (std::find(userIds.begin(), userIds.end(), named) == userIds.end())
+            throw Refusal("no account " + EscapeControlText(named));
+        return named;
     }
-    if (vtUserIDs.empty()) throw CRefusal("the data file has no account");
-    return vtUserIDs.front();
+    if (userIds.empty()) throw Refusal("the data file has no account");
+    return userIds.front();
 }
 
-std::string Run(CDevServer& server, const std::string& strLine) {
-    CControlLine line;
-    if (std::string strReason = CheckControlLine(strLine, line); !strReason.empty())
-        throw CRefusal(strReason);
-    const std::string strUserID =
-        line.pCommand->bAccount ? ChosenAccount(server.Model(), line.strUserID) : std::string();
-    return Runners().at(line.pCommand->pszWord)(server, strUserID, line.vtArgs);
+std::string Run(DevServer& server, const std::string& line) {
+    CControlLine parsed;
+    if (std::string reason = CheckControlLine(line, parsed); !reason.empty()) throw Refusal(reason);
+    const std::string userId =
+        parsed.pCommand->bAccount ? ChosenAccount(server.Model(), parsed.strUserID) : std::string();
+    return Runners().at(parsed.pCommand->pszWord)(server, userId, parsed.vtArgs);
 }
 
 }  // namespace
 
-std::string RunControlCommand(CDevServer& server, const std::string& strLine) {
-    std::string strReply;
+std::string RunControlCommand(DevServer& server, const std::string& line) {
+    std::string reply;
     try {
-        strReply = Run(server, strLine);
-    } catch (const CRefusal& refusal) {
-        strReply = std::string("error: ") + refusal.what();
+        reply = Run(server, line);
+    } catch (const Refusal& refusal) {
+        reply = std::string("error: ") + refusal.what();
     }
     // The reading commands are a flow's polling, not something it did.
-    const std::string strWord = strLine.substr(0, strLine.find(' '));
-    if (strWord != "requests" && strWord != "request")
-        server.Log("devserver: control: " + strLine + " -> " + strReply);
-    return strReply;
+    const std::string word = line.substr(0, line.find(' '));
+    if (word != "requests" && word != "request")
+        server.Log("devserver: control: " + line + " -> " + reply);
+    return reply;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The commands of the development server's control channel, the same words a flow writes
-// after "server": call requests arrive or are completed, account fields change, scripted
+// after "server": call requests arrive or are completed, account fields change, planned
 // faults are set or cleared, and the received requests can be read back.
 #include <string>
 
@@ -8,4 +8,4 @@
 
 // Runs one command line on the server and returns its reply line, without the line break:
 // "ok", "ok VALUE" or "error: REASON". A refused command changes nothing.
-std::string RunControlCommand(CDevServer& server, const std::string& strLine);
+std::string RunControlCommand(DevServer& server, const std::string& line);

@@ -8,10 +8,10 @@
 // them wait, and is closed when its peer takes none of them for kControlStall. So a peer
 // that stops reading costs only its own connection.
 //
-//   CControlServer control;
+//   ControlServer control;
 //   control.Start("run/ctl.sock", [&](const std::string& s) { return RunControlCommand(server, s);
 //   },
-//                 log, &strError);
+//                 log, &error);
 #include <sys/types.h>
 
 #include <chrono>
@@ -26,38 +26,37 @@ inline constexpr size_t kMaxControlUnsent = 1024 * 1024;
 inline constexpr size_t kMaxControlConnections = 64;  // more are answered with an error
 inline constexpr std::chrono::seconds kControlStall{10};
 
-class CControlServer {
+class ControlServer {
 public:
-    using HandlerFn = std::function<std::string(const std::string& strLine)>;  // the reply line
-    using LogFn = std::function<void(const std::string& strLine)>;
+    using HandlerFn = std::function<std::string(const std::string& line)>;  // the reply line
+    using LogFn = std::function<void(const std::string& line)>;
 
-    CControlServer() = default;
-    ~CControlServer();  // stops the server
-    CControlServer(const CControlServer&) = delete;
-    CControlServer& operator=(const CControlServer&) = delete;
+    ControlServer() = default;
+    ~ControlServer();  // stops the server
+    ControlServer(const ControlServer&) = delete;
+    ControlServer& operator=(const ControlServer&) = delete;
 
-    // Makes the folder of strPath if it is missing (0700), refuses a folder that another user
+    // Makes the folder of `path` if it is missing (0700), refuses a folder that another user
     // owns or that the group or others may enter, and a path that exists and is no socket; a
-    // socket left behind by an ended server is replaced. False with pError saying why.
-    bool Start(const std::string& strPath, HandlerFn handler, LogFn log,
-               std::string* pError = nullptr);
+    // socket left behind by an ended server is replaced. False with `error` saying why.
+    bool Start(const std::string& path, HandlerFn handler, LogFn log, std::string* error = nullptr);
     // Closes every connection, waits for the thread and removes the socket.
     void Stop();
 
 private:
-    struct CConnection;
+    struct Connection;
 
     void Loop();
-    void Accept(std::vector<CConnection>& vtConnections);
-    bool Receive(CConnection& connection);
-    bool Send(CConnection& connection);
-    void AnswerLines(CConnection& connection);
+    void Accept(std::vector<Connection>& connections);
+    bool Receive(Connection& connection);
+    bool Send(Connection& connection);
+    void AnswerLines(Connection& connection);
 
-    std::string m_strPath;
-    ino_t m_nInode = 0;  // the socket made by Start, so Stop removes no other file
+    std::string m_path;
+    ino_t m_inode = 0;  // the socket made by Start, so Stop removes no other file
     HandlerFn m_handler;
     LogFn m_log;
-    int m_nListen = -1;
+    int m_listen = -1;
     int m_wake[2] = {-1, -1};  // a pipe, readable once the server stops
     std::thread m_thread;
 };

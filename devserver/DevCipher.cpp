@@ -13,20 +13,20 @@ namespace {
 constexpr size_t kBlock = 16;
 
 // Runs one AES-128-CBC pass without padding from a zero chain block.
-bool RunCipher(const unsigned char* pKey, bool bEncrypt, const unsigned char* pIn, size_t nLen,
-               unsigned char* pOut) {
+bool RunCipher(const unsigned char* key, bool encrypt, const unsigned char* in, size_t len,
+               unsigned char* out) {
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
                                                                         EVP_CIPHER_CTX_free);
     const unsigned char iv[kBlock] = {};
-    int nOut = 0;
-    int nFinal = 0;
+    int written = 0;
+    int tail = 0;
     return ctx &&
-           EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, pKey, iv, bEncrypt ? 1 : 0) ==
+           EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, key, iv, encrypt ? 1 : 0) ==
                1 &&
            EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1 &&
-           EVP_CipherUpdate(ctx.get(), pOut, &nOut, pIn, static_cast<int>(nLen)) == 1 &&
-           EVP_CipherFinal_ex(ctx.get(), pOut + nOut, &nFinal) == 1 &&
-           static_cast<size_t>(nOut + nFinal) == nLen;
+           EVP_CipherUpdate(ctx.get(), out, &written, in, static_cast<int>(len)) == 1 &&
+           EVP_CipherFinal_ex(ctx.get(), out + written, &tail) == 1 &&
+           static_cast<size_t>(written + tail) == len;
 }
 
 int HexDigit(char c) {
@@ -37,45 +37,45 @@ int HexDigit(char c) {
 
 }  // namespace
 
-CDevCipher::CDevCipher(const std::string& strKey) {
-    if (strKey.size() != sizeof(m_key)) throw std::invalid_argument("cipher key must be 16 bytes");
-    std::memcpy(m_key, strKey.data(), sizeof(m_key));
+DevCipher::DevCipher(const std::string& key) {
+    if (key.size() != sizeof(m_key)) throw std::invalid_argument("cipher key must be 16 bytes");
+    std::memcpy(m_key, key.data(), sizeof(m_key));
 }
 
-CDevCipher::~CDevCipher() {
+DevCipher::~DevCipher() {
     OPENSSL_cleanse(m_key, sizeof(m_key));
 }
 
-std::string CDevCipher::EncryptHex(const std::string& strPlain) const {
-    if (strPlain.empty()) return {};
-    std::string strPadded = strPlain;
-    strPadded.append((kBlock - strPadded.size() % kBlock) % kBlock, ' ');
-    std::vector<unsigned char> vtOut(strPadded.size());
-    if (!RunCipher(m_key, true, reinterpret_cast<const unsigned char*>(strPadded.data()),
-                   strPadded.size(), vtOut.data()))
+std::string DevCipher::EncryptHex(const std::string& plain) const {
+    if (plain.empty()) return {};
+    std::string padded = plain;
+    padded.append((kBlock - padded.size() % kBlock) % kBlock, ' ');
+    std::vector<unsigned char> out(padded.size());
+    if (!RunCipher(m_key, true, reinterpret_cast<const unsigned char*>(padded.data()),
+                   padded.size(), out.data()))
         return {};
     static const char sm_digits[] = "0123456789ABCDEF";
-    std::string strHex;
-    strHex.reserve(vtOut.size() * 2);
-    for (unsigned char b : vtOut) {
-        strHex += sm_digits[b >> 4];
-        strHex += sm_digits[b & 0x0F];
+    std::string hex;
+    hex.reserve(out.size() * 2);
+    for (unsigned char b : out) {
+        hex += sm_digits[b >> 4];
+        hex += sm_digits[b & 0x0F];
     }
-    return strHex;
+    return hex;
 }
 
-bool CDevCipher::DecryptHex(const std::string& strHex, std::string& strPlain) const {
-    if (strHex.empty() || strHex.size() % (2 * kBlock) != 0) return false;
-    std::vector<unsigned char> vtIn(strHex.size() / 2);
-    for (size_t i = 0; i < vtIn.size(); ++i) {
-        const int nHigh = HexDigit(strHex[2 * i]);
-        const int nLow = HexDigit(strHex[2 * i + 1]);
-        if (nHigh < 0 || nLow < 0) return false;
-        vtIn[i] = static_cast<unsigned char>(nHigh * 16 + nLow);
+bool DevCipher::DecryptHex(const std::string& hex, std::string& plain) const {
+    if (hex.empty() || hex.size() % (2 * kBlock) != 0) return false;
+    std::vector<unsigned char> in(hex.size() / 2);
+    for (size_t i = 0; i < in.size(); ++i) {
+        const int high = HexDigit(hex[2 * i]);
+        const int low = HexDigit(hex[2 * i + 1]);
+        if (high < 0 || low < 0) return false;
+        in[i] = static_cast<unsigned char>(high * 16 + low);
     }
-    std::vector<unsigned char> vtOut(vtIn.size());
-    if (!RunCipher(m_key, false, vtIn.data(), vtIn.size(), vtOut.data())) return false;
-    const auto* pText = reinterpret_cast<const char*>(vtOut.data());
-    strPlain.assign(pText, strnlen(pText, vtOut.size()));
+    std::vector<unsigned char> out(in.size());
+    if (!RunCipher(m_key, false, in.data(), in.size(), out.data())) return false;
+    const auto* text = reinterpret_cast<const char*>(out.data());
+    plain.assign(text, strnlen(text, out.size()));
     return true;
 }

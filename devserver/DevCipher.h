@@ -4,19 +4,19 @@
 // cross-checks the client's cipher instead of sharing it.
 #include <string>
 
-class CDevCipher {
+class DevCipher {
 public:
-    // strKey must hold exactly 16 bytes.
-    explicit CDevCipher(const std::string& strKey);
-    ~CDevCipher();
-    CDevCipher(const CDevCipher&) = delete;
-    CDevCipher& operator=(const CDevCipher&) = delete;
+    // `key` must hold exactly 16 bytes.
+    explicit DevCipher(const std::string& key);
+    ~DevCipher();
+    DevCipher(const DevCipher&) = delete;
+    DevCipher& operator=(const DevCipher&) = delete;
 
     // Empty for an empty text.
-    std::string EncryptHex(const std::string& strPlain) const;
+    std::string EncryptHex(const std::string& plain) const;
     // Strict reading: upper-case hex pairs only, whole blocks, at least one. The plain text
     // keeps its padding and ends at its first zero byte.
-    bool DecryptHex(const std::string& strHex, std::string& strPlain) const;
+    bool DecryptHex(const std::string& hex, std::string& plain) const;
 
 private:
     unsigned char m_key[16];

@@ -14,63 +14,61 @@ constexpr int kIterations = 10000;
 constexpr size_t kSaltBytes = 16;
 constexpr size_t kHashBytes = 32;
 
-std::string ToHex(const std::vector<unsigned char>& vtBytes) {
-    std::string strHex;
-    char sz[3];
-    for (unsigned char b : vtBytes) {
-        std::snprintf(sz, sizeof(sz), "%02x", b);
-        strHex += sz;
+std::string ToHex(const std::vector<unsigned char>& bytes) {
+    std::string hex;
+    char pair[3];
+    for (unsigned char b : bytes) {
+        std::snprintf(pair, sizeof(pair), "%02x", b);
+        hex += pair;
     }
-    return strHex;
+    return hex;
 }
 
-bool FromHex(const std::string& strHex, std::vector<unsigned char>& vtBytes) {
-    if (strHex.size() % 2 != 0) return false;
-    vtBytes.clear();
-    for (size_t i = 0; i < strHex.size(); i += 2) {
-        char* pEnd = nullptr;
-        const std::string strPair = strHex.substr(i, 2);
-        const long n = std::strtol(strPair.c_str(), &pEnd, 16);
-        if (*pEnd != '\0') return false;
-        vtBytes.push_back(static_cast<unsigned char>(n));
+bool FromHex(const std::string& hex, std::vector<unsigned char>& bytes) {
+    if (hex.size() % 2 != 0) return false;
+    bytes.clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        char* end = nullptr;
+        const std::string pair = hex.substr(i, 2);
+        const long n = std::strtol(pair.c_str(), &end, 16);
+        if (*end != '\0') return false;
+        bytes.push_back(static_cast<unsigned char>(n));
     }
     return true;
 }
 
-bool Derive(const std::string& strPassword, const std::vector<unsigned char>& vtSalt,
-            int nIterations, size_t nBytes, std::vector<unsigned char>& vtOut) {
-    vtOut.assign(nBytes, 0);
-    return PKCS5_PBKDF2_HMAC(strPassword.data(), static_cast<int>(strPassword.size()),
-                             vtSalt.data(), static_cast<int>(vtSalt.size()), nIterations,
-                             EVP_sha256(), static_cast<int>(nBytes), vtOut.data()) == 1;
+bool Derive(const std::string& password, const std::vector<unsigned char>& salt, int iterations,
+            size_t bytes, std::vector<unsigned char>& out) {
+    out.assign(bytes, 0);
+    return PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
+                             static_cast<int>(salt.size()), iterations, EVP_sha256(),
+                             static_cast<int>(bytes), out.data()) == 1;
 }
 
 }  // namespace
 
-std::string HashPassword(const std::string& strPassword) {
-    std::vector<unsigned char> vtSalt(kSaltBytes);
-    std::vector<unsigned char> vtHash;
-    if (RAND_bytes(vtSalt.data(), static_cast<int>(vtSalt.size())) != 1 ||
-        !Derive(strPassword, vtSalt, kIterations, kHashBytes, vtHash))
+std::string HashPassword(const std::string& password) {
+    std::vector<unsigned char> salt(kSaltBytes);
+    std::vector<unsigned char> hash;
+    if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1 ||
+        !Derive(password, salt, kIterations, kHashBytes, hash))
         return {};
-    return "pbkdf2-sha256$" + std::to_string(kIterations) + "$" + ToHex(vtSalt) + "$" +
-           ToHex(vtHash);
+    return "pbkdf2-sha256$" + std::to_string(kIterations) + "$" + ToHex(salt) + "$" + ToHex(hash);
 }
 
-bool CheckPassword(const std::string& strPassword, const std::string& strHash) {
-    const std::string strPrefix = "pbkdf2-sha256$";
-    if (strHash.compare(0, strPrefix.size(), strPrefix) != 0) return false;
-    const size_t nSep1 = strHash.find('$', strPrefix.size());
-    const size_t nSep2 = nSep1 == std::string::npos ? nSep1 : strHash.find('$', nSep1 + 1);
-    if (nSep2 == std::string::npos) return false;
-    const int nIterations =
-        std::atoi(strHash.substr(strPrefix.size(), nSep1 - strPrefix.size()).c_str());
-    std::vector<unsigned char> vtSalt;
-    std::vector<unsigned char> vtExpected;
-    std::vector<unsigned char> vtActual;
-    if (nIterations <= 0 || !FromHex(strHash.substr(nSep1 + 1, nSep2 - nSep1 - 1), vtSalt) ||
-        !FromHex(strHash.substr(nSep2 + 1), vtExpected) || vtExpected.empty() ||
-        !Derive(strPassword, vtSalt, nIterations, vtExpected.size(), vtActual))
+bool CheckPassword(const std::string& password, const std::string& hash) {
+    const std::string prefix = "pbkdf2-sha256$";
+    if (hash.compare(0, prefix.size(), prefix) != 0) return false;
+    const size_t sep1 = hash.find('$', prefix.size());
+    const size_t sep2 = sep1 == std::string::npos ? sep1 : hash.find('$', sep1 + 1);
+    if (sep2 == std::string::npos) return false;
+    const int iterations = std::atoi(hash.substr(prefix.size(), sep1 - prefix.size()).c_str());
+    std::vector<unsigned char> salt;
+    std::vector<unsigned char> expected;
+    std::vector<unsigned char> actual;
+    if (iterations <= 0 || !FromHex(hash.substr(sep1 + 1, sep2 - sep1 - 1), salt) ||
+        !FromHex(hash.substr(sep2 + 1), expected) || expected.empty() ||
+        !Derive(password, salt, iterations, expected.size(), actual))
         return false;
-    return CRYPTO_memcmp(vtActual.data(), vtExpected.data(), vtExpected.size()) == 0;
+    return CRYPTO_memcmp(actual.data(), expected.data(), expected.size()) == 0;
 }

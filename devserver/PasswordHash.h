@@ -3,6 +3,6 @@
 // hashes: "pbkdf2-sha256$ITERATIONS$SALT$HASH", salt and hash in hex.
 #include <string>
 
-std::string HashPassword(const std::string& strPassword);
+std::string HashPassword(const std::string& password);
 // False for a wrong password and for a malformed hash text.
-bool CheckPassword(const std::string& strPassword, const std::string& strHash);
+bool CheckPassword(const std::string& password, const std::string& hash);

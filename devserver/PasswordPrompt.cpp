@@ -18,24 +18,24 @@ int g_nPromptTerminal = -1;
 termios g_promptSaved{};
 
 // False when not every byte went out; a prompt's line end is cosmetic, so callers may ignore it.
-bool Write(int nFd, std::string_view text) {
-    return write(nFd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+bool Write(int fd, std::string_view text) {
+    return write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
-void RestoreTerminalAndEnd(int nSignal) {
+void RestoreTerminalAndEnd(int signal) {
     // Only async-signal-safe calls here. The handler was installed to run once, so the
     // raised signal, delivered when it returns, takes its default action and ends the program.
     tcsetattr(g_nPromptTerminal, TCSAFLUSH, &g_promptSaved);
     Write(g_nPromptTerminal, "\n");
-    raise(nSignal);
+    raise(signal);
 }
 
 // Echo off for the life of the object, restored by its destructor or by an ending signal.
-class CQuietTerminal {
+class QuietTerminal {
 public:
-    explicit CQuietTerminal(int nTerminal) {
-        if (tcgetattr(nTerminal, &g_promptSaved) != 0) return;
-        g_nPromptTerminal = nTerminal;
+    explicit QuietTerminal(int terminal) {
+        if (tcgetattr(terminal, &g_promptSaved) != 0) return;
+        g_nPromptTerminal = terminal;
         struct sigaction action {};
         action.sa_handler = RestoreTerminalAndEnd;
         action.sa_flags = SA_RESETHAND;
@@ -44,56 +44,56 @@ public:
             sigaction(kEndingSignals[i], &action, &m_previous[i]);
         termios quiet = g_promptSaved;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(nTerminal, TCSAFLUSH, &quiet);
-        m_bQuiet = true;
+        tcsetattr(terminal, TCSAFLUSH, &quiet);
+        m_quiet = true;
     }
-    ~CQuietTerminal() {
-        if (!m_bQuiet) return;
+    ~QuietTerminal() {
+        if (!m_quiet) return;
         tcsetattr(g_nPromptTerminal, TCSAFLUSH, &g_promptSaved);
         for (size_t i = 0; i < std::size(kEndingSignals); ++i)
             sigaction(kEndingSignals[i], &m_previous[i], nullptr);
         g_nPromptTerminal = -1;
     }
-    CQuietTerminal(const CQuietTerminal&) = delete;
-    CQuietTerminal& operator=(const CQuietTerminal&) = delete;
+    QuietTerminal(const QuietTerminal&) = delete;
+    QuietTerminal& operator=(const QuietTerminal&) = delete;
 
 private:
-    bool m_bQuiet = false;
+    bool m_quiet = false;
     struct sigaction m_previous[std::size(kEndingSignals)]{};
 };
 
 }  // namespace
 
-bool ReadPassword(const std::string& strPrompt, std::string& strPassword, std::string& strError) {
-    if (const char* pszEnv = std::getenv("TOLVEX_PASSWORD")) {
-        strPassword = pszEnv;
+bool ReadPassword(const std::string& prompt, std::string& password, std::string& error) {
+    if (const char* env = std::getenv("TOLVEX_PASSWORD")) {
+        password = env;
         return true;
     }
-    const int nTty = open("/dev/tty", O_RDWR | O_CLOEXEC);
-    if (nTty < 0) {
-        strError = "no password: set TOLVEX_PASSWORD or run on a terminal";
+    const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (tty < 0) {
+        error = "no password: set TOLVEX_PASSWORD or run on a terminal";
         return false;
     }
-    bool bRead = false;
+    bool typed = false;
     {
         // Echo goes off before the prompt shows, so nothing typed after it is echoed.
-        const CQuietTerminal quiet(nTty);
-        if (Write(nTty, strPrompt)) {
-            strPassword.clear();
+        const QuietTerminal quiet(tty);
+        if (Write(tty, prompt)) {
+            password.clear();
             char c = 0;
-            while (read(nTty, &c, 1) == 1 && c != '\n' && c != '\r') strPassword += c;
+            while (read(tty, &c, 1) == 1 && c != '\n' && c != '\r') password += c;
             c = 0;
-            bRead = true;
+            typed = true;
         }
     }
-    if (bRead) Write(nTty, "\n");
-    close(nTty);
-    if (!bRead) strError = "cannot prompt for the password";
-    return bRead;
+    if (typed) Write(tty, "\n");
+    close(tty);
+    if (!typed) error = "cannot prompt for the password";
+    return typed;
 }
 
-void WipePassword(std::string& strPassword) {
-    volatile char* p = strPassword.data();
-    for (size_t i = 0; i < strPassword.size(); ++i) p[i] = '\0';
-    strPassword.clear();
+void WipePassword(std::string& password) {
+    volatile char* p = password.data();
+    for (size_t i = 0; i < password.size(); ++i) p[i] = '\0';
+    password.clear();
 }

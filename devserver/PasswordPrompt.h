@@ -4,7 +4,7 @@
 // (Ctrl-C at the prompt) ends the program. The password is never printed.
 #include <string>
 
-// False with strError set when there is neither the variable nor a terminal.
-bool ReadPassword(const std::string& strPrompt, std::string& strPassword, std::string& strError);
+// False with `error` set when there is neither the variable nor a terminal.
+bool ReadPassword(const std::string& prompt, std::string& password, std::string& error);
 // Overwrites the text before it is released.
-void WipePassword(std::string& strPassword);
+void WipePassword(std::string& password);

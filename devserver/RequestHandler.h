@@ -10,15 +10,15 @@
 #include "devserver/ServiceModel.h"
 
 // One request as the server received it.
-struct CDevRequestRecord {
-    std::string strRaw;   // the bytes as received
-    std::string strCode;  // operation code: the text before the first "&"
+struct DevRequestRecord {
+    std::string raw;   // the bytes as received
+    std::string code;  // operation code: the text before the first "&"
     // The request in plain form: for an encrypted operation the code, "&" and the decrypted
     // body without its padding; otherwise the raw text.
-    std::string strText;
-    bool bDecrypted = false;  // an encrypted body was decrypted
-    std::string strReply;     // what the server sent back; empty when nothing
-    size_t nIndexOfCode = 0;  // requests of its code received before it (set by the server)
+    std::string text;
+    bool decrypted = false;  // an encrypted body was decrypted
+    std::string reply;       // what the server sent back; empty when nothing
+    size_t indexOfCode = 0;  // requests of its code received before it (set by the server)
 };
 
 // Refusing result codes of the development server.
@@ -27,29 +27,28 @@ inline constexpr const char* kResultBadToken = "9002";
 inline constexpr const char* kResultUnknownCode = "9003";
 inline constexpr const char* kResultRefused = "9004";
 
-class CRequestHandler {
+class RequestHandler {
 public:
     using LogFn = std::function<void(const std::string&)>;
 
-    CRequestHandler(CServiceModel& model, const CDevCipher& cipher, LogFn log);
+    RequestHandler(ServiceModel& model, const DevCipher& cipher, LogFn log);
 
-    CDevRequestRecord Decode(const std::string& strRaw) const;
-    std::string Answer(const CDevRequestRecord& record);
+    DevRequestRecord Decode(const std::string& raw) const;
+    std::string Answer(const DevRequestRecord& record);
 
     // True when a request text looks whole, so the server need not wait for more bytes.
-    static bool LooksComplete(const std::string& strRaw);
+    static bool LooksComplete(const std::string& raw);
     // True for the operation codes the server answers.
-    static bool KnowsCode(const std::string& strCode);
+    static bool KnowsCode(const std::string& code);
 
 private:
-    std::string Refuse(const std::string& strCode, const char* pszResult,
-                       const std::string& strReason);
-    std::string AnswerVersion(const std::vector<std::string>& vtFields);
-    std::string AnswerLogin(const std::vector<std::string>& vtFields);
-    std::string AnswerTime(const std::vector<std::string>& vtFields);
-    std::string AnswerAccount(const std::string& strCode, const std::vector<std::string>& vtFields);
+    std::string Refuse(const std::string& code, const char* result, const std::string& reason);
+    std::string AnswerVersion(const std::vector<std::string>& fields);
+    std::string AnswerLogin(const std::vector<std::string>& fields);
+    std::string AnswerTime(const std::vector<std::string>& fields);
+    std::string AnswerAccount(const std::string& code, const std::vector<std::string>& fields);
 
-    CServiceModel& m_model;
-    const CDevCipher& m_cipher;
+    ServiceModel& m_model;
+    const DevCipher& m_cipher;
     LogFn m_log;
 };

@@ -11,170 +11,169 @@ namespace {
 // Arrivals caught up in one go after a large clock jump; the rest are dropped.
 constexpr int kMaxArrivalsAtOnce = 500;
 
-std::string FormatLocal(int64_t nTime, const char* pszFormat) {
-    const time_t t = static_cast<time_t>(nTime);
+std::string FormatLocal(int64_t time, const char* format) {
+    const time_t t = static_cast<time_t>(time);
     tm local{};
     localtime_r(&t, &local);
     char sz[32];
-    std::strftime(sz, sizeof(sz), pszFormat, &local);
+    std::strftime(sz, sizeof(sz), format, &local);
     return sz;
 }
 
 }  // namespace
 
-bool CompletePending(CDevAccount& account, const std::string& strKey) {
-    const auto it =
-        std::find_if(account.vtPending.begin(), account.vtPending.end(),
-                     [&](const CDevCallRequest& request) { return request.strKey == strKey; });
-    if (it == account.vtPending.end()) return false;
-    account.vtCompleted.push_back(*it);
-    account.vtPending.erase(it);
+bool CompletePending(DevAccount& account, const std::string& key) {
+    const auto it = std::find_if(account.pending.begin(), account.pending.end(),
+                                 [&](const DevCallRequest& request) { return request.key == key; });
+    if (it == account.pending.end()) return false;
+    account.completed.push_back(*it);
+    account.pending.erase(it);
     return true;
 }
 
-CServiceModel::CServiceModel() : m_vtVersions{"1.0.0.1"}, m_random(7106) {}
+ServiceModel::ServiceModel() : m_versions{"1.0.0.1"}, m_random(7106) {}
 
-void CServiceModel::AddAccount(CDevAccount account) {
+void ServiceModel::AddAccount(DevAccount account) {
     std::lock_guard lock(m_mutex);
-    if (CDevAccount* pOld = FindLocked(account.strUserID)) {
-        *pOld = std::move(account);
+    if (DevAccount* old = FindLocked(account.userId)) {
+        *old = std::move(account);
     } else {
-        m_vtAccounts.push_back(std::move(account));
+        m_accounts.push_back(std::move(account));
     }
 }
 
-CDevAccount* CServiceModel::FindLocked(const std::string& strUserID) {
-    for (CDevAccount& account : m_vtAccounts)
-        if (account.strUserID == strUserID) return &account;
+DevAccount* ServiceModel::FindLocked(const std::string& userId) {
+    for (DevAccount& account : m_accounts)
+        if (account.userId == userId) return &account;
     return nullptr;
 }
 
-bool CServiceModel::EditAccount(const std::string& strUserID,
-                                const std::function<void(CDevAccount&)>& fn) {
+bool ServiceModel::EditAccount(const std::string& userId,
+                               const std::function<void(DevAccount&)>& fn) {
     std::lock_guard lock(m_mutex);
-    CDevAccount* pAccount = FindLocked(strUserID);
-    if (pAccount == nullptr) return false;
-    ArriveLocked(*pAccount);
-    fn(*pAccount);
-    ArriveLocked(*pAccount);  // a rate or state set by fn counts from now on
+    DevAccount* account = FindLocked(userId);
+    if (account == nullptr) return false;
+    ArriveLocked(*account);
+    fn(*account);
+    ArriveLocked(*account);  // a rate or state set by `fn` counts from now on
     return true;
 }
 
-std::optional<CDevAccount> CServiceModel::Account(const std::string& strUserID) {
-    std::optional<CDevAccount> account;
-    EditAccount(strUserID, [&](CDevAccount& a) { account = a; });
+std::optional<DevAccount> ServiceModel::Account(const std::string& userId) {
+    std::optional<DevAccount> account;
+    EditAccount(userId, [&](DevAccount& a) { account = a; });
     return account;
 }
 
-std::vector<std::string> CServiceModel::UserIDs() {
+std::vector<std::string> ServiceModel::UserIDs() {
     std::lock_guard lock(m_mutex);
-    std::vector<std::string> vtIDs;
-    for (const CDevAccount& account : m_vtAccounts) vtIDs.push_back(account.strUserID);
-    return vtIDs;
+    std::vector<std::string> ids;
+    for (const DevAccount& account : m_accounts) ids.push_back(account.userId);
+    return ids;
 }
 
-std::string CServiceModel::AddPendingRequest(const std::string& strUserID,
-                                             const std::string& strTelNum, int nMinutesAgo) {
-    std::string strKey = NewRequestKey();
-    const bool bFound = EditAccount(strUserID, [&](CDevAccount& account) {
-        CDevCallRequest request{strKey, strTelNum, Now() - int64_t{nMinutesAgo} * 60};
-        auto it = account.vtPending.begin();
-        while (it != account.vtPending.end() && it->nArrivedAt <= request.nArrivedAt) ++it;
-        account.vtPending.insert(it, request);
+std::string ServiceModel::AddPendingRequest(const std::string& userId, const std::string& telNum,
+                                            int minutesAgo) {
+    std::string key = NewRequestKey();
+    const bool found = EditAccount(userId, [&](DevAccount& account) {
+        DevCallRequest request{key, telNum, Now() - int64_t{minutesAgo} * 60};
+        auto it = account.pending.begin();
+        while (it != account.pending.end() && it->arrivedAt <= request.arrivedAt) ++it;
+        account.pending.insert(it, request);
     });
-    return bFound ? strKey : std::string();
+    return found ? key : std::string();
 }
 
-void CServiceModel::ArriveLocked(CDevAccount& account) {
+void ServiceModel::ArriveLocked(DevAccount& account) {
     // Also false for NaN: the gap below must fit its integer.
-    if (account.nState != 1 || !(account.fNewRequestsPerMinute >= kMinNewRequestsPerMinute)) {
-        account.nNextArrivalAt = 0;
+    if (account.state != 1 || !(account.newRequestsPerMinute >= kMinNewRequestsPerMinute)) {
+        account.nextArrivalAt = 0;
         return;
     }
-    const int64_t nNow = Now();
-    const int64_t nStep = static_cast<int64_t>(
-        60.0 / std::min(account.fNewRequestsPerMinute, kMaxNewRequestsPerMinute));
-    if (account.nNextArrivalAt == 0) account.nNextArrivalAt = nNow + nStep;
-    int nArrived = 0;
-    while (account.nNextArrivalAt <= nNow) {
-        if (nArrived++ < kMaxArrivalsAtOnce) {
-            account.vtPending.push_back({NewRequestKey(), NewTelNum(), account.nNextArrivalAt});
-            if (account.nRemainDBCount > 0) --account.nRemainDBCount;
+    const int64_t now = Now();
+    const int64_t step = static_cast<int64_t>(
+        60.0 / std::min(account.newRequestsPerMinute, kMaxNewRequestsPerMinute));
+    if (account.nextArrivalAt == 0) account.nextArrivalAt = now + step;
+    int arrived = 0;
+    while (account.nextArrivalAt <= now) {
+        if (arrived++ < kMaxArrivalsAtOnce) {
+            account.pending.push_back({NewRequestKey(), NewTelNum(), account.nextArrivalAt});
+            if (account.remainDBCount > 0) --account.remainDBCount;
         }
-        account.nNextArrivalAt += nStep;
+        account.nextArrivalAt += step;
     }
 }
 
-void CServiceModel::SetVersions(std::vector<std::string> vtVersions) {
+void ServiceModel::SetVersions(std::vector<std::string> versions) {
     std::lock_guard lock(m_mutex);
-    m_vtVersions = std::move(vtVersions);
+    m_versions = std::move(versions);
 }
 
-std::vector<std::string> CServiceModel::Versions() {
+std::vector<std::string> ServiceModel::Versions() {
     std::lock_guard lock(m_mutex);
-    return m_vtVersions;
+    return m_versions;
 }
 
-void CServiceModel::SetMaintenance(bool bMaintenance) {
+void ServiceModel::SetMaintenance(bool maintenance) {
     std::lock_guard lock(m_mutex);
-    m_bMaintenance = bMaintenance;
+    m_maintenance = maintenance;
 }
 
-bool CServiceModel::Maintenance() {
+bool ServiceModel::Maintenance() {
     std::lock_guard lock(m_mutex);
-    return m_bMaintenance;
+    return m_maintenance;
 }
 
-int64_t CServiceModel::Now() const {
-    return static_cast<int64_t>(std::time(nullptr)) + m_nClockOffset;
+int64_t ServiceModel::Now() const {
+    return static_cast<int64_t>(std::time(nullptr)) + m_clockOffset;
 }
 
-void CServiceModel::AdvanceMinutes(int nMinutes) {
-    m_nClockOffset += int64_t{nMinutes} * 60;
+void ServiceModel::AdvanceMinutes(int minutes) {
+    m_clockOffset += int64_t{minutes} * 60;
 }
 
-void CServiceModel::SetNow(int64_t nSeconds) {
-    const int64_t nOffset = nSeconds - static_cast<int64_t>(std::time(nullptr));
-    int64_t nOld = m_nClockOffset.load();
-    while (nOffset > nOld && !m_nClockOffset.compare_exchange_weak(nOld, nOffset)) {
+void ServiceModel::SetNow(int64_t seconds) {
+    const int64_t offset = seconds - static_cast<int64_t>(std::time(nullptr));
+    int64_t old = m_clockOffset.load();
+    while (offset > old && !m_clockOffset.compare_exchange_weak(old, offset)) {
     }
 }
 
-std::string CServiceModel::RequestDate(const CDevCallRequest& request) const {
-    return FormatLocal(request.nArrivedAt, "%Y%m%d");
+std::string ServiceModel::RequestDate(const DevCallRequest& request) const {
+    return FormatLocal(request.arrivedAt, "%Y%m%d");
 }
 
-std::string CServiceModel::RequestTime(const CDevCallRequest& request) const {
-    return FormatLocal(request.nArrivedAt, "%H%M%S");
+std::string ServiceModel::RequestTime(const DevCallRequest& request) const {
+    return FormatLocal(request.arrivedAt, "%H%M%S");
 }
 
-int CServiceModel::PassMinutes(const CDevCallRequest& request) const {
-    const int64_t nSeconds = Now() - request.nArrivedAt;
-    return nSeconds > 0 ? static_cast<int>(nSeconds / 60) : 0;
+int ServiceModel::PassMinutes(const DevCallRequest& request) const {
+    const int64_t seconds = Now() - request.arrivedAt;
+    return seconds > 0 ? static_cast<int>(seconds / 60) : 0;
 }
 
-std::string CServiceModel::ServerTime() const {
+std::string ServiceModel::ServerTime() const {
     return FormatLocal(Now(), "%Y%m%d%H%M%S");
 }
 
-std::string CServiceModel::NewLoginToken() {
+std::string ServiceModel::NewLoginToken() {
     // Tokens must not be guessable: they come from the system's random source. 32 symbols
     // make each byte's low five bits an unbiased pick.
     static const char sm_chars[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     unsigned char bytes[16];
     if (RAND_bytes(bytes, sizeof(bytes)) != 1) return {};
-    std::string strToken;
-    for (unsigned char b : bytes) strToken += sm_chars[b & 0x1F];
-    return strToken;
+    std::string token;
+    for (unsigned char b : bytes) token += sm_chars[b & 0x1F];
+    return token;
 }
 
-std::string CServiceModel::NewRequestKey() {
+std::string ServiceModel::NewRequestKey() {
     char sz[16];
-    std::snprintf(sz, sizeof(sz), "R%d", m_nNextKey++);
+    std::snprintf(sz, sizeof(sz), "R%d", m_nextKey++);
     return sz;
 }
 
-std::string CServiceModel::NewTelNum() {
+std::string ServiceModel::NewTelNum() {
     std::lock_guard lock(m_mutexRandom);
     std::uniform_int_distribution<int> pick(0, 99999999);
     char sz[16];

@@ -4,74 +4,74 @@
 
 #include <system_error>
 
-CWorkerPool::~CWorkerPool() {
+WorkerPool::~WorkerPool() {
     Stop();
 }
 
-size_t CWorkerPool::Start(size_t nWorkers, ServeFn fnServe) {
-    m_fnServe = std::move(fnServe);
+size_t WorkerPool::Start(size_t workers, ServeFn serve) {
+    m_serve = std::move(serve);
     {
         std::lock_guard lock(m_mutex);
-        m_bStopping = false;
+        m_stopping = false;
     }
-    for (size_t i = 0; i < nWorkers; ++i) {
+    for (size_t i = 0; i < workers; ++i) {
         try {
-            m_vtThreads.emplace_back([this] { Work(); });
+            m_threads.emplace_back([this] { Work(); });
         } catch (const std::system_error&) {
             break;  // out of threads: serve with those there are
         }
     }
-    return m_vtThreads.size();
+    return m_threads.size();
 }
 
-bool CWorkerPool::WaitForIdleWorker() {
+bool WorkerPool::WaitForIdleWorker() {
     std::unique_lock lock(m_mutex);
-    m_cvIdle.wait(lock, [this] { return m_bStopping || m_nIdle > m_queue.size(); });
-    return !m_bStopping;
+    m_idleChanged.wait(lock, [this] { return m_stopping || m_idle > m_queue.size(); });
+    return !m_stopping;
 }
 
-void CWorkerPool::Hand(int nSocket) {
+void WorkerPool::Hand(int socket) {
     {
         std::lock_guard lock(m_mutex);
-        if (!m_bStopping) {
-            m_queue.push_back(nSocket);
-            nSocket = -1;
+        if (!m_stopping) {
+            m_queue.push_back(socket);
+            socket = -1;
         }
     }
-    if (nSocket != -1) {
-        close(nSocket);
+    if (socket != -1) {
+        close(socket);
         return;
     }
-    m_cvQueue.notify_one();
+    m_handed.notify_one();
 }
 
-void CWorkerPool::Stop() {
+void WorkerPool::Stop() {
     {
         std::lock_guard lock(m_mutex);
-        m_bStopping = true;
+        m_stopping = true;
     }
-    m_cvQueue.notify_all();
-    m_cvIdle.notify_all();
-    for (std::thread& thread : m_vtThreads) thread.join();
-    m_vtThreads.clear();
+    m_handed.notify_all();
+    m_idleChanged.notify_all();
+    for (std::thread& thread : m_threads) thread.join();
+    m_threads.clear();
     std::lock_guard lock(m_mutex);
-    for (int nSocket : m_queue) close(nSocket);
+    for (int socket : m_queue) close(socket);
     m_queue.clear();
 }
 
-void CWorkerPool::Work() {
+void WorkerPool::Work() {
     for (;;) {
-        int nSocket = -1;
+        int socket = -1;
         {
             std::unique_lock lock(m_mutex);
-            ++m_nIdle;
-            m_cvIdle.notify_one();
-            m_cvQueue.wait(lock, [this] { return m_bStopping || !m_queue.empty(); });
-            --m_nIdle;
-            if (m_bStopping) return;
-            nSocket = m_queue.front();
+            ++m_idle;
+            m_idleChanged.notify_one();
+            m_handed.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            --m_idle;
+            if (m_stopping) return;
+            socket = m_queue.front();
             m_queue.pop_front();
         }
-        m_fnServe(nSocket);
+        m_serve(socket);
     }
 }

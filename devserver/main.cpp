@@ -61,17 +61,17 @@ const char kHelp[] =
     "space as \\s, a backslash as \\\\, and \\t, \\n, \\r, \\xHH; request texts come back in\n"
     "the same escapes.\n";
 
-int Usage(const std::string& strProblem) {
-    std::fprintf(stderr, "tolvex-devserver: %s\n%s", strProblem.c_str(), kUsage);
+int Usage(const std::string& problem) {
+    std::fprintf(stderr, "tolvex-devserver: %s\n%s", problem.c_str(), kUsage);
     return 2;
 }
 
 // tolvex-devserver control PATH COMMAND...
 int SendCommand(int argc, char** argv) {
     if (argc < 4) return Usage("control takes PATH and a COMMAND");
-    std::string strCommand;
-    for (int i = 3; i < argc; ++i) strCommand += std::string(i > 3 ? " " : "") + argv[i];
-    const CControlReply reply = SendControlCommand(argv[2], strCommand);
+    std::string command;
+    for (int i = 3; i < argc; ++i) command += std::string(i > 3 ? " " : "") + argv[i];
+    const CControlReply reply = SendControlCommand(argv[2], command);
     if (!reply.bOk) {
         std::fprintf(stderr, "tolvex-devserver: %s\n", reply.strText.c_str());
         return 1;
@@ -81,81 +81,80 @@ int SendCommand(int argc, char** argv) {
 }
 
 // Accepts only a loopback address: the development server is never reachable from outside.
-bool ParseListen(const std::string& strText, uint16_t& nPort) {
-    const size_t nColon = strText.rfind(':');
-    if (nColon == std::string::npos) return false;
+bool ParseListen(const std::string& text, uint16_t& port) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos) return false;
     in_addr addr{};
-    if (inet_pton(AF_INET, strText.substr(0, nColon).c_str(), &addr) != 1 ||
+    if (inet_pton(AF_INET, text.substr(0, colon).c_str(), &addr) != 1 ||
         addr.s_addr != htonl(INADDR_LOOPBACK))
         return false;
-    const std::string strPort = strText.substr(nColon + 1);
-    char* pEnd = nullptr;
-    const long n = std::strtol(strPort.c_str(), &pEnd, 10);
-    if (strPort.empty() || *pEnd != '\0' || n < 0 || n > 65535) return false;
-    nPort = static_cast<uint16_t>(n);
+    const std::string portText = text.substr(colon + 1);
+    char* end = nullptr;
+    const long n = std::strtol(portText.c_str(), &end, 10);
+    if (portText.empty() || *end != '\0' || n < 0 || n > 65535) return false;
+    port = static_cast<uint16_t>(n);
     return true;
 }
 
 // 1 to 1024 connections served at once.
-bool ParseWorkers(const std::string& strText, size_t& nWorkers) {
-    char* pEnd = nullptr;
-    const long n = std::strtol(strText.c_str(), &pEnd, 10);
-    if (strText.empty() || *pEnd != '\0' || n < 1 || n > 1024) return false;
-    nWorkers = static_cast<size_t>(n);
+bool ParseWorkers(const std::string& text, size_t& workers) {
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || n < 1 || n > 1024) return false;
+    workers = static_cast<size_t>(n);
     return true;
 }
 
 // The password as tolvex-cli reads it, or one line of standard input when that is no
 // terminal (a pipe), so scripts can hash too.
 int HashFromInput() {
-    std::string strPassword;
-    std::string strError;
+    std::string password;
+    std::string error;
     if (std::getenv("TOLVEX_PASSWORD") == nullptr && isatty(STDIN_FILENO) == 0) {
-        if (!std::getline(std::cin, strPassword)) return Usage("no password on standard input");
-    } else if (!ReadPassword("Password to hash: ", strPassword, strError)) {
-        return Usage(strError);
+        if (!std::getline(std::cin, password)) return Usage("no password on standard input");
+    } else if (!ReadPassword("Password to hash: ", password, error)) {
+        return Usage(error);
     }
-    const std::string strHash = HashPassword(strPassword);
-    WipePassword(strPassword);
-    std::printf("%s\n", strHash.c_str());
-    return strHash.empty() ? 1 : 0;
+    const std::string hash = HashPassword(password);
+    WipePassword(password);
+    std::printf("%s\n", hash.c_str());
+    return hash.empty() ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "control") == 0) return SendCommand(argc, argv);
-    std::string strListen;
-    std::string strData;
-    std::string strControl;
-    CDevServerLimits limits;
+    std::string listen;
+    std::string data;
+    std::string controlPath;
+    DevServerLimits limits;
     for (int i = 1; i < argc; ++i) {
-        const std::string strArg = argv[i];
-        if (strArg == "--hash-password") return HashFromInput();
-        if (strArg == "--help") {
+        const std::string arg = argv[i];
+        if (arg == "--hash-password") return HashFromInput();
+        if (arg == "--help") {
             std::printf("%s%s", kUsage, kHelp);
             return 0;
         }
-        if (strArg == "--version") {
+        if (arg == "--version") {
             std::printf("%s\n", BuildVersionLine("tolvex-devserver").c_str());
             return 0;
         }
-        if (strArg == "--control" && i + 1 < argc) {
-            strControl = argv[++i];
-        } else if ((strArg == "--listen" || strArg == "--data") && i + 1 < argc) {
-            (strArg == "--listen" ? strListen : strData) = argv[++i];
-        } else if (strArg == "--workers" && i + 1 < argc) {
-            if (!ParseWorkers(argv[++i], limits.nWorkers))
+        if (arg == "--control" && i + 1 < argc) {
+            controlPath = argv[++i];
+        } else if ((arg == "--listen" || arg == "--data") && i + 1 < argc) {
+            (arg == "--listen" ? listen : data) = argv[++i];
+        } else if (arg == "--workers" && i + 1 < argc) {
+            if (!ParseWorkers(argv[++i], limits.workers))
                 return Usage(std::string("--workers takes 1 to 1024, not ") + argv[i]);
         } else {
-            return Usage("unknown argument: " + strArg);
+            return Usage("unknown argument: " + arg);
         }
     }
-    uint16_t nPort = 0;
-    if (strListen.empty()) return Usage("--listen is required");
-    if (!ParseListen(strListen, nPort))
-        return Usage("--listen takes 127.0.0.1:PORT, not " + strListen);
-    if (strData.empty()) return Usage("--data is required");
+    uint16_t port = 0;
+    if (listen.empty()) return Usage("--listen is required");
+    if (!ParseListen(listen, port)) return Usage("--listen takes 127.0.0.1:PORT, not " + listen);
+    if (data.empty()) return Usage("--data is required");
 
     // Signals are taken by sigwait below, never by the server's threads.
     sigset_t signals;
@@ -164,39 +163,36 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    CDevServer server(CDevServer::DefaultKey(), limits);
-    server.SetLogSink(
-        [](const std::string& strLine) { std::fprintf(stderr, "%s\n", strLine.c_str()); });
-    std::string strError;
-    if (!LoadServiceModel(strData, server.Model(), strError)) {
-        std::fprintf(stderr, "tolvex-devserver: %s\n", strError.c_str());
+    DevServer server(DevServer::DefaultKey(), limits);
+    server.SetLogSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    std::string error;
+    if (!LoadServiceModel(data, server.Model(), error)) {
+        std::fprintf(stderr, "tolvex-devserver: %s\n", error.c_str());
         return 1;
     }
     // Before the port is reported: whoever waits for that line may use the channel at once.
-    CControlServer control;
-    if (!strControl.empty() &&
+    ControlServer control;
+    if (!controlPath.empty() &&
         !control.Start(
-            strControl,
-            [&](const std::string& strLine) { return RunControlCommand(server, strLine); },
-            [](const std::string& strLine) { std::fprintf(stderr, "%s\n", strLine.c_str()); },
-            &strError)) {
-        std::fprintf(stderr, "tolvex-devserver: %s\n", strError.c_str());
+            controlPath, [&](const std::string& line) { return RunControlCommand(server, line); },
+            [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }, &error)) {
+        std::fprintf(stderr, "tolvex-devserver: %s\n", error.c_str());
         return 1;
     }
-    if (!server.Start(nPort, &strError)) {
-        std::fprintf(stderr, "tolvex-devserver: %s\n", strError.c_str());
+    if (!server.Start(port, &error)) {
+        std::fprintf(stderr, "tolvex-devserver: %s\n", error.c_str());
         return 1;
     }
     std::printf("%s%s:%u\n", kServerListeningPrefix, kServerLoopback, server.Port());
     std::fflush(stdout);
-    if (!strControl.empty())
-        std::fprintf(stderr, "tolvex-devserver: control channel on %s\n", strControl.c_str());
+    if (!controlPath.empty())
+        std::fprintf(stderr, "tolvex-devserver: control channel on %s\n", controlPath.c_str());
 
-    int nSignal = 0;
-    sigwait(&signals, &nSignal);
+    int caught = 0;
+    sigwait(&signals, &caught);
     control.Stop();
     server.Stop();
     std::fprintf(stderr, "tolvex-devserver: stopped (%s)\n",
-                 nSignal == SIGINT ? "SIGINT" : "SIGTERM");
+                 caught == SIGINT ? "SIGINT" : "SIGTERM");
     return 0;
 }

@@ -12,9 +12,9 @@
 namespace {
 
 // One account with one pending request: enough for every command to reach its checks.
-void Populate(CServiceModel& model) {
-    CDevAccount account;
-    account.strUserID = "demo";
+void Populate(ServiceModel& model) {
+    DevAccount account;
+    account.userId = "demo";
     model.AddAccount(account);
     model.AddPendingRequest("demo", "01012345678", 12);
 }
@@ -32,7 +32,7 @@ bool IsOneLine(const std::string& strLine) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     // Not started: the commands need the model and the scripts, not a listening socket.
-    CDevServer server;
+    DevServer server;
     Populate(server.Model());
     for (size_t nStart = 0; nStart <= input.size();) {
         size_t nEnd = input.find('\n', nStart);

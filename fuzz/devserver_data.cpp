@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    CServiceModel model;
+    ServiceModel model;
     std::string strError;
     if (ReadServiceModel(text, "fuzz.json", model, strError)) {
         FuzzCheck(strError.empty(), "a loaded file gives no error");
@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const size_t nPlaceEnd = strError.find(": ", 11);
     FuzzCheck(nPlaceEnd != std::string::npos && nPlaceEnd > 11 && nPlaceEnd + 2 < strError.size(),
               "the refusal names a place and a reason");
-    FuzzCheck(model.Versions() == CServiceModel().Versions(), "a refused file leaves the model");
+    FuzzCheck(model.Versions() == ServiceModel().Versions(), "a refused file leaves the model");
     return 0;
 }

@@ -66,13 +66,13 @@ void BM_Soak(benchmark::State& state) {
     g_pUiEngine = &engine;
     g_pUserKey = &engine.GetKeyValueStore();
 
-    CDevServer server;
-    CDevAccount account;
-    account.strUserID = "soak";
-    account.strPasswordHash = HashPassword("soak-pw");
-    account.nState = 1;
-    account.strTransferNum = "0212345678";
-    account.fNewRequestsPerMinute = 60;
+    DevServer server;
+    DevAccount account;
+    account.userId = "soak";
+    account.passwordHash = HashPassword("soak-pw");
+    account.state = 1;
+    account.transferNum = "0212345678";
+    account.newRequestsPerMinute = 60;
     server.Model().AddAccount(account);
     server.Model().SetVersions({g_pSrvEnv->m_szAppVersionName});
     if (!server.Start()) {
@@ -122,12 +122,12 @@ void BM_Soak(benchmark::State& state) {
                 // Time passes at the server: requests arrive and age; the operator handles
                 // the oldest so the list stays a working day's length.
                 server.Model().AdvanceMinutes(1);
-                server.Model().EditAccount("soak", [](CDevAccount& a) {
-                    while (a.vtPending.size() > 40) {
-                        a.vtCompleted.push_back(a.vtPending.front());
-                        a.vtPending.erase(a.vtPending.begin());
+                server.Model().EditAccount("soak", [](DevAccount& a) {
+                    while (a.pending.size() > 40) {
+                        a.completed.push_back(a.pending.front());
+                        a.pending.erase(a.pending.begin());
                     }
-                    while (a.vtCompleted.size() > 40) a.vtCompleted.erase(a.vtCompleted.begin());
+                    while (a.completed.size() > 40) a.completed.erase(a.completed.begin());
                 });
             }
             const auto tStart = std::chrono::steady_clock::now();

@@ -40,14 +40,14 @@ protected:
         ::setenv("TOLVEX_AUDIO", "silent", 1);
         m_env = JvmHost::Start();
         JvmHost::ClearCalls();
-        CDevAccount account;
-        account.strUserID = "op1";
-        account.strPasswordHash = HashPassword("pw-123");
-        account.nState = 1;
-        account.strTransferNum = "0212345678";
-        account.nThreadInterval = 0;  // the watcher polls every second in the background
-        account.nNotiLimitCount = 1000;
-        account.nPassLimitTime = 100000;
+        DevAccount account;
+        account.userId = "op1";
+        account.passwordHash = HashPassword("pw-123");
+        account.state = 1;
+        account.transferNum = "0212345678";
+        account.threadInterval = 0;  // the watcher polls every second in the background
+        account.notiLimitCount = 1000;
+        account.passLimitTime = 100000;
         m_server.Model().AddAccount(account);
         m_server.Model().SetVersions({g_pSrvEnv->m_szAppVersionName});
         ASSERT_TRUE(StartOnLoopback(m_server));
@@ -106,8 +106,7 @@ protected:
     }
     size_t Count(const std::string& strCode) const {
         size_t nCount = 0;
-        for (const CDevRequestRecord& record : m_server.Requests())
-            nCount += record.strCode == strCode;
+        for (const DevRequestRecord& record : m_server.Requests()) nCount += record.code == strCode;
         return nCount;
     }
     static std::vector<std::string> HostCalls(const std::string& strMethod) {
@@ -177,7 +176,7 @@ protected:
             vtKeys.push_back(m_server.Model().AddPendingRequest("op1", pszNum, 5));
         std::sort(vtKeys.begin(), vtKeys.end());
         // The load's pending list waits, after its state query has been answered.
-        if (bLoadOnItsWay) m_server.Script("0205", CDevScript::Delay(600).Times(1));
+        if (bLoadOnItsWay) m_server.AddFault("0205", FaultPlan::Delay(600).Times(1));
         CloseTheNotice();
         ASSERT_TRUE(StepUntil([&] { return bLoadOnItsWay ? Count("0202") == 1 : Active(); }));
         Engine()->EnterBackground();
@@ -208,7 +207,7 @@ protected:
 
     JNIEnv* m_env = nullptr;
     TempFolder m_data;
-    CDevServer m_server;
+    DevServer m_server;
     LogCapture m_log;
 };
 
@@ -278,7 +277,7 @@ TEST_F(AppLifecycleTest, TheWatcherPollsInTheBackgroundAndTheReturnRefreshesAtOn
 
 TEST_F(AppLifecycleTest, AForegroundDuringARefreshStartsNoSecondOneBesideIt) {
     OpenServiceScreen();
-    m_server.Script("0202", CDevScript::Delay(800).Times(1));
+    m_server.AddFault("0202", FaultPlan::Delay(800).Times(1));
     const size_t nBefore = Count("0202");
     g_pTolvex->RefreshTimeAndAddData();
     Engine()->EnterBackground();
@@ -304,7 +303,7 @@ TEST_F(AppLifecycleTest, AReturnAfterARefreshLandedInTheBackgroundShowsFiguresFe
     g_pTolvex->RefreshTimeAndAddData();
     Engine()->EnterBackground();
     CallHost("shutDown");  // the refresh has handed over: its result waits in the stopped loop
-    m_server.Model().EditAccount("op1", [](CDevAccount& account) { account.nMoney = 777000; });
+    m_server.Model().EditAccount("op1", [](DevAccount& account) { account.money = 777000; });
     Engine()->EnterForeground();
     ASSERT_TRUE(StepUntil([] { return !g_pTolvex->IsRefreshRunning(); }));
     Advance(0.2f);
@@ -323,7 +322,7 @@ TEST_F(AppLifecycleTest, AReturnWhileTheFullLoadIsOnItsWayLeavesEachRequestOnce)
 
 TEST_F(AppLifecycleTest, AReturnBehindTheFinalMessageStartsNoRefresh) {
     OpenServiceScreen();
-    m_server.Script("0210", CDevScript::Reply("9999&at work"));
+    m_server.AddFault("0210", FaultPlan::Reply("9999&at work"));
     Tap(Node("bt_promote_refresh"));
     ASSERT_TRUE(StepUntil([] { return MessageShown(); }));
     const size_t nStates = Count("0202");
@@ -391,7 +390,7 @@ TEST_F(AppLifecycleTest, ACallFromTheListShowsNoBackgroundToastUntilTheReturn) {
     EXPECT_FALSE(Node("panel_no_touch")->IsVisible());
     // The wait for a dialer that never came is over with the real call: an action pending
     // well past it keeps its lock until its own continuation.
-    m_server.Script("0210", CDevScript::Delay(1500).Times(1));
+    m_server.AddFault("0210", FaultPlan::Delay(1500).Times(1));
     Tap(Node("bt_promote_refresh"));
     Advance(6.0f);
     EXPECT_TRUE(Node("panel_no_touch")->IsVisible());
@@ -407,7 +406,7 @@ TEST_F(AppLifecycleTest, ARepeatedStartUpReplacesTheApplication) {
     ASSERT_TRUE(ReachLogin());
     const engine::NodeRef first = g_pTolvex->GetRef();
     // The second one comes while a worker of the first is still on its way.
-    m_server.Script("0001", CDevScript::Delay(300));
+    m_server.AddFault("0001", FaultPlan::Delay(300));
     CallHost("startUp");
     EXPECT_EQ(first.Get(), nullptr);
     ASSERT_NE(g_pTolvex, nullptr);
@@ -425,7 +424,7 @@ namespace {
 
 TEST_F(AppLifecycleTest, ShutDownWaitsForTheWorkersOnTheirWay) {
     OpenServiceScreen();
-    m_server.Script("0202", CDevScript::Delay(700));
+    m_server.AddFault("0202", FaultPlan::Delay(700));
     g_pTolvex->RefreshTimeAndAddData();
     CallHost("shutDown");
     // The worker has handed over its result: the next frame runs its continuation.

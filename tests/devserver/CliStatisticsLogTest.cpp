@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_server.Start());
         for (const char* pszCode : {"8002", "8006", "8101"})
-            m_server.Script(pszCode, CDevScript::Reply("0000&logged"));
+            m_server.AddFault(pszCode, FaultPlan::Reply("0000&logged"));
     }
 
     // Runs the CLI with no password in its environment and no terminal, and returns the
@@ -39,9 +39,9 @@ protected:
         m_last = RunProgram(kCliProgram, vtArgs, {}, {"TOLVEX_PASSWORD"});
         m_nAfter = std::time(nullptr);
         EXPECT_EQ(m_last.nExit, 0) << m_last.strErr;
-        const std::vector<CDevRequestRecord> vtRecords = m_server.Requests();
+        const std::vector<DevRequestRecord> vtRecords = m_server.Requests();
         EXPECT_EQ(vtRecords.size(), 1u);
-        return vtRecords.size() == 1 ? vtRecords[0].strRaw : std::string();
+        return vtRecords.size() == 1 ? vtRecords[0].raw : std::string();
     }
 
     // The play log carries the date and time of its sending: any second of the run.
@@ -54,7 +54,7 @@ protected:
         return false;
     }
 
-    CDevServer m_server;  // no account: a login would be refused
+    DevServer m_server;  // no account: a login would be refused
     CProgramResult m_last;
     time_t m_nBefore = 0;
     time_t m_nAfter = 0;
@@ -91,8 +91,8 @@ TEST_F(CliStatisticsLog, SendsEachLogAloneWithoutALogin) {
 }
 
 TEST_F(CliStatisticsLog, ReportsARefusalAndAFailedExchange) {
-    m_server.ClearScripts();
-    m_server.Script("8101", CDevScript::Reply("1234&busy"));
+    m_server.ClearFaults();
+    m_server.AddFault("8101", FaultPlan::Reply("1234&busy"));
     EXPECT_EQ(Send({"transaction-log", "v1", "v2"}), "8101&0000&&v1&v2&");
     EXPECT_EQ(m_last.strOut, "transaction-log: refused: 1234 busy\n");
 

@@ -22,19 +22,19 @@ namespace {
 constexpr const char* kToken = "TOKEN16CHARSXXXX";
 
 // Everything of an account that a command could change.
-std::string Picture(const CDevAccount& account) {
+std::string Picture(const DevAccount& account) {
     std::string strPicture =
-        std::to_string(account.nState) + "|" + std::to_string(account.nMoney) + "|" +
-        account.strTransferNum + "|" + std::to_string(account.nPromoteCount) + "|" +
-        std::to_string(account.nRemainDBCount) + "|" + std::to_string(account.nNotiLimitCount) +
-        "|" + std::to_string(account.nPassLimitTime) + "|" +
-        std::to_string(account.nThreadInterval) + "|" + account.strPopupPrefix + "|" +
-        account.strPopupIndex + "|" + std::to_string(account.fNewRequestsPerMinute) + "|";
-    for (const std::string& strNum : account.vtTransferNums) strPicture += strNum + ",";
+        std::to_string(account.state) + "|" + std::to_string(account.money) + "|" +
+        account.transferNum + "|" + std::to_string(account.promoteCount) + "|" +
+        std::to_string(account.remainDBCount) + "|" + std::to_string(account.notiLimitCount) + "|" +
+        std::to_string(account.passLimitTime) + "|" + std::to_string(account.threadInterval) + "|" +
+        account.popupPrefix + "|" + account.popupIndex + "|" +
+        std::to_string(account.newRequestsPerMinute) + "|";
+    for (const std::string& strNum : account.transferNums) strPicture += strNum + ",";
     strPicture += "|";
-    for (const CDevCallRequest& request : account.vtPending) strPicture += request.strKey + ",";
+    for (const DevCallRequest& request : account.pending) strPicture += request.key + ",";
     strPicture += "|";
-    for (const CDevCallRequest& request : account.vtCompleted) strPicture += request.strKey + ",";
+    for (const DevCallRequest& request : account.completed) strPicture += request.key + ",";
     return strPicture;
 }
 
@@ -44,14 +44,14 @@ protected:
         std::string strError;
         ASSERT_TRUE(LoadServiceModel(kDemoDataFile, Model(), strError)) << strError;
         // No arrivals while a test runs; a known token instead of a login.
-        Model().EditAccount("demo", [](CDevAccount& account) {
-            account.fNewRequestsPerMinute = 0;
-            account.strLoginToken = kToken;
+        Model().EditAccount("demo", [](DevAccount& account) {
+            account.newRequestsPerMinute = 0;
+            account.loginToken = kToken;
         });
         ASSERT_TRUE(m_controlled.Start(strError)) << strError;
     }
 
-    CServiceModel& Model() { return m_controlled.Server().Model(); }
+    ServiceModel& Model() { return m_controlled.Server().Model(); }
     CControlReply Send(const std::string& strCommand) { return m_controlled.Send(strCommand); }
     std::string Exchange(const std::string& strRequest) {
         return RawExchange(m_controlled.Server().Port(), strRequest).strReply;
@@ -64,7 +64,7 @@ protected:
     }
 
     CControlledServer m_controlled;
-    CDevCipher m_cipher{CDevServer::DefaultKey()};
+    DevCipher m_cipher{DevServer::DefaultKey()};
 };
 
 void ExpectOk(const CControlReply& reply, const std::string& strText = {}) {
@@ -85,9 +85,9 @@ TEST_F(ControlChannelTest, SetFieldsShowInTheStateAndListReplies) {
     EXPECT_EQ(Query("0204"), "0000&ok&0212345678&0311112222");
     ExpectOk(Send("set popup_prefix ad\\sin"));
     ExpectOk(Send("set new_requests_per_minute 0.5"));
-    const CDevAccount account = *Model().Account("demo");
-    EXPECT_EQ(account.strPopupPrefix, "ad in");
-    EXPECT_EQ(account.fNewRequestsPerMinute, 0.5);
+    const DevAccount account = *Model().Account("demo");
+    EXPECT_EQ(account.popupPrefix, "ad in");
+    EXPECT_EQ(account.newRequestsPerMinute, 0.5);
 }
 
 TEST_F(ControlChannelTest, AddedRequestsArePendingUntilCompleted) {
@@ -119,10 +119,10 @@ TEST_F(ControlChannelTest, TheClockCommandSetsTheModelsDateAndNeverGoesBack) {
     const CControlReply added = Send("add-request 01055556666 3");
     ASSERT_TRUE(added.bOk) << added.strText;
     const std::string strKey = added.strText;
-    const CDevAccount account = *Model().Account("demo");
-    const auto request = std::find_if(account.vtPending.begin(), account.vtPending.end(),
-                                      [&](const CDevCallRequest& r) { return r.strKey == strKey; });
-    ASSERT_NE(request, account.vtPending.end());
+    const DevAccount account = *Model().Account("demo");
+    const auto request = std::find_if(account.pending.begin(), account.pending.end(),
+                                      [&](const DevCallRequest& r) { return r.key == strKey; });
+    ASSERT_NE(request, account.pending.end());
     EXPECT_EQ(Model().PassMinutes(*request), 3);
     ExpectOk(Send("clock " + std::to_string(nAhead - 7200)));
     EXPECT_GE(Model().Now(), nAhead);
@@ -134,9 +134,9 @@ TEST_F(ControlChannelTest, FaultsServeTheirCountThenTheModelAnswersAgain) {
     const CRawExchange dropped = RawExchange(m_controlled.Server().Port(), strStop);
     EXPECT_TRUE(dropped.bClosedByServer);
     EXPECT_EQ(dropped.strReply, "");
-    EXPECT_EQ(Model().Account("demo")->nState, 1) << "a dropped request changes nothing";
+    EXPECT_EQ(Model().Account("demo")->state, 1) << "a dropped request changes nothing";
     EXPECT_EQ(Exchange(strStop), "0000&ok");
-    EXPECT_EQ(Model().Account("demo")->nState, 0);
+    EXPECT_EQ(Model().Account("demo")->state, 0);
 
     ExpectOk(Send("fault 0001 reply 9999&under\\swork 2"));
     EXPECT_EQ(Exchange("0001&0000&1.0.0.1"), "9999&under work");
@@ -178,7 +178,7 @@ TEST_F(ControlChannelTest, ReceivedRequestsAreCountedAndReadBackDecryptedAndEsca
 }
 
 TEST(ControlChannel, IndicesStayStableWhenOldRecordsDropOut) {
-    CControlledServer controlled({.nKept = 2});
+    CControlledServer controlled({.kept = 2});
     std::string strError;
     ASSERT_TRUE(controlled.Start(strError)) << strError;
     for (const char* pszVersion : {"1", "2", "3", "4"})
@@ -272,7 +272,7 @@ TEST_F(ControlChannelTest, OneConnectionCarriesCommandsUntilALineIsTooLong) {
               static_cast<ssize_t>(strCommands.size()));
     const std::string strReplies = ReadLines(nSocket, 3);
     EXPECT_EQ(strReplies.substr(0, strReplies.find("bogus")), "ok\nok 0\nerror: unknown command ");
-    EXPECT_EQ(Model().Account("demo")->nMoney, 7);
+    EXPECT_EQ(Model().Account("demo")->money, 7);
 
     // A line of the limit is still a command; one byte more ends the connection.
     const std::string strLongest = std::string(kMaxControlLine, 'x') + "\n";
@@ -322,7 +322,7 @@ TEST_F(ControlChannelTest, PeersThatNeverReadCostOnlyTheirOwnConnections) {
         vtStalled.push_back(nSocket);
     }
     ExpectOk(SendControlCommand(m_controlled.SocketPath(), "set money 17", 3000));
-    EXPECT_EQ(Model().Account("demo")->nMoney, 17);
+    EXPECT_EQ(Model().Account("demo")->money, 17);
 
     // The first of them reads at last: all its replies, in order.
     std::string strReplies = ReadLines(vtStalled.front(), kCommands);
@@ -388,7 +388,7 @@ TEST(ControlServer, RefusesPlacesOthersCouldReachAndWhatIsNoSocket) {
         {(folder.Path() / std::string(120, 'n')).string(), "control socket path empty or longer"},
     };
     for (const auto& item : kCases) {
-        CControlServer control;
+        ControlServer control;
         std::string strError;
         EXPECT_FALSE(control.Start(
             item.strPath, [](const std::string&) { return std::string("ok"); },
@@ -407,7 +407,7 @@ TEST(ControlServer, ReplacesASocketLeftBehindButNotALiveOne) {
     CControlledServer controlled;
     std::string strError;
     ASSERT_TRUE(controlled.Start(strError)) << strError;
-    CControlServer second;
+    ControlServer second;
     const auto echo = [](const std::string& strLine) { return "ok " + strLine; };
     EXPECT_FALSE(second.Start(
         controlled.SocketPath(), echo, [](const std::string&) {}, &strError));
@@ -435,7 +435,7 @@ TEST(ControlServer, RefusesAFolderOfAnotherUser) {
     std::filesystem::create_directory(theirs);
     chmod(theirs.c_str(), 0700);
     ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
-    CControlServer control;
+    ControlServer control;
     std::string strError;
     EXPECT_FALSE(control.Start((theirs / "s.sock").string(),
                                [](const std::string&) { return std::string("ok"); },
@@ -475,7 +475,7 @@ TEST_F(ControlChannelTest, RefusesAPeerOfAnotherUserEvenWhereTheModesLetItIn) {
     ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
     ASSERT_TRUE(WIFEXITED(nStatus));
     EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "10 setuid, 11 connect, 13 another reply";
-    EXPECT_EQ(Model().Account("demo")->nMoney, 1250000);
+    EXPECT_EQ(Model().Account("demo")->money, 1250000);
     const std::vector<std::string> vtLog = m_controlled.ControlLog();
     ASSERT_EQ(vtLog.size(), 1u);
     EXPECT_EQ(vtLog[0], "devserver: control connection of uid 65534 refused");

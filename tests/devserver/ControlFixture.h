@@ -18,8 +18,8 @@
 
 class CControlledServer {
 public:
-    explicit CControlledServer(CDevServerLimits limits = {})
-        : m_server(CDevServer::DefaultKey(), limits),
+    explicit CControlledServer(DevServerLimits limits = {})
+        : m_server(DevServer::DefaultKey(), limits),
           m_strSocket((m_folder.Path() / "control" / "devserver.sock").string()) {}
 
     bool Start(std::string& strError) {
@@ -42,16 +42,16 @@ public:
         return m_vtLog;
     }
 
-    CDevServer& Server() { return m_server; }
-    CControlServer& Control() { return m_control; }
+    DevServer& Server() { return m_server; }
+    ControlServer& Control() { return m_control; }
     const std::string& SocketPath() const { return m_strSocket; }
     const std::filesystem::path& Folder() const { return m_folder.Path(); }
 
 private:
     TempFolder m_folder;
-    CDevServer m_server;
+    DevServer m_server;
     std::string m_strSocket;
-    CControlServer m_control;
+    ControlServer m_control;
     std::mutex m_mutex;
     std::vector<std::string> m_vtLog;
 };

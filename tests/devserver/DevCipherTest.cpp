@@ -13,14 +13,14 @@ std::string Bytes(std::initializer_list<int> values) {
 
 TEST(DevCipher, MatchesTheAes128ExampleVector) {
     // One block in CBC from a zero chain block is the plain block cipher.
-    const CDevCipher cipher(Bytes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+    const DevCipher cipher(Bytes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
     const std::string strPlain = Bytes({0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99,
                                         0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff});
     EXPECT_EQ(cipher.EncryptHex(strPlain), "69C4E0D86A7B0430D8CDB78070B4C55A");
 }
 
 TEST(DevCipher, PadsWithSpacesToWholeBlocksAndRoundTrips) {
-    const CDevCipher cipher("0123456789ABCDEF");
+    const DevCipher cipher("0123456789ABCDEF");
     const struct {
         size_t nLen;
         size_t nHex;
@@ -38,7 +38,7 @@ TEST(DevCipher, PadsWithSpacesToWholeBlocksAndRoundTrips) {
 }
 
 TEST(DevCipher, DecryptRefusesWhatIsNoWholeUpperCaseHexBlock) {
-    const CDevCipher cipher("0123456789ABCDEF");
+    const DevCipher cipher("0123456789ABCDEF");
     std::string strOut;
     EXPECT_FALSE(cipher.DecryptHex("", strOut));
     EXPECT_FALSE(cipher.DecryptHex(std::string(30, '0'), strOut));
@@ -49,7 +49,7 @@ TEST(DevCipher, DecryptRefusesWhatIsNoWholeUpperCaseHexBlock) {
 }
 
 TEST(DevCipher, RefusesAKeyOfAnotherLength) {
-    EXPECT_THROW(CDevCipher("short"), std::invalid_argument);
+    EXPECT_THROW(DevCipher("short"), std::invalid_argument);
 }
 
 TEST(PasswordHash, ChecksOnlyTheRightPassword) {

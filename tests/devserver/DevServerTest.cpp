@@ -26,15 +26,15 @@ std::vector<std::string> Split(const std::string& strText) {
 class DevServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CDevAccount account;
-        account.strUserID = "op1";
-        account.strPasswordHash = HashPassword("pw1");
-        account.nState = 1;
-        account.nMoney = 1250000;
-        account.strTransferNum = "0212345678";
-        account.vtTransferNums = {"0212345678", "0311112222"};
-        account.nPromoteCount = 777;
-        account.nRemainDBCount = 100;
+        DevAccount account;
+        account.userId = "op1";
+        account.passwordHash = HashPassword("pw1");
+        account.state = 1;
+        account.money = 1250000;
+        account.transferNum = "0212345678";
+        account.transferNums = {"0212345678", "0311112222"};
+        account.promoteCount = 777;
+        account.remainDBCount = 100;
         m_server.Model().AddAccount(account);
         m_strOldKey = m_server.Model().AddPendingRequest("op1", "01011112222", 40);
         m_strNewKey = m_server.Model().AddPendingRequest("op1", "01033334444", 5);
@@ -58,8 +58,8 @@ protected:
         return false;
     }
 
-    CDevServer m_server;
-    CDevCipher m_cipher{CDevServer::DefaultKey()};
+    DevServer m_server;
+    DevCipher m_cipher{DevServer::DefaultKey()};
     std::string m_strOldKey;
     std::string m_strNewKey;
 };
@@ -89,12 +89,12 @@ TEST_F(DevServerTest, LoginHandsOutATokenAndIsRecordedDecrypted) {
     EXPECT_EQ(vtFields[3].size(), 16u);
     EXPECT_EQ(vtFields[4], "ad_in");
     EXPECT_EQ(vtFields[5], "99");
-    EXPECT_EQ(m_server.Model().Account("op1")->strLoginToken, vtFields[3]);
-    const std::vector<CDevRequestRecord> vtRecords = m_server.Requests();
+    EXPECT_EQ(m_server.Model().Account("op1")->loginToken, vtFields[3]);
+    const std::vector<DevRequestRecord> vtRecords = m_server.Requests();
     ASSERT_EQ(vtRecords.size(), 1u);
-    EXPECT_EQ(vtRecords[0].strCode, "0201");
-    EXPECT_TRUE(vtRecords[0].bDecrypted);
-    EXPECT_EQ(vtRecords[0].strText, "0201&0000&op1&pw1&");
+    EXPECT_EQ(vtRecords[0].code, "0201");
+    EXPECT_TRUE(vtRecords[0].decrypted);
+    EXPECT_EQ(vtRecords[0].text, "0201&0000&op1&pw1&");
     EXPECT_NE(Login(), vtFields[3]);  // every login gets a fresh token
 }
 
@@ -135,20 +135,20 @@ TEST_F(DevServerTest, StateAndListsComeFromTheModel) {
     EXPECT_EQ(Exchange("0210&0000&op1&" + strToken + "&"), "0000&ok&777");
     EXPECT_EQ(Split(Exchange("0299&0000&op1&"))[2].size(), 14u);
 
-    CServiceModel& model = m_server.Model();
-    const CDevAccount account = *model.Account("op1");
-    auto item = [&](const CDevCallRequest& r) {
-        return r.strKey + "^" + model.RequestDate(r) + "^" + model.RequestTime(r) + "^" +
-               r.strTelNum + "^" + std::to_string(model.PassMinutes(r));
+    ServiceModel& model = m_server.Model();
+    const DevAccount account = *model.Account("op1");
+    auto item = [&](const DevCallRequest& r) {
+        return r.key + "^" + model.RequestDate(r) + "^" + model.RequestTime(r) + "^" + r.telNum +
+               "^" + std::to_string(model.PassMinutes(r));
     };
     // Oldest first: the watcher reads the first record as the longest waiting.
-    ASSERT_EQ(account.vtPending.size(), 2u);
-    EXPECT_EQ(account.vtPending[0].strKey, m_strOldKey);
+    ASSERT_EQ(account.pending.size(), 2u);
+    EXPECT_EQ(account.pending[0].key, m_strOldKey);
     EXPECT_EQ(Exchange("0205&0000&op1&" + strToken + "&"),
-              "0000&ok&" + item(account.vtPending[0]) + "&" + item(account.vtPending[1]));
-    EXPECT_EQ(model.PassMinutes(account.vtPending[0]), 40);
+              "0000&ok&" + item(account.pending[0]) + "&" + item(account.pending[1]));
+    EXPECT_EQ(model.PassMinutes(account.pending[0]), 40);
     model.AdvanceMinutes(10);
-    EXPECT_EQ(model.PassMinutes(account.vtPending[0]), 50);
+    EXPECT_EQ(model.PassMinutes(account.pending[0]), 50);
 }
 
 TEST_F(DevServerTest, ChangesApplyOrAreRefused) {
@@ -157,85 +157,85 @@ TEST_F(DevServerTest, ChangesApplyOrAreRefused) {
         return Exchange(Encrypted(pszCode, "0000&op1&" + strToken + "&" + strValue + "&"));
     };
     EXPECT_EQ(change("0207", "0"), "0000&ok");
-    EXPECT_EQ(m_server.Model().Account("op1")->nState, 0);
+    EXPECT_EQ(m_server.Model().Account("op1")->state, 0);
     EXPECT_EQ(Split(change("0207", "2"))[0], kResultRefused);
     EXPECT_EQ(change("0208", "0311112222"), "0000&ok");
-    EXPECT_EQ(m_server.Model().Account("op1")->strTransferNum, "0311112222");
+    EXPECT_EQ(m_server.Model().Account("op1")->transferNum, "0311112222");
     EXPECT_EQ(Split(change("0208", "0399999999"))[0], kResultRefused);
     EXPECT_EQ(Split(change("0208", ""))[0], kResultRefused);
     EXPECT_EQ(change("0209", m_strOldKey), "0000&ok");
-    const CDevAccount account = *m_server.Model().Account("op1");
-    ASSERT_EQ(account.vtPending.size(), 1u);
-    ASSERT_EQ(account.vtCompleted.size(), 1u);
-    EXPECT_EQ(account.vtCompleted[0].strKey, m_strOldKey);
+    const DevAccount account = *m_server.Model().Account("op1");
+    ASSERT_EQ(account.pending.size(), 1u);
+    ASSERT_EQ(account.completed.size(), 1u);
+    EXPECT_EQ(account.completed[0].key, m_strOldKey);
     EXPECT_EQ(Split(change("0209", m_strOldKey))[0], kResultRefused);
     EXPECT_EQ(Exchange("8101&0000&&v1&v2&"), "0000&ok");
 }
 
 TEST_F(DevServerTest, RequestsArriveAtTheirRateOnlyWhileTheServiceRuns) {
-    CServiceModel& model = m_server.Model();
-    model.EditAccount("op1", [](CDevAccount& a) { a.fNewRequestsPerMinute = 1; });
+    ServiceModel& model = m_server.Model();
+    model.EditAccount("op1", [](DevAccount& a) { a.newRequestsPerMinute = 1; });
     model.AdvanceMinutes(5);
-    const CDevAccount running = *model.Account("op1");
-    EXPECT_EQ(running.vtPending.size(), 2u + 5u);
-    EXPECT_EQ(running.nRemainDBCount, 100 - 5);
-    EXPECT_EQ(running.vtPending.back().strTelNum.rfind("010", 0), 0u);
+    const DevAccount running = *model.Account("op1");
+    EXPECT_EQ(running.pending.size(), 2u + 5u);
+    EXPECT_EQ(running.remainDBCount, 100 - 5);
+    EXPECT_EQ(running.pending.back().telNum.rfind("010", 0), 0u);
 
-    model.EditAccount("op1", [](CDevAccount& a) { a.nState = 0; });
+    model.EditAccount("op1", [](DevAccount& a) { a.state = 0; });
     model.AdvanceMinutes(5);
-    EXPECT_EQ(model.Account("op1")->vtPending.size(), running.vtPending.size());
+    EXPECT_EQ(model.Account("op1")->pending.size(), running.pending.size());
 
     // A rate too small to schedule brings nothing, rather than one request a second.
-    model.EditAccount("op1", [](CDevAccount& a) {
-        a.nState = 1;
-        a.fNewRequestsPerMinute = 1e-300;
+    model.EditAccount("op1", [](DevAccount& a) {
+        a.state = 1;
+        a.newRequestsPerMinute = 1e-300;
     });
     model.AdvanceMinutes(5);
-    EXPECT_EQ(model.Account("op1")->vtPending.size(), running.vtPending.size());
+    EXPECT_EQ(model.Account("op1")->pending.size(), running.pending.size());
 }
 
 TEST_F(DevServerTest, ScriptsReplaceTheAnswerForTheirCodeAndRunOut) {
-    m_server.Script("0001", CDevScript::Reply("1234&scripted").Times(2));
+    m_server.AddFault("0001", FaultPlan::Reply("1234&scripted").Times(2));
     EXPECT_EQ(Exchange("0001&0000&1.0.0.1"), "1234&scripted");
     EXPECT_EQ(Exchange("0001&0000&1.0.0.1"), "1234&scripted");
     EXPECT_EQ(Exchange("0001&0000&1.0.0.1"), "0000&ok&1");
 
-    m_server.Script("0299", CDevScript::CloseWithoutReply());
+    m_server.AddFault("0299", FaultPlan::CloseWithoutReply());
     const CRawExchange closed = RawExchange(m_server.Port(), "0299&0000&op1&");
     EXPECT_TRUE(closed.bClosedByServer);
     EXPECT_EQ(closed.strReply, "");
 
-    m_server.Script("0210", CDevScript::Oversize(20000));
+    m_server.AddFault("0210", FaultPlan::Oversize(20000));
     const std::string strBig = Exchange("0210&0000&op1&x&");
     EXPECT_EQ(strBig.size(), 20000u);
     EXPECT_EQ(strBig.rfind("0000&ok&XXX", 0), 0u);
 
-    m_server.Script("0204", CDevScript::Garbage());
+    m_server.AddFault("0204", FaultPlan::Garbage());
     const std::string strGarbage = Exchange("0204&0000&op1&x&");
     EXPECT_NE(strGarbage.find('\0'), std::string::npos);
 
-    m_server.ClearScripts();
+    m_server.ClearFaults();
     EXPECT_EQ(Exchange("0001&0000&1.0.0.1"), "0000&ok&1");
 }
 
 TEST_F(DevServerTest, HoldKeepsTheConnectionOpenAfterItsFirstBytes) {
-    m_server.Script("0001", CDevScript::HoldOpen("0000&partial"));
+    m_server.AddFault("0001", FaultPlan::HoldOpen("0000&partial"));
     const CRawExchange held = RawExchange(m_server.Port(), "0001&0000&1.0.0.1", 300);
     EXPECT_EQ(held.strReply, "0000&partial");
     EXPECT_FALSE(held.bClosedByServer);  // the client's time-out ended it
     ASSERT_TRUE(m_server.WaitForRequests(1, std::chrono::seconds(5)));
-    EXPECT_EQ(m_server.Requests()[0].strReply, "0000&partial");
+    EXPECT_EQ(m_server.Requests()[0].reply, "0000&partial");
 }
 
 TEST_F(DevServerTest, DelayHoldsTheAnswerBack) {
-    m_server.Script("0001", CDevScript::Delay(300).Times(1));
+    m_server.AddFault("0001", FaultPlan::Delay(300).Times(1));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Exchange("0001&0000&1.0.0.1"), "0000&ok&1");
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 }
 
 TEST_F(DevServerTest, StopEndsHeldConnections) {
-    m_server.Script("0001", CDevScript::HoldOpen());
+    m_server.AddFault("0001", FaultPlan::HoldOpen());
     std::thread client([&] { RawExchange(m_server.Port(), "0001&0000&1.0.0.1", 20000); });
     ASSERT_TRUE(m_server.WaitForRequests(1, std::chrono::seconds(5)));
     m_server.Stop();  // must not wait for the client's 20 s time-out
@@ -295,9 +295,9 @@ private:
 };
 
 TEST(DevServerLimits, ConnectionsBeyondTheWorkersWaitForAFreeOne) {
-    CDevServer server(CDevServer::DefaultKey(), {.nWorkers = 2});
+    DevServer server(DevServer::DefaultKey(), {.workers = 2});
     ASSERT_TRUE(server.Start());
-    server.Script("0001", CDevScript::HoldOpen());
+    server.AddFault("0001", FaultPlan::HoldOpen());
     CHeldClient first(server.Port(), "0001&0000&1.0.0.1");
     const CHeldClient second(server.Port(), "0001&0000&1.0.0.1");
     ASSERT_TRUE(server.WaitForRequests(2, std::chrono::seconds(5)));
@@ -307,7 +307,7 @@ TEST(DevServerLimits, ConnectionsBeyondTheWorkersWaitForAFreeOne) {
     EXPECT_TRUE(third.Answered(5000));
 
     // Many at once are all served in turn, none refused.
-    server.ClearScripts();
+    server.ClearFaults();
     std::vector<std::thread> vtClients;
     std::atomic<int> nServed{0};
     for (int i = 0; i < 40; ++i) {
@@ -320,14 +320,14 @@ TEST(DevServerLimits, ConnectionsBeyondTheWorkersWaitForAFreeOne) {
 }
 
 TEST(DevServerLimits, KeepsOnlyTheNewestRequestsAndLogLines) {
-    CDevServer server(CDevServer::DefaultKey(), {.nKept = 3});
+    DevServer server(DevServer::DefaultKey(), {.kept = 3});
     ASSERT_TRUE(server.Start());
     for (int i = 1; i <= 7; ++i) RawExchange(server.Port(), "07" + std::to_string(i) + "0&0000&");
     ASSERT_TRUE(server.WaitForRequests(7, std::chrono::seconds(5)));
-    const std::vector<CDevRequestRecord> vtRecords = server.Requests();
+    const std::vector<DevRequestRecord> vtRecords = server.Requests();
     ASSERT_EQ(vtRecords.size(), 3u);
-    EXPECT_EQ(vtRecords[0].strCode, "0750");
-    EXPECT_EQ(vtRecords[2].strCode, "0770");
+    EXPECT_EQ(vtRecords[0].code, "0750");
+    EXPECT_EQ(vtRecords[2].code, "0770");
     // Two lines a request (its arrival, its refusal): the newest three.
     const std::vector<std::string> vtLines = server.LogLines();
     ASSERT_EQ(vtLines.size(), 3u);
@@ -340,17 +340,17 @@ TEST(DevServerLimits, KeepsOnlyTheNewestRequestsAndLogLines) {
 }
 
 TEST(DevServerData, DemoFileHasTheDemoAccount) {
-    CServiceModel model;
+    ServiceModel model;
     std::string strError;
     ASSERT_TRUE(LoadServiceModel(TOLVEX_SOURCE_DIR "/devserver/demo-data.json", model, strError))
         << strError;
-    const std::optional<CDevAccount> demo = model.Account(DevSetting("TOLVEX_DEMO_USER"));
+    const std::optional<DevAccount> demo = model.Account(DevSetting("TOLVEX_DEMO_USER"));
     ASSERT_TRUE(demo.has_value());
-    EXPECT_TRUE(CheckPassword(DevSetting("TOLVEX_DEMO_PASSWORD"), demo->strPasswordHash));
-    EXPECT_FALSE(demo->vtPending.empty());
-    EXPECT_FALSE(demo->vtCompleted.empty());
-    for (size_t i = 1; i < demo->vtPending.size(); ++i)
-        EXPECT_LE(demo->vtPending[i - 1].nArrivedAt, demo->vtPending[i].nArrivedAt);
+    EXPECT_TRUE(CheckPassword(DevSetting("TOLVEX_DEMO_PASSWORD"), demo->passwordHash));
+    EXPECT_FALSE(demo->pending.empty());
+    EXPECT_FALSE(demo->completed.empty());
+    for (size_t i = 1; i < demo->pending.size(); ++i)
+        EXPECT_LE(demo->pending[i - 1].arrivedAt, demo->pending[i].arrivedAt);
 }
 
 // A data file of one account with the given members besides its id and hash.
@@ -403,7 +403,7 @@ TEST(DevServerData, BadFilesAreRefusedWithTheFieldAndTheReason) {
     };
     for (const auto& c : cases) {
         std::ofstream(strPath) << c.strContent;
-        CServiceModel model;
+        ServiceModel model;
         std::string strError;
         EXPECT_FALSE(LoadServiceModel(strPath, model, strError)) << c.strContent;
         EXPECT_EQ(strError.rfind(strPath + ": " + c.pszPlace + ": ", 0), 0u) << strError;
@@ -414,10 +414,10 @@ TEST(DevServerData, BadFilesAreRefusedWithTheFieldAndTheReason) {
         R"("state": 1, "money": -9007199254740991, "new_requests_per_minute": 60, )"
         R"("pending": [)" +
         strRequest + "0}]");
-    CServiceModel model;
+    ServiceModel model;
     std::string strError;
     EXPECT_TRUE(LoadServiceModel(strPath, model, strError)) << strError;
-    EXPECT_EQ(model.Account("a")->nMoney, -9007199254740991);
+    EXPECT_EQ(model.Account("a")->money, -9007199254740991);
 
     std::remove(strPath.c_str());
     EXPECT_FALSE(LoadServiceModel(strPath, model, strError));

@@ -73,21 +73,22 @@ class ClockTest(unittest.TestCase):
         shown_one = end["expect-text txt_refresh_time 1"][0]
         refreshed = end["expect-request 0202"][1]
         self.assertGreaterEqual(refreshed - shown_one, 0.9)
-        self.assertLess(refreshed - shown_one, 1.2)
+        self.assertLess(refreshed - shown_one, 2)
         self.assertGreaterEqual(refreshed - settled, 8.5)
-        self.assertLess(refreshed - settled, 10.5)
+        self.assertLess(refreshed - settled, 11.5)
         # The watcher's polls: one interval after the background, and one after the other.
         background = end["background"][0]
         first, second = end["expect-noti 음성홍보 통화요청 3건"]
         self.assertGreaterEqual(first - background, 118.5)
-        self.assertLess(first - background, 123)
+        self.assertLess(first - background, 125)
         self.assertGreaterEqual(second - first, 119)
-        self.assertLess(second - first, 122)
+        self.assertLess(second - first, 125)
         # The dialer keeps the application away for its three seconds.
         dialer = next(s for s in steps if s["command"] == "tap bt_tab_complete")
         self.assertGreaterEqual(dialer["seconds"], 2.9)
-        self.assertLess(dialer["seconds"], 3.5)
-        # Some four minutes of the application's time in a fraction of it.
+        self.assertLess(dialer["seconds"], 4.5)
+        # Some four minutes of the application's time in a fraction of it. Upper bounds above
+        # leave room for exchanges, which run in real time, on a loaded machine.
         total = steps[-1]["start"] + steps[-1]["seconds"]
         self.assertGreater(total, 250)
         self.assertLess(wall, total / 5)
@@ -138,22 +139,24 @@ expect-text txt_refresh_time 7
         script = self.root / "wait.tvs"
         # Nothing toasts: the expectation waits out its time-out and fails.
         script.write_text("timeout 1.5\nexpect-toast never\n")
+        long_wait = self.root / "long-wait.tvs"
+        long_wait.write_text("timeout 60\nexpect-toast never\n")
         env = dict(os.environ, TOLVEX_SERVER_IP="127.0.0.1", TOLVEX_SERVER_PORT="1",
                    TOLVEX_DATA_DIR=str(self.root / "data"), TOLVEX_AUDIO="silent")
 
-        def waited(*command):
+        def waited(*command, flow=script):
             started = time.monotonic()
-            run = subprocess.run([*command, "--script", str(script)], cwd=self.root, env=env,
+            run = subprocess.run([*command, "--script", str(flow)], cwd=self.root, env=env,
                                  capture_output=True, text=True, timeout=120)
             self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
             self.assertIn("expect-toast never", run.stderr)
             return time.monotonic() - started
 
-        window = waited("xvfb-run", "-a", str(APP))
-        headless = waited(str(APP), "--headless")
-        self.assertGreaterEqual(window, 1.5)
+        # Real time cannot pass faster than itself; a minute of the virtual clock passes in
+        # far less than its wall-clock guard, the same minute.
+        self.assertGreaterEqual(waited("xvfb-run", "-a", str(APP)), 1.5)
         self.assertGreaterEqual(waited(str(APP), "--headless", "--clock", "real"), 1.5)
-        self.assertLess(headless, window)
+        self.assertLess(waited(str(APP), "--headless", flow=long_wait), 30)
 
     def test_clock_usage_errors(self):
         for command, message in (

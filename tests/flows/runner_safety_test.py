@@ -7,11 +7,12 @@ import os
 import pathlib
 import signal
 import subprocess
-import tempfile
 import time
 import unittest
 import xml.dom.minidom
 import xml.etree.ElementTree as ElementTree
+
+import runner_test
 
 APP = pathlib.Path(os.environ["TOLVEX_BINARY_DIR"]) / "bin" / "tolvex"
 QUICK = "wait-visible bt_login\n"
@@ -73,11 +74,8 @@ def poll(condition, seconds):
 
 class RunnerSafetyTest(unittest.TestCase):
     def setUp(self):
-        folder = tempfile.TemporaryDirectory()
-        self.addCleanup(folder.cleanup)
-        self.root = pathlib.Path(folder.name)
-        self.suite = self.root / "suite"
-        self.suite.mkdir()
+        # The runner tests' fresh folder with a suite in it, and a temporary folder of its own.
+        runner_test.RunnerTest.setUp(self)
         self.tmp = self.root / "tmp"
         self.tmp.mkdir()
         self.env = dict(os.environ, TMPDIR=str(self.tmp))

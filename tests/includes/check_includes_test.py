@@ -91,12 +91,18 @@ class CheckIncludesTest(unittest.TestCase):
 
     def test_an_exception_lets_its_include_through_and_is_named_when_stale(self):
         files = {"platform/desktop/script/Log.cpp": '#include "devserver/ControlClient.h"\n'}
-        exception = {("platform/desktop/script/Log.cpp", "devserver"): "moves later"}
+        exception = {("platform/desktop/script/Log.cpp", "devserver/ControlClient.h"): "later"}
         self.assertEqual(self.tool.check(self.tree(files), exceptions=exception), [])
         self.assertEqual(self.tool.check(self.tree({}), exceptions=exception),
-                         ["platform/desktop/script/Log.cpp: the exception for devserver is no "
-                          "longer needed"])
+                         ['platform/desktop/script/Log.cpp: the exception for '
+                          '"devserver/ControlClient.h" is no longer needed'])
         self.assertEqual(len(self.tool.check(self.tree(files), exceptions={})), 1)
+        # An exception covers its header only, not the folder it lies in.
+        files["platform/desktop/script/Log.cpp"] += '#include "devserver/DevServer.h"\n'
+        self.assertEqual(self.tool.check(self.tree(files), exceptions=exception),
+                         ['platform/desktop/script/Log.cpp:2: "devserver/DevServer.h" '
+                          "(platform/desktop may not include devserver, which comes after it in "
+                          "TOLVEX_FOLDERS)"])
 
     def test_the_readme_table_follows_the_list(self):
         root = self.tree({}, order=["util", "net", "work"])

@@ -67,16 +67,16 @@ TEST_F(RequestTextTest, EveryOperationSendsItsExactText) {
     for (const auto& c : cases) {
         m_server.ClearRequests();
         ASSERT_TRUE(c.run()) << c.pszName;
-        const CDevRequestRecord record = Last();
-        EXPECT_EQ(record.strText, c.strText) << c.pszName;
+        const DevRequestRecord record = Last();
+        EXPECT_EQ(record.text, c.strText) << c.pszName;
         if (c.bEncrypted) {
-            EXPECT_TRUE(record.bDecrypted) << c.pszName;
-            const std::string strHex = record.strRaw.substr(5);
-            EXPECT_EQ(record.strRaw.substr(0, 5), c.strText.substr(0, 5));
+            EXPECT_TRUE(record.decrypted) << c.pszName;
+            const std::string strHex = record.raw.substr(5);
+            EXPECT_EQ(record.raw.substr(0, 5), c.strText.substr(0, 5));
             EXPECT_EQ(strHex.size(), HexLengthFor(c.strText.size() - 5)) << c.pszName;
             EXPECT_EQ(strHex.find_first_not_of("0123456789ABCDEF"), std::string::npos);
         } else {
-            EXPECT_EQ(record.strRaw, c.strText) << c.pszName;
+            EXPECT_EQ(record.raw, c.strText) << c.pszName;
         }
     }
 }
@@ -85,14 +85,14 @@ TEST_F(RequestTextTest, EncryptedBodiesTakeWholeBlocks) {
     // "0000&" + user + "&" + password + "&": 16 bytes fill one block, 17 need two.
     CAccountProcess account;
     ASSERT_TRUE(account.UserQuery("abcd", "efghi"));
-    EXPECT_EQ(Last().strRaw.size(), 5u + 32u);
+    EXPECT_EQ(Last().raw.size(), 5u + 32u);
     ASSERT_TRUE(account.UserQuery("abcd", "efghij"));
-    EXPECT_EQ(Last().strRaw.size(), 5u + 64u);
-    EXPECT_EQ(Last().strText, "0201&0000&abcd&efghij&");
+    EXPECT_EQ(Last().raw.size(), 5u + 64u);
+    EXPECT_EQ(Last().text, "0201&0000&abcd&efghij&");
     // The same body always gives the same cipher text.
-    const std::string strFirst = Last().strRaw;
+    const std::string strFirst = Last().raw;
     ASSERT_TRUE(account.UserQuery("abcd", "efghij"));
-    EXPECT_EQ(Last().strRaw, strFirst);
+    EXPECT_EQ(Last().raw, strFirst);
 }
 
 TEST_F(RequestTextTest, SeparatorsInFieldsAreRefusedBeforeAnythingIsSent) {
@@ -178,15 +178,15 @@ TEST_F(RequestTextTest, PlainBodiesOver496BytesAreRefused) {
     CAccountProcess account;
     // "0000&" + user + "&p&" = 496 bytes: the longest body that fits 999 hex characters.
     ASSERT_TRUE(account.UserQuery(std::string(488, 'u').c_str(), "p"));
-    EXPECT_EQ(Last().strRaw.size(), 5u + 992u);
-    EXPECT_EQ(Last().strText, "0201&0000&" + std::string(488, 'u') + "&p&");
+    EXPECT_EQ(Last().raw.size(), 5u + 992u);
+    EXPECT_EQ(Last().text, "0201&0000&" + std::string(488, 'u') + "&p&");
     m_server.ClearRequests();
     EXPECT_FALSE(account.ChangeReqConf("u", "t", std::string(490, 'k').c_str()));
     EXPECT_EQ(account.m_strErrorText, kLengthErrorText);
     EXPECT_TRUE(m_server.Requests().empty());
     // Plain operations carry long fields as they are.
     ASSERT_TRUE(account.QueryState(std::string(600, 'u').c_str(), "t"));
-    EXPECT_EQ(Last().strRaw, "0202&0000&" + std::string(600, 'u') + "&t&");
+    EXPECT_EQ(Last().raw, "0202&0000&" + std::string(600, 'u') + "&t&");
 }
 
 TEST_F(RequestTextTest, ACipherErrorIsLoggedAndTheRequestStillGoesOut) {
@@ -198,7 +198,7 @@ TEST_F(RequestTextTest, ACipherErrorIsLoggedAndTheRequestStillGoesOut) {
     const bool bSent = account.UserQuery("u1", "secret-pw");
     g_pSrvEnv->m_pAESEncrypt = pKeyed;
     EXPECT_TRUE(bSent);
-    EXPECT_EQ(Last().strRaw, "0201&");
+    EXPECT_EQ(Last().raw, "0201&");
     EXPECT_TRUE(log.Contains("CAccountProcess::SerializeResult exception(Encrypt exception 1)"));
     for (const std::string& strLine : log.Lines())
         EXPECT_EQ(strLine.find("secret-pw"), std::string::npos) << strLine;
@@ -228,23 +228,23 @@ TEST_F(RequestTextTest, ConcurrentEncryptionsDoNotMix) {
         });
     }
     for (std::thread& thread : vtThreads) thread.join();
-    const std::vector<CDevRequestRecord> vtRecords = m_server.Requests();
+    const std::vector<DevRequestRecord> vtRecords = m_server.Requests();
     ASSERT_EQ(vtRecords.size(), 48u);
-    for (const CDevRequestRecord& record : vtRecords) {
-        ASSERT_TRUE(record.bDecrypted);
-        const size_t nUser = record.strText.find("user");
-        ASSERT_NE(nUser, std::string::npos) << record.strText;
-        const int t = record.strText[nUser + 4] - '0';
-        const int n = std::atoi(record.strText.c_str() + record.strText.find("pass") + 4);
-        EXPECT_EQ(n / 100, t) << record.strText;
+    for (const DevRequestRecord& record : vtRecords) {
+        ASSERT_TRUE(record.decrypted);
+        const size_t nUser = record.text.find("user");
+        ASSERT_NE(nUser, std::string::npos) << record.text;
+        const int t = record.text[nUser + 4] - '0';
+        const int n = std::atoi(record.text.c_str() + record.text.find("pass") + 4);
+        EXPECT_EQ(n / 100, t) << record.text;
     }
 }
 
 TEST_F(RequestTextTest, AFailedExchangeKeepsTheErrorTextAndLeavesTheRecords) {
     CAccountProcess account;
-    m_server.Script("0205", CDevScript::Reply("0000&&K1^20240105^093000^010^15"));
+    m_server.AddFault("0205", FaultPlan::Reply("0000&&K1^20240105^093000^010^15"));
     ASSERT_TRUE(account.QueryReqConfNoProcess("u1", "T1"));
-    m_server.Script("0202", CDevScript::Reply("0000&ok&1&2&3&4&5&6&7&8"));
+    m_server.AddFault("0202", FaultPlan::Reply("0000&ok&1&2&3&4&5&6&7&8"));
     ASSERT_TRUE(account.QueryState("u1", "T1"));
     m_server.Stop();
     EXPECT_FALSE(account.QueryReqConfNoProcess("u1", "T1"));
@@ -260,10 +260,10 @@ TEST_F(RequestTextTest, AFailedExchangeKeepsTheErrorTextAndLeavesTheRecords) {
 
 TEST_F(RequestTextTest, SuccessWithoutDataLeavesTheListsAsTheyWere) {
     CAccountProcess account;
-    m_server.Script("0206", CDevScript::Reply("0000&&K1^20240105^093000^010^15&K2").Times(1));
+    m_server.AddFault("0206", FaultPlan::Reply("0000&&K1^20240105^093000^010^15&K2").Times(1));
     ASSERT_TRUE(account.QueryReqConfComplete("u1", "T1"));
     ASSERT_EQ(account.m_vtReqConfComplete.size(), 2u);
-    m_server.Script("0206", CDevScript::Reply("9907&x"));
+    m_server.AddFault("0206", FaultPlan::Reply("9907&x"));
     EXPECT_TRUE(account.QueryReqConfComplete("u1", "T1"));
     EXPECT_EQ(account.m_strResultCode, "9907");
     EXPECT_EQ(account.m_strResultText, "x");
@@ -272,21 +272,21 @@ TEST_F(RequestTextTest, SuccessWithoutDataLeavesTheListsAsTheyWere) {
 
 TEST_F(RequestTextTest, AReplyOverTheBufferFailsAndGarbageStaysInsideIt) {
     CAccountProcess account;
-    m_server.Script("0205", CDevScript::Reply("0000&&K1^20240105^093000^010^15").Times(1));
+    m_server.AddFault("0205", FaultPlan::Reply("0000&&K1^20240105^093000^010^15").Times(1));
     ASSERT_TRUE(account.QueryReqConfNoProcess("u1", "T1"));
     // A pending list of 1 MB: no shortened list, the one before stays.
-    m_server.Script("0205", CDevScript::Oversize(1 << 20, "&K^20240105^093000^010^15").Times(1));
+    m_server.AddFault("0205", FaultPlan::Oversize(1 << 20, "&K^20240105^093000^010^15").Times(1));
     EXPECT_FALSE(account.QueryReqConfNoProcess("u1", "T1"));
     EXPECT_EQ(account.m_strErrorText, "Reply Length Error (over 8191 bytes)");
     ASSERT_EQ(account.m_vtReqConfNoProcess.size(), 1u);
     EXPECT_EQ(account.m_vtReqConfNoProcess[0].m_strReqKey, "K1");
     // 8 191 bytes still fit.
-    m_server.Script("0204", CDevScript::Oversize(8191, "&0212345678").Times(1));
+    m_server.AddFault("0204", FaultPlan::Oversize(8191, "&0212345678").Times(1));
     ASSERT_TRUE(account.QueryTransferNumList("u1", "T1")) << account.m_strErrorText;
     EXPECT_EQ(account.m_strResultCode, "0000");
     EXPECT_EQ(account.m_vtTransferNum.size(), 744u);  // 743 whole, and the one the server cut
 
-    m_server.Script("0202", CDevScript::Garbage());
+    m_server.AddFault("0202", FaultPlan::Garbage());
     ASSERT_TRUE(account.QueryState("u1", "T1"));
     EXPECT_NE(account.m_strResultCode, "0000");
 }

@@ -50,7 +50,7 @@ TEST_F(ServerEnvOverride, TheEnvironmentOverridesTheBuildDefaults) {
     EXPECT_EQ(env.m_nServerPort, 17106);
     // The key reaches the cipher: the server's independent cipher agrees.
     EXPECT_EQ(std::string(env.m_pAESEncrypt->Encrypt("0000&u&p&")),
-              CDevCipher("ABCDEFGHIJKLMNOP").EncryptHex("0000&u&p&"));
+              DevCipher("ABCDEFGHIJKLMNOP").EncryptHex("0000&u&p&"));
 }
 
 TEST_F(ServerEnvOverride, InvalidValuesAreIgnoredWithALogLineThatHidesTheKey) {

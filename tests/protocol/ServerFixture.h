@@ -15,10 +15,10 @@ protected:
         g_pSrvEnv->m_nServerPort = m_server.Port();
     }
     // The last request the server received.
-    CDevRequestRecord Last() {
-        const std::vector<CDevRequestRecord> vtRecords = m_server.Requests();
-        return vtRecords.empty() ? CDevRequestRecord() : vtRecords.back();
+    DevRequestRecord Last() {
+        const std::vector<DevRequestRecord> vtRecords = m_server.Requests();
+        return vtRecords.empty() ? DevRequestRecord() : vtRecords.back();
     }
 
-    CDevServer m_server;
+    DevServer m_server;
 };

@@ -67,10 +67,10 @@ TEST_F(StatisSendTest, PlayLogCarriesItsThirteenTexts) {
     statis.AddItem(0, "A002");
     ASSERT_TRUE(statis.SendPlayLog()) << statis.m_strStatisError;
     const std::string strItems = "A001A002" + Repeat("0000", 13);
-    EXPECT_EQ(Last().strRaw, "8002&0000&&v1&&v3&c&" + strItems + "&20261222&093005&&&SM-X&" +
-                                 std::string(g_pSrvEnv->m_szLanguage) + "&" +
-                                 g_pSrvEnv->m_szAppVersionName + "&");
-    EXPECT_EQ(Last().strReply, "0000&ok");
+    EXPECT_EQ(Last().raw, "8002&0000&&v1&&v3&c&" + strItems + "&20261222&093005&&&SM-X&" +
+                              std::string(g_pSrvEnv->m_szLanguage) + "&" +
+                              g_pSrvEnv->m_szAppVersionName + "&");
+    EXPECT_EQ(Last().reply, "0000&ok");
     EXPECT_EQ(statis.m_strStatisResult, "0000");
     EXPECT_EQ(statis.m_strStatisResultText, "ok");
     // The texts stay after sending until ClearPlayLog.
@@ -79,11 +79,11 @@ TEST_F(StatisSendTest, PlayLogCarriesItsThirteenTexts) {
 
 TEST_F(StatisSendTest, AnyReplyIsAcceptedAndAFailureKeepsTheError) {
     CStatisProcess statis;
-    m_server.Script("8101", CDevScript::Reply("1234&busy"));
+    m_server.AddFault("8101", FaultPlan::Reply("1234&busy"));
     ASSERT_TRUE(statis.SendTransactionLog("a", "b"));
     EXPECT_EQ(statis.m_strStatisResult, "1234");
     EXPECT_EQ(statis.m_strStatisResultText, "busy");
-    m_server.Script("8006", CDevScript::CloseWithoutReply());
+    m_server.AddFault("8006", FaultPlan::CloseWithoutReply());
     EXPECT_FALSE(statis.SendMultiGameLog());
     EXPECT_EQ(statis.m_strStatisError, "NetWork Recv Error code(0)");
     EXPECT_EQ(statis.m_strStatisResult, "1234");

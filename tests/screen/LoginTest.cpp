@@ -77,7 +77,7 @@ TEST_F(LoginTest, ARefusedLoginSaysWhyAndGivesTheFormBack) {
     ReachLogin();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszToast);
-        if (c.bServerDown) Server().Script("0201", CDevScript::CloseWithoutReply().Times(3));
+        if (c.bServerDown) Server().AddFault("0201", FaultPlan::CloseWithoutReply().Times(3));
         const size_t nToasts = Toasts().size();
         Type("txt_input_user_id", c.pszUser);
         Type("txt_input_pw", c.pszPassword);

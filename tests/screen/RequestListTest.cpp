@@ -59,10 +59,10 @@ TEST_F(RequestListTest, ARefreshRebuildsThePendingListAtItsTopWithOneButtonPerRo
     for (int i = 0; i < 8; ++i) AddRequest(false, "k" + std::to_string(i), "01012345678", i);
     OpenServiceScreen();
     List("list_request")->SetScrollOffset(200);
-    EditAccount([](CDevAccount& account) {
-        account.vtPending.erase(account.vtPending.begin());
-        account.vtPending.push_back(
-            CDevCallRequest{"k9", "01099998888", account.vtPending.back().nArrivedAt});
+    EditAccount([](DevAccount& account) {
+        account.pending.erase(account.pending.begin());
+        account.pending.push_back(
+            DevCallRequest{"k9", "01099998888", account.pending.back().arrivedAt});
     });
     RefreshNow();
     EXPECT_EQ(RowNames("list_request"),
@@ -119,13 +119,13 @@ TEST_F(RequestListTest, ScrollingTurnsOnOnlyWhenTheRowsDoNotFit) {
 
 TEST_F(RequestListTest, OddRepliesGiveASensibleList) {
     // Accepted by the protocol, odd for the screen: shown as received, never lost or doubled.
-    Server().Script("0205",
-                    CDevScript::Reply("0000&ok"
-                                      "&k1^20261224^093000^0101234abcd^12"
-                                      "&k2^20261224^093000^012345678901234567890123456789^x7"
-                                      "&k1^20261224^101500^01099998888^3"
-                                      "&txt_money^2026122^9300^01011112222^"
-                                      "&bt_call^20261224^093000^01012345678^1"));
+    Server().AddFault("0205",
+                      FaultPlan::Reply("0000&ok"
+                                       "&k1^20261224^093000^0101234abcd^12"
+                                       "&k2^20261224^093000^012345678901234567890123456789^x7"
+                                       "&k1^20261224^101500^01099998888^3"
+                                       "&txt_money^2026122^9300^01011112222^"
+                                       "&bt_call^20261224^093000^01012345678^1"));
     OpenServiceScreen();
     EXPECT_EQ(RowNames("list_request"),
               (std::vector<std::string>{"bt_call", "k1", "k2", "txt_money"}));
@@ -142,8 +142,8 @@ TEST_F(RequestListTest, OddRepliesGiveASensibleList) {
     EXPECT_EQ(CallButtons("list_request"), 4u);
 
     // An empty list.
-    Server().ClearScripts();
-    Server().Script("0205", CDevScript::Reply("9907&no data"));
+    Server().ClearFaults();
+    Server().AddFault("0205", FaultPlan::Reply("9907&no data"));
     RefreshNow();
     EXPECT_TRUE(RowNames("list_request").empty());
     EXPECT_TRUE(Toasts().empty());
@@ -175,11 +175,10 @@ TEST_F(RequestListTest, TwoHundredRefreshesWithTheListChangingUnderThem) {
     std::atomic<bool> bStop{false};
     std::thread changer([&] {
         for (int n = 0; !bStop; ++n) {
-            Server().Model().EditAccount(kUser, [&](CDevAccount& account) {
-                if (account.vtPending.size() > 12)
-                    account.vtPending.erase(account.vtPending.begin());
-                account.vtPending.push_back(CDevCallRequest{"r" + std::to_string(n), "01012345678",
-                                                            Server().Model().Now()});
+            Server().Model().EditAccount(kUser, [&](DevAccount& account) {
+                if (account.pending.size() > 12) account.pending.erase(account.pending.begin());
+                account.pending.push_back(
+                    DevCallRequest{"r" + std::to_string(n), "01012345678", Server().Model().Now()});
             });
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }

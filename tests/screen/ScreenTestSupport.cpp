@@ -100,18 +100,18 @@ void ScreenTest::SetUp() {
     g_pUserKey->DeleteValueForKey("user_id");
     store::OpenDeviceCredentialStore(engine.GetAssetPaths().GetWritablePath())->Delete("password");
 
-    CDevAccount account;
-    account.strUserID = kUser;
-    account.strPasswordHash = HashPassword(kPassword);
-    account.nState = 1;
-    account.nMoney = 1250000;
-    account.strTransferNum = "0212345678";
-    account.vtTransferNums = {"0311112222", "0212345678", "01099998888"};
-    account.nPromoteCount = 1234;
-    account.nRemainDBCount = 98765;
-    account.strPopupPrefix = "ad_in";
-    account.strPopupIndex = "99";
-    m_server.ClearScripts();
+    DevAccount account;
+    account.userId = kUser;
+    account.passwordHash = HashPassword(kPassword);
+    account.state = 1;
+    account.money = 1250000;
+    account.transferNum = "0212345678";
+    account.transferNums = {"0311112222", "0212345678", "01099998888"};
+    account.promoteCount = 1234;
+    account.remainDBCount = 98765;
+    account.popupPrefix = "ad_in";
+    account.popupIndex = "99";
+    m_server.ClearFaults();
     m_server.ClearRequests();
     m_server.Model().AddAccount(account);
     m_server.Model().SetVersions({g_pSrvEnv->m_szAppVersionName});
@@ -129,16 +129,16 @@ void ScreenTest::TearDown() {
     SetWorkSleeper(nullptr);
 }
 
-void ScreenTest::EditAccount(const std::function<void(CDevAccount&)>& fnEdit) {
+void ScreenTest::EditAccount(const std::function<void(DevAccount&)>& fnEdit) {
     ASSERT_TRUE(m_server.Model().EditAccount(kUser, fnEdit));
 }
 
 void ScreenTest::AddRequest(bool bCompleted, const std::string& strKey,
                             const std::string& strTelNum, int nMinutesAgo) {
     const int64_t nArrived = m_server.Model().Now() - int64_t{nMinutesAgo} * 60;
-    EditAccount([&](CDevAccount& account) {
-        (bCompleted ? account.vtCompleted : account.vtPending)
-            .push_back(CDevCallRequest{strKey, strTelNum, nArrived});
+    EditAccount([&](DevAccount& account) {
+        (bCompleted ? account.completed : account.pending)
+            .push_back(DevCallRequest{strKey, strTelNum, nArrived});
     });
 }
 
@@ -296,8 +296,8 @@ std::vector<std::string> ScreenTest::Calls() {
 
 std::vector<std::string> ScreenTest::Requests(const std::string& strCode) const {
     std::vector<std::string> vtTexts;
-    for (const CDevRequestRecord& record : m_server.Requests())
-        if (record.strCode == strCode) vtTexts.push_back(record.strText);
+    for (const DevRequestRecord& record : m_server.Requests())
+        if (record.code == strCode) vtTexts.push_back(record.text);
     return vtTexts;
 }
 

@@ -33,9 +33,9 @@ protected:
 
     // The engine of the test program: silent, 1080 x 1920, the shipped assets.
     static engine::UiEngine& Engine();
-    CDevServer& Server() { return m_server; }
+    DevServer& Server() { return m_server; }
     // The account before the screen starts; edits take effect at the next reply.
-    void EditAccount(const std::function<void(CDevAccount&)>& fnEdit);
+    void EditAccount(const std::function<void(DevAccount&)>& fnEdit);
 
     // Requests in the account's lists, made so many minutes ago.
     void AddRequest(bool bCompleted, const std::string& strKey, const std::string& strTelNum,
@@ -89,5 +89,5 @@ protected:
     LogCapture m_log;
 
 private:
-    CDevServer m_server;
+    DevServer m_server;
 };

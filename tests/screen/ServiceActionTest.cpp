@@ -136,7 +136,7 @@ TEST_F(ServiceActionTest, AFailedActionEndsInTheNetworkMessage) {
         SetUp();
         AddRequest(false, "5", "01011112222", 40);
         OpenServiceScreen();
-        Server().Script(c.pszCode, CDevScript::Reply("9999&at work"));
+        Server().AddFault(c.pszCode, FaultPlan::Reply("9999&at work"));
         Tap(c.pszTap);
         ASSERT_TRUE(StepUntil([&] {
             return Find("panel_popup_msg/#0")->GetPosition() == engine::Vec2{0, 0};

@@ -31,12 +31,12 @@ TEST_F(StartUpTest, AcceptedVersionSlidesTheLoginPanelInAndLiftsTheOverlay) {
 TEST_F(StartUpTest, EveryOtherVersionOutcomeShowsTheUpdateMessageWhoseButtonEndsTheApplication) {
     const struct {
         const char* pszWhy;
-        std::function<void(CDevServer&)> fnArrange;
+        std::function<void(DevServer&)> fnArrange;
     } cases[] = {
-        {"outdated version", [](CDevServer& server) { server.Model().SetVersions({"9.9.9.9"}); }},
-        {"server at work", [](CDevServer& server) { server.Model().SetMaintenance(true); }},
+        {"outdated version", [](DevServer& server) { server.Model().SetVersions({"9.9.9.9"}); }},
+        {"server at work", [](DevServer& server) { server.Model().SetMaintenance(true); }},
         {"no reply",
-         [](CDevServer& server) { server.Script("0001", CDevScript::CloseWithoutReply()); }},
+         [](DevServer& server) { server.AddFault("0001", FaultPlan::CloseWithoutReply()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszWhy);

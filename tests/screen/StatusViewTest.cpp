@@ -35,10 +35,10 @@ TEST_F(StatusViewTest, TheLoadShowsTheServiceDataFormatted) {
         SCOPED_TRACE(c.pszMoney);
         TearDown();
         SetUp();
-        EditAccount([&](CDevAccount& account) {
-            account.nState = c.nState;
-            account.nMoney = c.nMoney;
-            account.nRemainDBCount = c.nRemainDB;
+        EditAccount([&](DevAccount& account) {
+            account.state = c.nState;
+            account.money = c.nMoney;
+            account.remainDBCount = c.nRemainDB;
         });
         for (int i = 0; i < 12; ++i) AddRequest(false, "k" + std::to_string(i), "01012345678", i);
         OpenServiceScreen();
@@ -54,7 +54,7 @@ TEST_F(StatusViewTest, TheLoadShowsTheServiceDataFormatted) {
 }
 
 TEST_F(StatusViewTest, NoFigureIsShownAsKnownBeforeTheFirstStateReply) {
-    Server().Script("0202", CDevScript::Delay(4000));
+    Server().AddFault("0202", FaultPlan::Delay(4000));
     ReachLogin();
     LogIn();
     Tap("panel_notice/bt_ok");
@@ -87,7 +87,7 @@ TEST_F(StatusViewTest, ARefusedLoadShowsTheFinalMessageAndNeverCountsDown) {
         SCOPED_TRACE(pszReply);
         TearDown();
         SetUp();
-        Server().Script("0202", CDevScript::Reply(pszReply));
+        Server().AddFault("0202", FaultPlan::Reply(pszReply));
         ReachLogin();
         LogIn();
         Tap("panel_notice/bt_ok");
@@ -145,7 +145,7 @@ TEST_F(StatusViewTest, APendingActionPausesTheCountdownWhereItStands) {
 
 TEST_F(StatusViewTest, AFailedRefreshSaysSoOnceAndCountsDownAgain) {
     OpenServiceScreen();
-    Server().Script("0202", CDevScript::CloseWithoutReply().Times(5));
+    Server().AddFault("0202", FaultPlan::CloseWithoutReply().Times(5));
     Screen()->RefreshTimeAndAddData();
     ASSERT_TRUE(StepUntil([&] { return !Screen()->IsRefreshRunning(); }));
     EXPECT_EQ(TextOf("txt_refresh_time"), "10");
@@ -172,9 +172,9 @@ TEST_F(StatusViewTest, ARequestCountIsShownAsTheServerSentIt) {
     OpenServiceScreen();
     for (const char* pszCount : {"1000", "12345", "1234567"}) {
         SCOPED_TRACE(pszCount);
-        Server().Script("0202", CDevScript::Reply(std::string("0000&ok&1&1250000&0212345678&") +
-                                                  pszCount + "&98765&5&30&60")
-                                    .Times(1));
+        Server().AddFault("0202", FaultPlan::Reply(std::string("0000&ok&1&1250000&0212345678&") +
+                                                   pszCount + "&98765&5&30&60")
+                                      .Times(1));
         RefreshNow();
         EXPECT_EQ(TextOf("txt_call_request_count"), pszCount);
     }
@@ -195,12 +195,12 @@ TEST_F(StatusViewTest, ADimServiceButtonTakesNoTouchUntilItIsBrightAgain) {
     EXPECT_FALSE(Bright("bt_service_start"));
     EXPECT_FALSE(tapSends("bt_service_start"));
     // A refresh shows it stopped, as another device left it: stop is dim.
-    EditAccount([](CDevAccount& account) { account.nState = 0; });
+    EditAccount([](DevAccount& account) { account.state = 0; });
     RefreshNow();
     EXPECT_FALSE(Bright("bt_service_stop"));
     EXPECT_FALSE(tapSends("bt_service_stop"));
     // Bright again after the next refresh, and it acts.
-    EditAccount([](CDevAccount& account) { account.nState = 1; });
+    EditAccount([](DevAccount& account) { account.state = 1; });
     RefreshNow();
     EXPECT_TRUE(Bright("bt_service_stop"));
     EXPECT_TRUE(tapSends("bt_service_stop"));
@@ -208,16 +208,16 @@ TEST_F(StatusViewTest, ADimServiceButtonTakesNoTouchUntilItIsBrightAgain) {
 }
 
 TEST_F(StatusViewTest, AFailedListQueryKeepsTheRowsItShowed) {
-    for (const CDevScript& failure :
-         {CDevScript::CloseWithoutReply().Times(5), CDevScript::Reply("9999&at work").Times(1)}) {
-        SCOPED_TRACE(failure.strReply);
+    for (const FaultPlan& failure :
+         {FaultPlan::CloseWithoutReply().Times(5), FaultPlan::Reply("9999&at work").Times(1)}) {
+        SCOPED_TRACE(failure.reply);
         TearDown();
         SetUp();
         AddRequest(false, "K1", "01011112222", 40);
         AddRequest(false, "K2", "01033334444", 12);
         AddRequest(false, "K3", "01055556666", 3);
         OpenServiceScreen();
-        Server().Script("0205", failure);
+        Server().AddFault("0205", failure);
         RefreshNow();
         ASSERT_TRUE(StepUntil([&] { return !Toasts().empty(); }));
         EXPECT_EQ(Toasts(), std::vector<std::string>{"네트워크 오류"});

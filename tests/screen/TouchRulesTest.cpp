@@ -90,7 +90,7 @@ TEST_F(TouchRulesTest, AnyOtherIndexShowsItsAdvertisementPictureThenTheServiceSc
         SCOPED_TRACE(c.pszIndex);
         TearDown();
         SetUp();
-        EditAccount([&](CDevAccount& account) { account.strPopupIndex = c.pszIndex; });
+        EditAccount([&](DevAccount& account) { account.popupIndex = c.pszIndex; });
         ReachLogin();
         LogIn();
         const std::string strLayoutPicture =
@@ -129,7 +129,7 @@ TEST_F(TouchRulesTest, TheNoticeSoundDimsItsButtonUntilItEndsAndClosingStopsIt) 
         SCOPED_TRACE(c.pszPrefix);
         TearDown();
         SetUp();
-        EditAccount([&](CDevAccount& account) { account.strPopupPrefix = c.pszPrefix; });
+        EditAccount([&](DevAccount& account) { account.popupPrefix = c.pszPrefix; });
         ReachLogin();
         LogIn();
         m_log.Clear();

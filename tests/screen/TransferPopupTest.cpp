@@ -97,7 +97,7 @@ TEST_F(TransferPopupTest, AnEmptyListOrOneWithoutTheNumberInForceMarksNothing) {
         SCOPED_TRACE(vtNumbers.size());
         TearDown();
         SetUp();
-        EditAccount([&](CDevAccount& account) { account.vtTransferNums = vtNumbers; });
+        EditAccount([&](DevAccount& account) { account.transferNums = vtNumbers; });
         OpenServiceScreen();
         Open();
         EXPECT_EQ(RowNames("list_transfer_num"), vtNumbers);
@@ -116,7 +116,7 @@ TEST_F(TransferPopupTest, FailuresHideTheSpinnerBeforeTheMessage) {
         TearDown();
         SetUp();
         OpenServiceScreen();
-        Server().Script(pszCode, CDevScript::Reply("9999&at work"));
+        Server().AddFault(pszCode, FaultPlan::Reply("9999&at work"));
         Tap("bt_transfer_num");
         if (std::string(pszCode) == "0208") {
             ASSERT_TRUE(StepUntil([&] { return List()->GetItemCount() == 3; }));

@@ -9,7 +9,7 @@
 #include "devserver/DevServer.h"
 #include "protocol/ServerEnv.h"
 
-inline ::testing::AssertionResult StartOnLoopback(CDevServer& server) {
+inline ::testing::AssertionResult StartOnLoopback(DevServer& server) {
     std::string strError;
     if (!server.Start(0, &strError)) return ::testing::AssertionFailure() << strError;
     std::snprintf(g_pSrvEnv->m_szServerIP, sizeof(g_pSrvEnv->m_szServerIP), "127.0.0.1");

@@ -266,7 +266,7 @@ TEST_F(WatcherTest, LogsTheFirstRefusedPollAndEveryChangeOfItsCode) {
     EnterBackground();
     bool bTokenLogged = false;
     for (size_t i = 0; i < std::size(polls); ++i) {
-        Server().ClearScripts();
+        Server().ClearFaults();
         Reply("0202", polls[i].strState);
         m_log.Clear();
         Tick(1);

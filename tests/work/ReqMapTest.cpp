@@ -16,7 +16,7 @@ std::vector<std::string> PendingKeys() {
 class ReqMapTest : public WorkTest {
 protected:
     void Refresh(const std::string& strPendingReply) {
-        Server().ClearScripts();
+        Server().ClearFaults();
         Reply("0202", "0000&ok&1&50000&0212345678&3&120&5&30&60");
         Reply("0205", strPendingReply);
         ASSERT_EQ(LaunchAndWait(g_pCallFuncTimerOnly, GetQueryStateThread), 1);

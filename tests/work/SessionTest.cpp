@@ -14,16 +14,16 @@ class SessionTest : public WorkTest {
 protected:
     void SetUp() override {
         WorkTest::SetUp();
-        CDevAccount account;
-        account.strUserID = "op1";
-        account.strPasswordHash = HashPassword("pw-123");
-        account.nMoney = 50000;
-        account.strTransferNum = "02-1234-5678";
-        account.vtTransferNums = {"02-1234-5678", "031-111-2222"};
-        account.nPromoteCount = 42;
-        account.nRemainDBCount = 120;
-        account.strPopupPrefix = "ad_it";
-        account.strPopupIndex = "2";
+        DevAccount account;
+        account.userId = "op1";
+        account.passwordHash = HashPassword("pw-123");
+        account.money = 50000;
+        account.transferNum = "02-1234-5678";
+        account.transferNums = {"02-1234-5678", "031-111-2222"};
+        account.promoteCount = 42;
+        account.remainDBCount = 120;
+        account.popupPrefix = "ad_it";
+        account.popupIndex = "2";
         Server().Model().AddAccount(account);
         Server().Model().SetVersions({g_pSrvEnv->m_szAppVersionName});
         m_strOldKey = Server().Model().AddPendingRequest("op1", "01011112222", 40);
@@ -41,7 +41,7 @@ TEST_F(SessionTest, LoginTokenCarriesEveryLaterRequest) {
     ASSERT_EQ(LaunchAndWait(g_pCallFunc, [] { GetUserInfoThread("pw-123"); }), 1);
     {
         std::lock_guard lock(g_mutexApp);
-        EXPECT_EQ(g_pSrvEnv->m_szLoginToken, Server().Model().Account("op1")->strLoginToken);
+        EXPECT_EQ(g_pSrvEnv->m_szLoginToken, Server().Model().Account("op1")->loginToken);
         EXPECT_EQ(g_strPopupPrefix, "ad_it");
         EXPECT_EQ(g_strPopupIndex, "2");
     }
@@ -67,7 +67,7 @@ TEST_F(SessionTest, LoginTokenCarriesEveryLaterRequest) {
     ASSERT_EQ(LaunchAndWait(g_pCallFunc, [] { SetChangeProgState("1"); }), 1);
     ASSERT_EQ(LaunchAndWait(g_pCallFunc, [] { SetTransferNumThread("031-111-2222"); }), 1);
     ASSERT_EQ(LaunchAndWait(g_pCallFunc, [&] { SetChangeReqConf(m_strOldKey); }), 1);
-    EXPECT_EQ(Server().Model().Account("op1")->nState, 1);
+    EXPECT_EQ(Server().Model().Account("op1")->state, 1);
 
     ASSERT_EQ(LaunchAndWait(g_pCallFuncTimerOnly, GetQueryStateThread), 1);
     ASSERT_EQ(LaunchAndWait(g_pCallFunc, GetTransferNumThread), 1);
@@ -87,7 +87,7 @@ TEST_F(SessionTest, LoginTokenCarriesEveryLaterRequest) {
 
 TEST_F(SessionTest, WrongPasswordKeepsTheSessionOfTheEarlierLogin) {
     ASSERT_EQ(LaunchAndWait(g_pCallFunc, [] { GetUserInfoThread("pw-123"); }), 1);
-    const std::string strToken = Server().Model().Account("op1")->strLoginToken;
+    const std::string strToken = Server().Model().Account("op1")->loginToken;
 
     EXPECT_EQ(LaunchAndWait(g_pCallFunc, [] { GetUserInfoThread("pw-124"); }), 11);
     EXPECT_EQ(WorkerLines(),

@@ -185,17 +185,17 @@ void WorkTest::TearDown() {
 }
 
 void WorkTest::Reply(const std::string& strOp, const std::string& strReply) {
-    m_server.Script(strOp, CDevScript::Reply(strReply));
+    m_server.AddFault(strOp, FaultPlan::Reply(strReply));
 }
 
 void WorkTest::CloseWithoutReply(const std::string& strOp) {
-    m_server.Script(strOp, CDevScript::CloseWithoutReply());
+    m_server.AddFault(strOp, FaultPlan::CloseWithoutReply());
 }
 
 std::vector<std::string> WorkTest::Requests(const std::string& strOp) const {
     std::vector<std::string> vtTexts;
-    for (const CDevRequestRecord& record : m_server.Requests())
-        if (record.strCode == strOp) vtTexts.push_back(record.strText);
+    for (const DevRequestRecord& record : m_server.Requests())
+        if (record.code == strOp) vtTexts.push_back(record.text);
     return vtTexts;
 }
 

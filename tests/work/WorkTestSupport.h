@@ -79,7 +79,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    CDevServer& Server() { return m_server; }
+    DevServer& Server() { return m_server; }
     // Scripts the server's reply to every request with this operation code.
     void Reply(const std::string& strOp, const std::string& strReply);
     // Scripts the server to close without replying: a failed exchange for the client.
@@ -112,5 +112,5 @@ protected:
     LogCapture m_log;
 
 private:
-    CDevServer m_server;
+    DevServer m_server;
 };

@@ -117,10 +117,10 @@ TEST_F(WorkTest, ContinuationStoredWhileTheWorkerRunsIsTheOneThatRuns) {
 
 TEST_F(WorkTest, RefreshAndActionInFlightTogetherEachRunTheirOwnContinuationOnce) {
     // Both replies are held back, so both workers are in flight at the same time.
-    Server().Script("0202",
-                    CDevScript::Reply("0000&ok&1&50000&0212345678&3&120&5&30&60").After(300));
+    Server().AddFault("0202",
+                      FaultPlan::Reply("0000&ok&1&50000&0212345678&3&120&5&30&60").After(300));
     Reply("0205", "0000&&K1^20240105^093000^01012345678^15&");
-    Server().Script("0210", CDevScript::Reply("0000&&77").After(300));
+    Server().AddFault("0210", FaultPlan::Reply("0000&&77").After(300));
     auto pRefreshRuns = std::make_shared<std::atomic<int>>(0);
     auto pActionRuns = std::make_shared<std::atomic<int>>(0);
     StoreCounting(g_pCallFuncTimerOnly, pRefreshRuns);

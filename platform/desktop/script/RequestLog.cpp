@@ -24,7 +24,8 @@ std::string UnescapeRequestText(const std::string& text) {
     return UnescapeControlWord(text, out, error) ? out : text;
 }
 
-bool RequestLog::Send(const std::string& line, std::string& answer, std::string& error) const {
+bool RequestLog::RunCommand(const std::string& line, std::string& answer,
+                            std::string& error) const {
     const CControlReply reply = SendControlCommand(m_strSocket, line, kExchangeMs);
     if (!reply.bOk) {
         error = reply.strText;
@@ -36,7 +37,7 @@ bool RequestLog::Send(const std::string& line, std::string& answer, std::string&
 
 bool RequestLog::Refresh(const std::string& code, std::string& error) {
     std::string answer;
-    if (!Send("requests " + code, answer, error)) {
+    if (!RunCommand("requests " + code, answer, error)) {
         error = "requests " + code + ": " + error;
         return false;
     }
@@ -50,7 +51,7 @@ bool RequestLog::Refresh(const std::string& code, std::string& error) {
     std::vector<std::string>& texts = m_mapTexts[code];
     while (texts.size() < count) {
         const std::string line = "request " + code + " " + std::to_string(texts.size());
-        if (!Send(line, answer, error)) {
+        if (!RunCommand(line, answer, error)) {
             error = line + ": " + error;
             return false;
         }

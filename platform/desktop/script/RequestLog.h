@@ -18,8 +18,10 @@ class RequestLog {
 public:
     explicit RequestLog(std::string socket) : m_strSocket(std::move(socket)) {}
 
-    // One control command; false with the server's error (or the exchange's) in `error`.
-    bool Send(const std::string& line, std::string& answer, std::string& error) const;
+    // Runs one command line on the server (a flow's `server` line, the clock's "clock
+    // SECONDS"): its reply after "ok" in `answer`, or false with the server's error (or the
+    // exchange's) in `error`.
+    bool RunCommand(const std::string& line, std::string& answer, std::string& error) const;
     // Fetches the requests of `code` received since the last look; false with the
     // server's (or the exchange's) error.
     bool Refresh(const std::string& code, std::string& error);

@@ -59,11 +59,13 @@ bool Argument(std::string_view s, std::string_view& rest, std::string_view& raw,
     return !quoted;
 }
 
-bool ParseSeconds(std::string_view s, double& seconds) {
+// A number from 0 to kMaxSeconds: the seconds of a wait, a tolerance, the points of a
+// swipe (the last two have bounds of their own as well).
+bool ParseNonNegative(std::string_view s, double& number) {
     const char* last = s.data() + s.size();
-    auto [end, problem] = std::from_chars(s.data(), last, seconds);
-    return !s.empty() && problem == std::errc() && end == last && std::isfinite(seconds) &&
-           seconds >= 0 && seconds <= kMaxSeconds;
+    auto [end, problem] = std::from_chars(s.data(), last, number);
+    return !s.empty() && problem == std::errc() && end == last && std::isfinite(number) &&
+           number >= 0 && number <= kMaxSeconds;
 }
 
 bool ParseCount(std::string_view s, int& count, int most) {
@@ -144,7 +146,7 @@ std::string Parse(std::string_view args, NodeArguments& out, const Spec&) {
 std::string Parse(std::string_view args, WaitArguments& out, const Spec&) {
     std::string_view rest;
     if (std::string error = ParseNode(args, rest, out.node); !error.empty()) return error;
-    if (!rest.empty() && !ParseSeconds(rest, out.fSeconds))
+    if (!rest.empty() && !ParseNonNegative(rest, out.fSeconds))
         return "expects NODE [SECONDS], SECONDS a number >= 0";
     return "";
 }
@@ -165,7 +167,8 @@ std::string Parse(std::string_view args, NodeYesNoArguments& out, const Spec&) {
 std::string Parse(std::string_view args, HoldArguments& out, const Spec&) {
     std::string_view rest;
     if (std::string error = ParseNode(args, rest, out.node); !error.empty()) return error;
-    return ParseSeconds(rest, out.fSeconds) ? "" : "expects NODE SECONDS, SECONDS a number >= 0";
+    return ParseNonNegative(rest, out.fSeconds) ? ""
+                                                : "expects NODE SECONDS, SECONDS a number >= 0";
 }
 
 std::string Parse(std::string_view args, SwipeArguments& out, const Spec&) {
@@ -173,7 +176,7 @@ std::string Parse(std::string_view args, SwipeArguments& out, const Spec&) {
     if (std::string error = ParseNode(args, rest, out.node); !error.empty()) return error;
     const std::string_view direction = Word(rest, points);
     if (!ParseDirection(direction, out.direction, false) ||
-        (!points.empty() && (!ParseSeconds(points, out.fPoints) || out.fPoints > kMaxPoints)))
+        (!points.empty() && (!ParseNonNegative(points, out.fPoints) || out.fPoints > kMaxPoints)))
         return "expects NODE up|down|left|right [POINTS]";
     return "";
 }
@@ -189,7 +192,7 @@ std::string Parse(std::string_view args, ScrollArguments& out, const Spec&) {
 }
 
 std::string Parse(std::string_view args, SecondsArguments& out, const Spec&) {
-    return ParseSeconds(args, out.fSeconds) ? "" : "expects SECONDS, a number >= 0";
+    return ParseNonNegative(args, out.fSeconds) ? "" : "expects SECONDS, a number >= 0";
 }
 
 std::string Parse(std::string_view args, YesNoArguments& out, const Spec&) {
@@ -219,7 +222,8 @@ std::string Parse(std::string_view args, BaselineArguments& out, const Spec&) {
     std::string_view tolerance;
     const std::string_view name = Word(args, tolerance);
     if (!IsBaselineName(name) ||
-        (!tolerance.empty() && (!ParseSeconds(tolerance, out.fTolerance) || out.fTolerance > 1)))
+        (!tolerance.empty() &&
+         (!ParseNonNegative(tolerance, out.fTolerance) || out.fTolerance > 1)))
         return "expects NAME [TOLERANCE]: NAME of letters, digits, '-', '_' and '.', "
                "TOLERANCE the share of pixels that may differ, 0 to 1";
     out.strName = std::string(name);

@@ -695,7 +695,7 @@ ScriptRunner::Step ScriptRunner::ExpectRequest(const ScriptCommand& command, dou
 ScriptRunner::Step ScriptRunner::Server(const ScriptCommand& command, double) {
     const ServerArguments& args = command.Args<ServerArguments>();
     std::string answer, error;
-    if (!m_requests.Send(args.strLine, answer, error))
+    if (!m_requests.RunCommand(args.strLine, answer, error))
         return Stop(command, kFailure, "error: " + error);
     if (!args.strCapture.empty()) {
         if (answer.empty())

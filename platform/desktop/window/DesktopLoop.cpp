@@ -172,7 +172,9 @@ void DesktopLoop::Round() {
 }
 
 void DesktopLoop::Sleep(double seconds) {
-    const int ms = static_cast<int>(std::ceil(seconds * 1000));
+    // Whole milliseconds down, not up: rounding a 16.7 ms frame wait up to 17 caps the window
+    // below 60 frames a second.
+    const int ms = static_cast<int>(seconds * 1000);
     if (m_pWindow) {
         for (const WindowEvent& event : m_pWindow->Wait(ms)) HandleWindowEvent(event);
         return;

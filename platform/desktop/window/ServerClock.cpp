@@ -18,7 +18,7 @@ void ServerClock::Share() {
     if (std::abs(ahead - m_fToldAhead) < 1) return;
     const long long seconds = duration_cast<std::chrono::seconds>(date.time_since_epoch()).count();
     std::string answer, error;
-    if (!m_channel.Send("clock " + std::to_string(seconds), answer, error)) {
+    if (!m_channel.RunCommand("clock " + std::to_string(seconds), answer, error)) {
         // The flow goes on; only the server's dates drift from the application's.
         std::fprintf(stderr, "tolvex: the development server's clock: %s\n", error.c_str());
         m_bOn = false;
