@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/desktop/window/SceneSignature.h"
+#include "platform/desktop/window/StopSignal.h"
 #include "platform/engine/loop/UiEngine.h"
 #include "platform/engine/loop/View.h"
 #include "platform/engine/scene/Scene.h"
@@ -127,6 +128,18 @@ int DesktopLoop::Run() {
         }
         m_bRecordNext = true;
     }
+    // A recorded flow is finished however the run ends: Ctrl+C and SIGTERM end it by the
+    // loop's own path.
+    std::optional<StopSignal> stopSignal;
+    if (!m_options.strFlowFile.empty()) {
+        std::string error;
+        m_pFlow = FlowRecorder::Start(m_options.strFlowFile, error);
+        if (!m_pFlow) {
+            std::fprintf(stderr, "tolvex: --record-flow: %s\n", error.c_str());
+            return 2;
+        }
+        stopSignal.emplace();
+    }
     m_fLast = m_fStarted = Now();
     while (!m_engine.IsEndRequested()) Round();
     // Nothing moves the clock any more: the workers still asleep on it may finish.
@@ -134,7 +147,7 @@ int DesktopLoop::Run() {
     // The application may have ended by its own path while the script waited for that.
     if (m_pScript && !m_pScript->IsFinished()) m_pScript->Poll(Now());
     if (m_pScript) m_pScript->Abandon("the window was closed");
-    const bool recorded = FinishRecordings();
+    const bool recorded = FinishRecordings() & FinishFlow();
     m_engine.SetWakeHook({});
     m_events.SetWakeHook({});
     const int status = m_pScript ? m_pScript->ExitStatus() : 0;
@@ -150,8 +163,13 @@ void DesktopLoop::Round() {
     m_serverClock.Share();
 
     const double now = Now();
+    if (StopSignal::Raised() && m_pFlow) {
+        m_bHostEnded = true;
+        m_engine.RequestEnd();
+    }
     StepFrame(now - m_fLast);
     m_fLast = now;
+    if (m_pFlow) m_pFlow->Poll(m_engine, now);
     if (m_fCallEnds >= 0 && now >= m_fCallEnds) {
         m_fCallEnds = -1;
         m_overlay.EndCall();
@@ -216,10 +234,14 @@ void DesktopLoop::HandleWindowEvent(const WindowEvent& event) {
             m_bForceDraw = true;
             break;
         case Kind::kMinimized:
-            if (m_fCallEnds < 0) EnterBackground();
+            if (m_fCallEnds >= 0) break;
+            if (m_pFlow && !m_bBackground) m_pFlow->Background(Now());
+            EnterBackground();
             break;
         case Kind::kRestored:
-            if (m_fCallEnds < 0) EnterForeground();
+            if (m_fCallEnds >= 0) break;
+            if (m_pFlow && m_bBackground) m_pFlow->Foreground(Now());
+            EnterForeground();
             m_bForceDraw = true;
             break;
         case Kind::kPress:
@@ -231,6 +253,7 @@ void DesktopLoop::HandleWindowEvent(const WindowEvent& event) {
             }
             if (m_engine.IsLoopStopped() || m_overlay.GetCall()) break;
             m_bTouching = true;
+            if (m_pFlow) m_pFlow->Press(m_engine, point, Now());
             touches.TouchBegan(kMouseTouch, point);
             break;
         case Kind::kDrag:
@@ -245,12 +268,15 @@ void DesktopLoop::HandleWindowEvent(const WindowEvent& event) {
                 touches.TouchEnded(kMouseTouch, point);
             else
                 touches.TouchCanceled(kMouseTouch);
+            if (m_pFlow) m_pFlow->Release(m_engine, point, event.bInside, Now());
             break;
         case Kind::kText:
             Type(event.strText);
+            if (m_pFlow) m_pFlow->Typed(m_engine);
             break;
         case Kind::kBackspace:
             if (engine::TextField* field = touches.GetFocusedField()) field->DeleteBackward();
+            if (m_pFlow) m_pFlow->Typed(m_engine);
             break;
         case Kind::kEnter:
             touches.ClearFocus();
@@ -429,6 +455,19 @@ bool DesktopLoop::FinishRecordings() {
             written = false;
         }
     }
+    return written;
+}
+
+bool DesktopLoop::FinishFlow() {
+    if (!m_pFlow) return true;
+    std::string error;
+    const bool written = m_pFlow->Finish(error);
+    if (written)
+        std::printf("flow: %s\n", m_pFlow->File().c_str());
+    else
+        std::fprintf(stderr, "tolvex: --record-flow: %s\n", error.c_str());
+    std::fflush(stdout);
+    m_pFlow.reset();
     return written;
 }
 

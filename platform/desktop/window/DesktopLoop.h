@@ -20,6 +20,7 @@
 #include "platform/desktop/script/ScriptRunner.h"
 #include "platform/desktop/window/DesktopOptions.h"
 #include "platform/desktop/window/DesktopWindow.h"
+#include "platform/desktop/window/FlowRecorder.h"
 #include "platform/desktop/window/NodeLens.h"
 #include "platform/desktop/window/Overlay.h"
 #include "platform/desktop/window/ScreenRecording.h"
@@ -63,6 +64,8 @@ private:
                          std::string& error);
     // False when one could not be written (said on standard error).
     bool FinishRecordings();
+    // False when the recorded flow could not be written (said on standard error).
+    bool FinishFlow();
     // The screen as a script sees it, at the view's frame size.
     image::Image RenderScreen();
     // Where the view puts the design area in a frame of that size; empty without a view.
@@ -119,6 +122,7 @@ private:
     double m_fRecordedAt = -1e9;  // the recording's time it was drawn at
     bool m_bRecordNext = false;   // a recording just started: it needs its first frame
     ServerClock m_serverClock;
+    std::unique_ptr<FlowRecorder> m_pFlow;  // --record-flow's
 };
 
 }  // namespace desktop

@@ -9,7 +9,8 @@ namespace desktop {
 
 const char* const kDesktopUsage =
     "usage: tolvex [--headless] [--script FILE [--report DIR] [--check] [--update-baselines]]\n"
-    "              [--size WxH] [--record FILE.webp] [--call-seconds N] [--call-fails]\n"
+    "              [--size WxH] [--record FILE.webp] [--record-flow FILE] [--call-seconds N]\n"
+    "              [--call-fails]\n"
     "              [--verbose] [--clock virtual|real] [--flow-timeout S] [--show-damage]\n"
     "       tolvex --help | --version\n"
     "  --headless        no window; frames run without drawing\n"
@@ -26,6 +27,9 @@ const char* const kDesktopUsage =
     "  --size WxH        the window's first size, or the headless screen (default 540x960)\n"
     "  --record FILE     record the screen as shown, overlay included, until the end, as an\n"
     "                    animated WebP (FILE ending in .webp)\n"
+    "  --record-flow FILE  write what you do in the window as a flow (taps, holds, swipes,\n"
+    "                    typing, background and foreground; a password as ${PASSWORD}),\n"
+    "                    FILE replaced whole after every line and finished at any end\n"
     "  --call-seconds N  how long a call keeps the application in the background (default 3)\n"
     "  --call-fails      the dialer refuses every call; the application stays in front\n"
     "  --verbose         diagnostic lines on standard error instead of the log file\n"
@@ -76,7 +80,8 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
             continue;
         }
         if (a != "--script" && a != "--report" && a != "--size" && a != "--call-seconds" &&
-            a != "--record" && a != "--screenshots" && a != "--clock" && a != "--flow-timeout") {
+            a != "--record" && a != "--record-flow" && a != "--screenshots" && a != "--clock" &&
+            a != "--flow-timeout") {
             error = "unknown option " + a;
             return OptionsOutcome::kError;
         }
@@ -85,7 +90,9 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
             return OptionsOutcome::kError;
         }
         const std::string& value = args[++i];
-        if (a == "--script" || a == "--report") {
+        if (a == "--record-flow") {
+            options.strFlowFile = value;
+        } else if (a == "--script" || a == "--report") {
             (a == "--script" ? options.strScriptFile : options.strReportDir) = value;
         } else if (a == "--screenshots") {
             if (value != "steps") {
@@ -128,6 +135,10 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
     }
     options.bVirtualClock =
         clock.empty() ? options.bHeadless && !options.strScriptFile.empty() : clock == "virtual";
+    if (options.bCheck && !options.strFlowFile.empty()) {
+        error = "--record-flow and --check do not go together: --check runs nothing";
+        return OptionsOutcome::kError;
+    }
     if (options.bCheck && options.strScriptFile.empty()) {
         error = "--check needs --script FILE";
         return OptionsOutcome::kError;

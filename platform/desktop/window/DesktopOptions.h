@@ -13,6 +13,7 @@ struct DesktopOptions {
     std::string strReportDir;   // the script's steps and failure artefacts; empty: none
     bool bCheck = false;        // parse the script and its sub-scripts, run nothing
     std::string strRecordFile;  // the whole run recorded as an animated WebP; empty: none
+    std::string strFlowFile;    // what the user does written as a flow; empty: none
     int nWidth = 540;           // the window's first size, or the headless screen's
     int nHeight = 960;
     bool bShowDamage = false;       // the window outlines what each frame redrew

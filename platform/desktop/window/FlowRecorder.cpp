@@ -1,0 +1,221 @@
+#include "platform/desktop/window/FlowRecorder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/desktop/script/FlowLine.h"
+#include "platform/desktop/script/NodeProbe.h"
+#include "platform/desktop/script/TextSelector.h"
+#include "platform/desktop/window/ShortestNodePath.h"
+#include "platform/engine/loop/TouchDispatcher.h"
+#include "platform/engine/loop/UiEngine.h"
+#include "platform/engine/loop/View.h"
+#include "platform/engine/scene/Panel.h"
+#include "platform/engine/scene/Scene.h"
+#include "platform/engine/scene/TextField.h"
+#include "util/ReplaceFile.h"
+
+namespace desktop {
+
+namespace {
+
+// A finger that moves this many design points is a swipe, not a tap.
+constexpr double kSwipePoints = 24;
+// A finger held this long is a hold.
+constexpr double kHoldSeconds = 0.6;
+// What is shown this long after an action is what the next one needs no wait for.
+constexpr double kSettleSeconds = 0.5;
+// The variable a password field's text stands as.
+constexpr const char* kPasswordVariable = "PASSWORD";
+
+engine::Size Screen(engine::UiEngine& engine) {
+    engine::View* view = engine.GetView();
+    return view ? view->GetDesignResolutionSize() : engine::Size{};
+}
+
+std::string Point(engine::Vec2 point) {
+    char text[48];
+    std::snprintf(text, sizeof text, "(%.0f, %.0f)", point.x, point.y);
+    return text;
+}
+
+void NoteShown(const engine::Node& node, engine::Size screen,
+               std::set<const engine::Node*>& shown) {
+    for (const auto& child : node.GetChildren()) {
+        if (IsShown(*child, screen)) shown.insert(child.get());
+        NoteShown(*child, screen, shown);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<FlowRecorder> FlowRecorder::Start(const std::string& file, std::string& error) {
+    std::unique_ptr<FlowRecorder> recorder(new FlowRecorder(file));
+    recorder->Write();
+    if (!recorder->m_strError.empty()) {
+        error = recorder->m_strError;
+        return nullptr;
+    }
+    return recorder;
+}
+
+std::string FlowRecorder::Name(engine::UiEngine& engine, engine::Node& node) const {
+    engine::Scene* scene = engine.GetRunningScene();
+    if (!scene) return "";
+    if (std::string path = ShortestNodePath(*scene, node); !path.empty()) return path;
+    std::string text;
+    if (!ShownText(node, text) || text.empty()) return "";
+    const NodeLookup lookup = FindByShownText(*scene, text, Screen(engine));
+    return lookup.outcome == NodeLookup::Outcome::kFound && lookup.pNode == &node ? "text=" + text
+                                                                                  : "";
+}
+
+void FlowRecorder::Press(engine::UiEngine& engine, engine::Vec2 point, double now) {
+    CloseField();
+    if (m_fSettleAt >= 0) Settle(engine);
+    m_touch = Touch{};
+    m_touch.bDown = true;
+    m_touch.start = point;
+    m_touch.fStart = now;
+    const auto widgets = engine.GetTouchDispatcher().WidgetsAt(point);
+    // A panel that swallows the touches on its background is no control a flow would tap.
+    if (widgets.empty() || dynamic_cast<engine::Panel*>(widgets.front())) return;
+    engine::Widget* control = widgets.front();
+    m_touch.bControl = true;
+    m_touch.strNode = Name(engine, *control);
+    m_touch.strWhat = KindOf(*control);
+    m_touch.bShown = m_shown.count(control) > 0;
+}
+
+void FlowRecorder::Release(engine::UiEngine& engine, engine::Vec2 point, bool inside, double now) {
+    if (!m_touch.bDown) return;
+    m_touch.bDown = false;
+    const std::string where = Point(m_touch.start);
+    if (!m_touch.bControl) {
+        AddAction("# a touch at " + where + " reached no control", true, "", now);
+        return;
+    }
+    if (m_touch.strNode.empty()) {
+        AddAction("# a touch at " + where + " on a " + m_touch.strWhat +
+                      " that no path or shown text names",
+                  true, "", now);
+        return;
+    }
+    const NodePath node = NodeNamed(m_touch.strNode);
+    const double dx = point.x - m_touch.start.x, dy = point.y - m_touch.start.y;
+    const double moved = std::hypot(dx, dy);
+    std::string line;
+    if (!inside) {
+        line = FlowLine("tap-cancel", NodeArguments{node});
+    } else if (moved >= kSwipePoints) {
+        // Design points grow upwards.
+        const Direction direction = std::fabs(dx) > std::fabs(dy)
+                                        ? (dx > 0 ? Direction::kRight : Direction::kLeft)
+                                        : (dy > 0 ? Direction::kUp : Direction::kDown);
+        line = FlowLine(
+            "swipe",
+            SwipeArguments{node, direction, std::round(std::max(std::fabs(dx), std::fabs(dy)))});
+    } else if (now - m_touch.fStart >= kHoldSeconds) {
+        line = FlowLine("hold", HoldArguments{node, std::round((now - m_touch.fStart) * 10) / 10});
+    } else if (const engine::TextField* field = engine.GetTouchDispatcher().GetFocusedField()) {
+        // A tap into a field is written with what is typed there: type taps it itself.
+        m_field = Field{field,
+                        m_touch.strNode,
+                        field->GetString(),
+                        field->GetString(),
+                        field->IsPasswordEnabled(),
+                        m_touch.bShown};
+        return;
+    } else {
+        line = FlowLine("tap", NodeArguments{node});
+    }
+    AddAction(line, m_touch.bShown, m_touch.strNode, now);
+}
+
+void FlowRecorder::Typed(engine::UiEngine& engine) {
+    const engine::TextField* focused = engine.GetTouchDispatcher().GetFocusedField();
+    if (focused && focused == m_field.pField) m_field.strNow = focused->GetString();
+}
+
+void FlowRecorder::CloseField() {
+    if (!m_field.pField) return;
+    Field field = m_field;
+    m_field = Field{};
+    const NodePath node = NodeNamed(field.strNode);
+    const double now = -1;  // the settling is the last action's, not the field's
+    if (field.strNow == field.strBefore) {
+        AddAction(FlowLine("tap", NodeArguments{node}), field.bShown, field.strNode, now);
+        return;
+    }
+    std::string typed = field.strNow;
+    if (typed.starts_with(field.strBefore)) {
+        typed.erase(0, field.strBefore.size());
+    } else {
+        AddAction(FlowLine("clear", NodeArguments{node}), field.bShown, field.strNode, now);
+        field.bShown = true;
+    }
+    if (typed.empty()) return;
+    if (field.bPassword) {
+        typed = std::string("${") + kPasswordVariable + "}";
+        const std::string need =
+            std::string(kPasswordVariable) + " (the password typed into " + field.strNode + ")";
+        if (std::find(m_vtNeeds.begin(), m_vtNeeds.end(), need) == m_vtNeeds.end())
+            m_vtNeeds.push_back(need);
+    }
+    AddAction(FlowLine("type", NodeTextArguments{node, typed}), field.bShown, field.strNode, now);
+}
+
+void FlowRecorder::Background(double now) {
+    CloseField();
+    AddAction(FlowLine("background", NoArguments{}), true, "", now);
+}
+
+void FlowRecorder::Foreground(double now) {
+    CloseField();
+    AddAction(FlowLine("foreground", NoArguments{}), true, "", now);
+}
+
+void FlowRecorder::Poll(engine::UiEngine& engine, double now) {
+    if (m_field.pField && engine.GetTouchDispatcher().GetFocusedField() != m_field.pField)
+        CloseField();
+    if (m_fSettleAt >= 0 && now >= m_fSettleAt) Settle(engine);
+}
+
+void FlowRecorder::Settle(engine::UiEngine& engine) {
+    m_shown.clear();
+    if (engine::Scene* scene = engine.GetRunningScene()) NoteShown(*scene, Screen(engine), m_shown);
+    m_fSettleAt = -1;
+}
+
+void FlowRecorder::AddAction(const std::string& line, bool shown, const std::string& node,
+                             double now) {
+    if (!shown && !node.empty())
+        m_vtLines.push_back(FlowLine("wait-visible", WaitArguments{NodeNamed(node)}));
+    m_vtLines.push_back(line);
+    if (now >= 0) m_fSettleAt = now + kSettleSeconds;
+    Write();
+}
+
+void FlowRecorder::Add(const std::string& line) {
+    m_vtLines.push_back(line);
+    Write();
+}
+
+bool FlowRecorder::Finish(std::string& error) {
+    CloseField();
+    Write();
+    error = m_strError;
+    return error.empty();
+}
+
+void FlowRecorder::Write() {
+    std::string text = "# Recorded with tolvex --record-flow; run it with tolvex test.\n";
+    for (const std::string& need : m_vtNeeds)
+        text += "# Needs the variable " + need + ", from the environment.\n";
+    for (const std::string& line : m_vtLines) text += line + "\n";
+    std::string error;
+    if (!ReplaceFile(m_strFile, text, error) && m_strError.empty()) m_strError = error;
+}
+
+}  // namespace desktop

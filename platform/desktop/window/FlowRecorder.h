@@ -1,0 +1,88 @@
+#pragma once
+// FlowRecorder: what the user does in the window, written as a flow (--record-flow). Each
+// touch becomes a tap, hold, swipe or tap-cancel line naming its control as the inspector
+// does (the shortest unique path, else text=); a touch on no control (a panel's background) is a
+// comment with its point. Typing into a field is one type line with the whole text when the field
+// loses the focus (a clear line first when the old text was removed), a password field's text the
+// variable ${PASSWORD}, never the text. A wait-visible goes before an action whose control
+// was not shown half a second after the action before it (a screen that came after a
+// request). The file is replaced whole after every line, so whatever ends the run, it holds
+// a whole flow. UI thread only.
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/engine/geometry/Vec2.h"
+
+namespace engine {
+class Node;
+class TextField;
+class UiEngine;
+}  // namespace engine
+
+namespace desktop {
+
+class FlowRecorder {
+public:
+    // Null with the reason in `error` when the file cannot be written.
+    static std::unique_ptr<FlowRecorder> Start(const std::string& file, std::string& error);
+
+    // A finger down at a design point; it goes on to the dispatcher after this.
+    void Press(engine::UiEngine& engine, engine::Vec2 point, double now);
+    // The finger lifted (`inside` the window, else cancelled), after the dispatcher had it.
+    void Release(engine::UiEngine& engine, engine::Vec2 point, bool inside, double now);
+    // Typing or a deletion went to the focused field.
+    void Typed(engine::UiEngine& engine);
+    void Background(double now);
+    void Foreground(double now);
+    // Each round: the field that lost its focus is written, and what is shown noted.
+    void Poll(engine::UiEngine& engine, double now);
+    // An expectation written at once (F12's keys), as FlowLine made it.
+    void Add(const std::string& line);
+    // What is still open is written; false with the reason when the file could not be.
+    bool Finish(std::string& error);
+
+    const std::string& File() const { return m_strFile; }
+    // The flow's lines so far, for the inspector's strip and tests.
+    const std::vector<std::string>& Lines() const { return m_vtLines; }
+
+private:
+    explicit FlowRecorder(std::string file) : m_strFile(std::move(file)) {}
+
+    struct Touch {
+        bool bDown = false;
+        engine::Vec2 start;
+        double fStart = 0;
+        std::string strNode;    // the control's name in a line; "" for none
+        std::string strWhat;    // what it is, for the comment of an unnamed one
+        bool bControl = false;  // a control took it
+        bool bShown = true;     // it was shown when the screen last settled
+    };
+    // The field that has the focus: its name and text when it got it.
+    struct Field {
+        const engine::TextField* pField = nullptr;  // compared with the focus, never read
+        std::string strNode;
+        std::string strBefore, strNow;
+        bool bPassword = false;
+        bool bShown = true;
+    };
+
+    std::string Name(engine::UiEngine& engine, engine::Node& node) const;
+    void CloseField();
+    // Notes the nodes shown now: a later action on one that is not needs a wait.
+    void Settle(engine::UiEngine& engine);
+    void AddAction(const std::string& line, bool shown, const std::string& node, double now);
+    void Write();
+
+    std::string m_strFile;
+    std::vector<std::string> m_vtLines;
+    std::vector<std::string> m_vtNeeds;  // the variables the flow needs, with what for
+    Touch m_touch;
+    Field m_field;
+    std::set<const engine::Node*> m_shown;  // compared, never read
+    double m_fSettleAt = 0;                 // when to note them; < 0 once noted
+    std::string m_strError;                 // the first write that failed
+};
+
+}  // namespace desktop
