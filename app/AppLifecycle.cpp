@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/DesignSize.h"
 #include "net/MySocket.h"
 #include "platform/engine/loop/UiEngine.h"
 #include "platform/engine/loop/View.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr const char* kViewTitle = "TOLVEX";
-constexpr engine::Size kDesignSize{1080, 1920};
 constexpr float kFrameInterval = 1.0f / 60;
 constexpr const char* kBackgroundToast = "음성홍보시스템이 백그라운드로 동작중입니다.";
 

@@ -5,7 +5,7 @@
 
 #include "platform/desktop/baseline/Comparison.h"
 #include "platform/desktop/baseline/DiffPicture.h"
-#include "platform/render/Frame.h"
+#include "platform/image/Image.h"
 #include "tests/support/ServiceScreen.h"
 
 namespace {
@@ -26,10 +26,10 @@ struct Screenshots {
         LayoutPreview(*screen.root).Show("panel_login");
         screen.Draw(other);
     }
-    render::Frame baseline{1080, 1920};
-    render::Frame same{1080, 1920};
-    render::Frame changed{1080, 1920};
-    render::Frame other{1080, 1920};
+    image::Image baseline{1080, 1920};
+    image::Image same{1080, 1920};
+    image::Image changed{1080, 1920};
+    image::Image other{1080, 1920};
 };
 
 void Report(benchmark::State& state, const baseline::Comparison& result) {

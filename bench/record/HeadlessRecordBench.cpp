@@ -12,7 +12,7 @@
 #include "platform/desktop/record/Recorder.h"
 #include "platform/desktop/window/Overlay.h"
 #include "platform/desktop/window/SceneSignature.h"
-#include "platform/render/Frame.h"
+#include "platform/image/Image.h"
 #include "tests/support/ServiceScreen.h"
 
 namespace {
@@ -28,7 +28,7 @@ void BM_HeadlessRecordedFrame540x960(benchmark::State& state) {
     overlay.ShowNotification("음성홍보 통화요청 2건", "음성홍보 통화요청(2)건, 경과시간(42)분",
                              "경과시간(42)분");
     overlay.ShowToast("음성홍보시스템이 백그라운드로 동작중입니다.");
-    render::Frame frame(540, 960);
+    image::Image frame(540, 960);
     record::Recorder recorder(file);
     int64_t n = 0;
     uint64_t signatures = 0;
@@ -37,8 +37,8 @@ void BM_HeadlessRecordedFrame540x960(benchmark::State& state) {
         preview.SetText("txt_refresh_time", std::to_string(n % 10));
         signatures += desktop::SceneSignature(*screen.root);
         screen.Draw(frame);
-        overlay.Draw(frame.Surface());
-        recorder.AddFrame(frame.Surface(), double(n++) / 10);
+        overlay.Draw(frame, engine::ShowAll::Fit(screen.design, frame.Width(), frame.Height()));
+        recorder.AddFrame(frame, double(n++) / 10);
     }
     benchmark::DoNotOptimize(signatures);
     std::string error;

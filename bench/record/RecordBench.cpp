@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/desktop/record/Recorder.h"
-#include "platform/render/Frame.h"
+#include "platform/image/Image.h"
 #include "tests/support/ServiceScreen.h"
 
 namespace {
@@ -24,11 +24,11 @@ fs::path BenchFile() {
 // Frames at 60 a second, as a moving screen draws them.
 void BM_AddFrame540x960(benchmark::State& state) {
     ServiceScreen screen(20);
-    render::Frame frame(540, 960);
+    image::Image frame(540, 960);
     screen.Draw(frame);
     record::Recorder recorder(BenchFile());
     int64_t n = 0;
-    for (auto _ : state) recorder.AddFrame(frame.Surface(), double(n++) / 60);
+    for (auto _ : state) recorder.AddFrame(frame, double(n++) / 60);
     std::string error;
     recorder.Finish(double(n) / 60, error);
     const record::RecordStats stats = recorder.Stats();
@@ -47,7 +47,7 @@ void BM_Record75Seconds(benchmark::State& state) {
     engine::Node* popup = screen.root->GetChildByName("panel_popup_msg");
     preview.Show("panel_popup_msg");
     popup->SetVisible(false);
-    render::Frame frame(540, 960);
+    image::Image frame(540, 960);
     record::RecordOptions options;
     options.lossless = state.range(0) == 1;
     if (!options.lossless) options.quality = 80;
@@ -76,7 +76,7 @@ void BM_Record75Seconds(benchmark::State& state) {
                 if (second % 15 == 0) preview.ShowList(second / 15 % 2);
                 screen.Draw(frame);
             }
-            recorder.AddFrame(frame.Surface(), tenth / 10.0);
+            recorder.AddFrame(frame, tenth / 10.0);
         }
         std::string error;
         if (!recorder.Finish(75, error)) state.SkipWithError(error.c_str());

@@ -31,7 +31,7 @@
 #include "platform/engine/loop/View.h"
 #include "platform/engine/scene/Scene.h"
 #include "platform/engine/scene/Text.h"
-#include "platform/render/Frame.h"
+#include "platform/image/Image.h"
 #include "platform/render/SceneRenderer.h"
 #include "tools/tolvex-layout/LayoutPreview.h"
 
@@ -65,6 +65,11 @@ struct ServiceScreen {
 };
 
 // The four frame sizes of a phone's screens, from the smallest to 4K.
+// The service screen's design area in the frame.
+engine::ShowAll Fit(const image::Image& frame) {
+    return engine::ShowAll::Fit({1080, 1920}, frame.Width(), frame.Height());
+}
+
 void FrameSizes(benchmark::internal::Benchmark* b) {
     b->Args({540, 960})->Args({1080, 1920})->Args({1440, 2560})->Args({2160, 3840});
 }
@@ -72,9 +77,10 @@ void FrameSizes(benchmark::internal::Benchmark* b) {
 void BM_DrawServiceScreen(benchmark::State& state) {
     ServiceScreen screen;
     render::SceneRenderer renderer(screen.engine.GetTextureCache());
-    render::Frame frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    image::Image frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const engine::ShowAll showAll = Fit(frame);
     for (auto _ : state) {
-        renderer.Draw(*screen.engine.GetRunningScene(), {1080, 1920}, frame);
+        renderer.Draw(*screen.engine.GetRunningScene(), showAll, frame);
         benchmark::DoNotOptimize(frame.Pixel(0, 0));
     }
 }
@@ -84,13 +90,14 @@ BENCHMARK(BM_DrawServiceScreen)->Apply(FrameSizes)->Unit(benchmark::kMillisecond
 void BM_RedrawCountdown(benchmark::State& state) {
     ServiceScreen screen;
     render::SceneRenderer renderer(screen.engine.GetTextureCache());
-    render::Frame frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    image::Image frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     engine::Scene& scene = *screen.engine.GetRunningScene();
-    renderer.Redraw(scene, {1080, 1920}, frame);
+    const engine::ShowAll showAll = Fit(frame);
+    renderer.Redraw(scene, showAll, frame);
     int number = 10;
     for (auto _ : state) {
         screen.countdown->SetString(std::to_string(number = number == 1 ? 10 : number - 1));
-        benchmark::DoNotOptimize(renderer.Redraw(scene, {1080, 1920}, frame).size());
+        benchmark::DoNotOptimize(renderer.Redraw(scene, showAll, frame).size());
     }
 }
 BENCHMARK(BM_RedrawCountdown)->Apply(FrameSizes)->Unit(benchmark::kMillisecond);
@@ -146,13 +153,13 @@ void BM_Present(benchmark::State& state) {
     state.SetLabel(kPathNames[path]);
     ServiceScreen screen;
     render::SceneRenderer renderer(screen.engine.GetTextureCache());
-    render::Frame* canvas = window->Canvas();
+    image::Image* canvas = window->Canvas();
     if (!canvas) return state.SkipWithError("the window has no pixels");
     // SDL falls back to the surface when its texture path does not start (it does not, a
     // second time in one process under Mesa's software OpenGL): run the case on its own.
     if (path == 1 && window->GetPresentPath() != desktop::PresentPath::kTexture)
         return state.SkipWithError("SDL fell back to the window surface");
-    renderer.Draw(*screen.engine.GetRunningScene(), {1080, 1920}, *canvas);
+    renderer.Draw(*screen.engine.GetRunningScene(), Fit(*canvas), *canvas);
     for (auto _ : state) window->Present({});
 }
 BENCHMARK(BM_Present)

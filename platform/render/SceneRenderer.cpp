@@ -34,38 +34,22 @@ void FillBox(cairo_t* cr, engine::Color c, double alpha, double width, double he
     cairo_fill(cr);
 }
 
-// The frame's pixels the design area takes under "show all"; cr then draws in design space.
-struct DesignArea {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-
-    // Every pixel the area touches.
-    PixelRect Touched() const {
-        const int left = int(std::floor(x0)), top = int(std::floor(y0));
-        return {left, top, int(std::ceil(x1)) - left, int(std::ceil(y1)) - top};
-    }
-    // The pixels it covers whole.
-    PixelRect Covered() const {
-        const int left = int(std::ceil(x0)), top = int(std::ceil(y0));
-        return {left, top, int(std::floor(x1)) - left, int(std::floor(y1)) - top};
-    }
-};
-
-DesignArea EnterDesignSpace(cairo_t* cr, engine::Size design, const Frame& frame) {
-    const double scale =
-        std::min(frame.Width() / double(design.width), frame.Height() / double(design.height));
-    DesignArea area;
-    area.x0 = (frame.Width() - design.width * scale) / 2;
-    area.y0 = (frame.Height() - design.height * scale) / 2;
-    area.x1 = area.x0 + design.width * scale;
-    area.y1 = area.y0 + design.height * scale;
-    // Design space has its origin at the bottom-left with y up; the frame's is top-left.
-    cairo_translate(cr, area.x0, area.y1);
-    cairo_scale(cr, scale, -scale);
-    return area;
+// Every pixel the design area touches.
+PixelRect Touched(const engine::ShowAll& area) {
+    const int left = int(std::floor(area.left)), top = int(std::floor(area.top));
+    return {left, top, int(std::ceil(area.Right())) - left, int(std::ceil(area.Bottom())) - top};
 }
 
-bool HasDesign(engine::Size design) {
-    return design.width > 0 && design.height > 0;
+// The pixels it covers whole.
+PixelRect Covered(const engine::ShowAll& area) {
+    const int left = int(std::ceil(area.left)), top = int(std::ceil(area.top));
+    return {left, top, int(std::floor(area.Right())) - left, int(std::floor(area.Bottom())) - top};
+}
+
+// cr then draws in design space, whose origin is at the bottom-left with y up.
+void EnterDesignSpace(cairo_t* cr, const engine::ShowAll& area) {
+    cairo_translate(cr, area.left, area.Bottom());
+    cairo_scale(cr, area.scale, -area.scale);
 }
 
 // An opaque panel over the whole box (x1, y1)-(x2, y2) of its parent's space: what its
@@ -81,24 +65,26 @@ bool HidesWhatLiesBelow(const engine::Node& child, double x1, double y1, double 
 
 }  // namespace
 
-void SceneRenderer::Draw(engine::Node& root, engine::Size design, Frame& frame) {
+void SceneRenderer::Draw(engine::Node& root, const engine::ShowAll& showAll, image::Image& frame) {
     root.RefreshLayout();
-    DrawWithRetries(root, design, frame, nullptr);
+    DrawWithRetries(root, showAll, frame, nullptr);
 }
 
-const std::vector<PixelRect>& SceneRenderer::Redraw(engine::Node& root, engine::Size design,
-                                                    Frame& frame,
+const std::vector<PixelRect>& SceneRenderer::Redraw(engine::Node& root,
+                                                    const engine::ShowAll& showAll,
+                                                    image::Image& frame,
                                                     const std::vector<PixelRect>& also) {
     root.RefreshLayout();
     const void* target = cairo_image_surface_get_data(frame.Surface());
     const bool same = target == m_pLastTarget && frame.Width() == m_nLastWidth &&
-                      frame.Height() == m_nLastHeight && design == m_lastDesign &&
+                      frame.Height() == m_nLastHeight && showAll == m_lastShowAll &&
                       &root == m_pLastRoot;
     DamageRegion region({0, 0, frame.Width(), frame.Height()});
-    if (!same || !HasDesign(design)) region.AddAll();
-    if (HasDesign(design)) {
+    if (!same || !showAll.HasDesign()) region.AddAll();
+    if (showAll.HasDesign()) {
         cairo_t* cr = cairo_create(frame.Surface());
-        const PixelRect drawn = EnterDesignSpace(cr, design, frame).Touched();
+        EnterDesignSpace(cr, showAll);
+        const PixelRect drawn = Touched(showAll);
         if (same)
             m_tracker.Collect(cr, root, drawn, m_nSeen, region);
         else
@@ -112,20 +98,20 @@ const std::vector<PixelRect>& SceneRenderer::Redraw(engine::Node& root, engine::
     m_pLastTarget = target;
     m_nLastWidth = frame.Width();
     m_nLastHeight = frame.Height();
-    m_lastDesign = design;
+    m_lastShowAll = showAll;
     m_pLastRoot = &root;
-    if (!region.IsEmpty()) DrawWithRetries(root, design, frame, &region);
+    if (!region.IsEmpty()) DrawWithRetries(root, showAll, frame, &region);
     m_vtRedrawn = region.Rects();
     return m_vtRedrawn;
 }
 
-void SceneRenderer::DrawWithRetries(engine::Node& root, engine::Size design, Frame& frame,
-                                    const DamageRegion* region) {
+void SceneRenderer::DrawWithRetries(engine::Node& root, const engine::ShowAll& showAll,
+                                    image::Image& frame, const DamageRegion* region) {
     m_vtLeftOut.clear();
     m_pRegion = region;
     // A context in error stays so and draws nothing more; each attempt that fails at a node
     // leaves out one more, so this ends within as many attempts as there are nodes.
-    while (DrawFrame(root, design, frame, region) != CAIRO_STATUS_SUCCESS && m_pFailed)
+    while (DrawFrame(root, showAll, frame, region) != CAIRO_STATUS_SUCCESS && m_pFailed)
         m_vtLeftOut.push_back(m_pFailed);
     m_vtLeftOut.clear();
     m_pFailed = nullptr;
@@ -153,8 +139,8 @@ bool SceneRenderer::CoversDesignArea(const engine::Node& root, engine::Size desi
     return false;
 }
 
-cairo_status_t SceneRenderer::DrawFrame(engine::Node& root, engine::Size design, Frame& frame,
-                                        const DamageRegion* region) {
+cairo_status_t SceneRenderer::DrawFrame(engine::Node& root, const engine::ShowAll& showAll,
+                                        image::Image& frame, const DamageRegion* region) {
     m_pFailed = nullptr;
     cairo_t* cr = cairo_create(frame.Surface());
     if (region) {
@@ -162,14 +148,12 @@ cairo_status_t SceneRenderer::DrawFrame(engine::Node& root, engine::Size design,
         cairo_clip(cr);
     }
     cairo_set_source_rgb(cr, 0, 0, 0);
-    if (HasDesign(design)) {
-        cairo_save(cr);
-        const DesignArea area = EnterDesignSpace(cr, design, frame);
-        cairo_restore(cr);
+    if (showAll.HasDesign()) {
+        const engine::Size design = showAll.design;
         // Black on the spare sides, and under a scene that leaves the design area uncovered;
         // pixels the area covers in part are blacked too, as the area's edge blends over them.
         if (CoversDesignArea(root, design)) {
-            const PixelRect covered = area.Covered();
+            const PixelRect covered = Covered(showAll);
             cairo_rectangle(cr, 0, 0, frame.Width(), frame.Height());
             cairo_rectangle(cr, covered.x, covered.y, covered.width, covered.height);
             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
@@ -178,7 +162,7 @@ cairo_status_t SceneRenderer::DrawFrame(engine::Node& root, engine::Size design,
         } else {
             cairo_paint(cr);
         }
-        EnterDesignSpace(cr, design, frame);
+        EnterDesignSpace(cr, showAll);
         cairo_rectangle(cr, 0, 0, design.width, design.height);
         cairo_clip(cr);
         DrawNode(cr, root);

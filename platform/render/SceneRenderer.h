@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/geometry/Size.h"
+#include "platform/engine/geometry/ShowAll.h"
 #include "platform/engine/scene/Look.h"
 #include "platform/engine/scene/Node.h"
+#include "platform/image/Image.h"
 #include "platform/render/DamageRegion.h"
 #include "platform/render/DamageTracker.h"
 #include "platform/render/FontCache.h"
-#include "platform/render/Frame.h"
 #include "platform/render/PictureCache.h"
 #include "platform/render/TextPainter.h"
 
@@ -36,17 +36,18 @@ public:
     explicit SceneRenderer(engine::TextureCache& textures)
         : m_pictures(textures), m_text(m_fonts), m_tracker(m_pictures, m_text) {}
 
-    // Lays out and draws `root`, whose space is the design area, into the whole frame:
-    // scaled uniformly so all of the design area shows ("show all"), centred, black on
-    // the spare sides. A node whose drawing puts the cairo context in error is left out and
+    // Lays out and draws `root`, whose space is the design area, into the whole frame where
+    // `showAll` puts the design area (the view's mapping for the frame), black on the spare
+    // sides. A node whose drawing puts the cairo context in error is left out and
     // the frame drawn again on a fresh context, so the error costs that node alone.
-    void Draw(engine::Node& root, engine::Size design, Frame& frame);
+    void Draw(engine::Node& root, const engine::ShowAll& showAll, image::Image& frame);
 
     // As Draw, into the frame the last Redraw drew, but only where something changed since
     // then: the old and new boxes of every changed node, and the rectangles of `also`. The
-    // whole frame for another frame, size, design or root, and after Invalidate. Returns the
+    // whole frame for another frame, size, mapping or root, and after Invalidate. Returns the
     // rectangles redrawn (none when nothing changed).
-    const std::vector<PixelRect>& Redraw(engine::Node& root, engine::Size design, Frame& frame,
+    const std::vector<PixelRect>& Redraw(engine::Node& root, const engine::ShowAll& showAll,
+                                         image::Image& frame,
                                          const std::vector<PixelRect>& also = {});
     // The rectangles of the last Redraw that the scene's changes took, without `also`.
     const std::vector<PixelRect>& GetChanged() const { return m_vtChanged; }
@@ -60,10 +61,10 @@ public:
 private:
     // One attempt at the frame on a fresh context; its final status. With a region, only
     // its rectangles are drawn, and nodes whose boxes lie outside them are left out.
-    cairo_status_t DrawFrame(engine::Node& root, engine::Size design, Frame& frame,
-                             const DamageRegion* region);
+    cairo_status_t DrawFrame(engine::Node& root, const engine::ShowAll& showAll,
+                             image::Image& frame, const DamageRegion* region);
     // Draws with the retries Draw describes.
-    void DrawWithRetries(engine::Node& root, engine::Size design, Frame& frame,
+    void DrawWithRetries(engine::Node& root, const engine::ShowAll& showAll, image::Image& frame,
                          const DamageRegion* region);
     // The bottom of the scene covers the design area with opaque pixels.
     bool CoversDesignArea(const engine::Node& root, engine::Size design);
@@ -91,7 +92,7 @@ private:
     // What the last Redraw drew into, and the newest change it saw.
     const void* m_pLastTarget = nullptr;
     int m_nLastWidth = 0, m_nLastHeight = 0;
-    engine::Size m_lastDesign;
+    engine::ShowAll m_lastShowAll;
     const engine::Node* m_pLastRoot = nullptr;
     uint64_t m_nSeen = 0;
     std::vector<PixelRect> m_vtChanged, m_vtRedrawn;

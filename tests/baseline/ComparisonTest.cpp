@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "platform/desktop/baseline/Comparison.h"
-#include "platform/desktop/baseline/Picture.h"
-#include "platform/render/Frame.h"
+#include "platform/desktop/script/ScreenBaseline.h"
+#include "platform/image/Image.h"
 #include "tests/support/ServiceScreen.h"
 
 namespace {
@@ -15,7 +15,7 @@ namespace {
 using baseline::Compare;
 using baseline::CompareOptions;
 using baseline::MaskBox;
-using baseline::Picture;
+using Picture = image::Image;
 
 // White picture with a black square of side `side` at (x, y).
 Picture Square(int width, int height, int x, int y, int side) {
@@ -133,14 +133,9 @@ TEST(ComparisonTest, SizesMustMatch) {
     EXPECT_TRUE(Compare(small.Surface(), small.Surface()).passed);
 }
 
-// The pixel box of a node of the screen in a frame of the design's shape.
-MaskBox PixelBox(const engine::Node& node, engine::Size design, const render::Frame& frame) {
-    const engine::Rect box = node.GetWorldBoundingBox();
-    const double scale = frame.Width() / double(design.width);
-    const int left = int(std::floor(box.MinX() * scale));
-    const int top = int(std::floor((design.height - box.MaxY()) * scale));
-    return {left, top, int(std::ceil(box.MaxX() * scale)) - left,
-            int(std::ceil((design.height - box.MinY()) * scale)) - top};
+// The pixel box of a node of the screen in the frame, as expect-screenshot masks it.
+MaskBox PixelBox(const engine::Node& node, engine::Size design, const image::Image& frame) {
+    return desktop::PixelBox(node, engine::ShowAll::Fit(design, frame.Width(), frame.Height()));
 }
 
 // The service screen drawn by the renderer at the phone's size and at twice that; one
@@ -161,8 +156,8 @@ protected:
     engine::Node& Find(const std::string& name) { return *m_screen.root->FindNodeByName(name); }
 
     ServiceScreen m_screen;
-    render::Frame m_expected;
-    render::Frame m_actual;
+    image::Image m_expected;
+    image::Image m_actual;
 };
 
 TEST_P(ServiceScreenComparison, TheSameScreenDrawnAgainPasses) {

@@ -8,13 +8,13 @@
 
 #include "platform/desktop/baseline/DiffPicture.h"
 #include "platform/desktop/baseline/MismatchFiles.h"
-#include "platform/desktop/baseline/Picture.h"
+#include "platform/image/Image.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using baseline::CompareOptions;
-using baseline::Picture;
+using Picture = image::Image;
 
 // 60 x 40, left half dark red, right half white, with a black dot of 4 x 4 at (x, y).
 Picture Scene(int x, int y) {
@@ -106,8 +106,7 @@ TEST_F(MismatchFilesTest, WritesTheThreePicturesWhole) {
     fs::create_symlink(elsewhere, files.diff);
 
     std::string error;
-    ASSERT_TRUE(baseline::WriteMismatch(m_actual.Surface(), m_expected.Surface(), {}, files, error))
-        << error;
+    ASSERT_TRUE(baseline::WriteMismatch(m_actual, m_expected, {}, files, error)) << error;
     Picture read[3];
     const fs::path* paths[3] = {&files.actual, &files.expected, &files.diff};
     for (int i = 0; i < 3; ++i) {
@@ -130,8 +129,7 @@ TEST_F(MismatchFilesTest, FailuresNameTheFile) {
     std::string error;
     const baseline::MismatchFiles files{m_folder / "none" / "a.png", m_folder / "none" / "e.png",
                                         m_folder / "none" / "d.png"};
-    EXPECT_FALSE(
-        baseline::WriteMismatch(m_actual.Surface(), m_expected.Surface(), {}, files, error));
+    EXPECT_FALSE(baseline::WriteMismatch(m_actual, m_expected, {}, files, error));
     EXPECT_NE(error.find("none/a.png: "), std::string::npos) << error;
 
     EXPECT_FALSE(Picture::ReadPng(m_folder / "missing.png", error));

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/DesignSize.h"
 #include "platform/desktop/script/Script.h"
 #include "platform/desktop/window/DesktopLoop.h"
 #include "platform/engine/layout/LayoutLoader.h"
@@ -39,8 +40,8 @@ class LayoutStage {
 public:
     LayoutStage() {
         m_engine.GetAssetPaths().SetSearchPaths({TOLVEX_SOURCE_DIR "/assets"});
-        auto view = std::make_unique<engine::View>("TOLVEX", engine::Size{1080, 1920});
-        view->SetDesignResolutionSize({1080, 1920}, engine::ResolutionPolicy::kShowAll);
+        auto view = std::make_unique<engine::View>("TOLVEX", kDesignSize);
+        view->SetDesignResolutionSize(kDesignSize, engine::ResolutionPolicy::kShowAll);
         m_engine.SetView(std::move(view));
         auto loaded = engine::LayoutLoader::Load("MainScene.json");
         EXPECT_TRUE(loaded.root) << loaded.error;

@@ -6,18 +6,21 @@
 #include <cstring>
 
 #include "platform/desktop/window/Overlay.h"
-#include "platform/render/Frame.h"
+#include "platform/image/Image.h"
 
 namespace {
 
-// The overlay drawn over a screen of 540 × 960, grey unless said.
+// The screen of 540 × 960 and the application's design area in it.
+const engine::ShowAll kShowAll = engine::ShowAll::Fit({1080, 1920}, 540, 960);
+
+// The overlay drawn over that screen, grey unless said.
 std::vector<uint32_t> Picture(desktop::Overlay& overlay, double grey = 0.5) {
-    render::Frame frame(540, 960);
+    image::Image frame(540, 960);
     cairo_t* cr = cairo_create(frame.Surface());
     cairo_set_source_rgb(cr, grey, grey, grey);
     cairo_paint(cr);
     cairo_destroy(cr);
-    overlay.Draw(frame.Surface());
+    overlay.Draw(frame, kShowAll);
     std::vector<uint32_t> pixels;
     for (int y = 0; y < frame.Height(); ++y)
         for (int x = 0; x < frame.Width(); ++x) pixels.push_back(frame.Pixel(x, y));
@@ -35,8 +38,8 @@ TEST(OverlayTest, ANewNotificationReplacesTheBannerInPlace) {
     EXPECT_EQ(drawn, Picture(second)) << "not the second banner alone";
     EXPECT_NE(drawn, Picture(first));
     EXPECT_NE(drawn, Picture(none));
-    EXPECT_TRUE(both.BannerContains(270, 60, 540, 960));
-    EXPECT_FALSE(both.BannerContains(270, 600, 540, 960));
+    EXPECT_TRUE(both.BannerContains(270, 60, kShowAll));
+    EXPECT_FALSE(both.BannerContains(270, 600, kShowAll));
 }
 
 TEST(OverlayTest, TheBannerIsOpaque) {

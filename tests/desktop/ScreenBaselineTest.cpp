@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/desktop/baseline/Picture.h"
 #include "platform/desktop/script/ScreenBaseline.h"
 #include "platform/desktop/script/ScriptLoader.h"
 #include "platform/engine/actions/RepeatForever.h"
 #include "platform/engine/actions/RotateBy.h"
 #include "platform/engine/loop/View.h"
+#include "platform/image/Image.h"
 #include "tests/desktop/LayoutStage.h"
 #include "tests/engine/TempFolder.h"
 
@@ -100,9 +100,9 @@ TEST_F(ScreenBaselineTest, ABaselineThatCannotMatchFailsAtOnceSayingWhy) {
         std::string found;
     } cases[] = {
         {[](const fs::path& file) {
-             baseline::Picture small(54, 96);
+             image::Image small(54, 96);
              std::string error;
-             ASSERT_TRUE(baseline::WritePng(small.Surface(), file, error)) << error;
+             ASSERT_TRUE(small.WritePng(file, error)) << error;
          },
          "found: the picture is 540x960, the expected one 54x96"},
         {[](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
@@ -130,7 +130,7 @@ TEST(PixelBoxTest, MapsTheDesignBoxThroughShowAll) {
     engine::Node node;
     node.SetPosition({101, 1800});
     node.SetContentSize({200, 51});
-    const baseline::MaskBox box = desktop::PixelBox(node, view);
+    const baseline::MaskBox box = desktop::PixelBox(node, view.GetShowAll());
     // x from 30 + 50.5 to 30 + 150.5, y from (1920 - 1851) / 2 to (1920 - 1800) / 2.
     EXPECT_EQ(box.x, 80);
     EXPECT_EQ(box.y, 34);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "app/DesignSize.h"
 #include "platform/engine/layout/LayoutLoader.h"
 #include "platform/engine/loop/UiEngine.h"
 #include "platform/engine/scene/Button.h"
@@ -47,7 +48,7 @@ TEST_F(LayoutLoaderTest, ShippedLayoutThroughTheAssetPath) {
     auto loaded = LayoutLoader::Load("MainScene.json");
     ASSERT_TRUE(loaded.root) << loaded.error;
     EXPECT_EQ(loaded.error, "");
-    EXPECT_EQ(loaded.designSize, (engine::Size{1080, 1920}));
+    EXPECT_EQ(loaded.designSize, kDesignSize) << "the application shows it at another size";
     engine::Node& root = *loaded.root;
 
     for (const char* name :

@@ -48,18 +48,12 @@ Decoded Decode(const fs::path& file) {
 
 class RecorderTest : public ::testing::Test {
 protected:
-    RecorderTest() {
-        fs::create_directories(m_folder);
-        m_frame = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 540, 960);
-    }
-    ~RecorderTest() override {
-        cairo_surface_destroy(m_frame);
-        fs::remove_all(m_folder);
-    }
+    RecorderTest() { fs::create_directories(m_folder); }
+    ~RecorderTest() override { fs::remove_all(m_folder); }
 
     // The frame all in one colour, with a small mark in a corner.
-    cairo_surface_t* Paint(Rgb colour) {
-        cairo_t* cr = cairo_create(m_frame);
+    const image::Image& Paint(Rgb colour) {
+        cairo_t* cr = cairo_create(m_frame.Surface());
         cairo_set_source_rgb(cr, colour.r / 255.0, colour.g / 255.0, colour.b / 255.0);
         cairo_paint(cr);
         cairo_set_source_rgb(cr, 1, 1, 1);
@@ -80,7 +74,7 @@ protected:
     const fs::path m_folder =
         fs::temp_directory_path() / ("tolvex-record-" + std::to_string(::getpid()));
     const fs::path m_file = m_folder / "flow.webp";
-    cairo_surface_t* m_frame;
+    image::Image m_frame{540, 960};
 };
 
 constexpr Rgb kRed{200, 30, 30}, kGreen{30, 160, 60}, kBlue{20, 40, 220};
@@ -147,11 +141,10 @@ TEST_F(RecorderTest, MergesUnchangedFramesIntoTheirDuration) {
 }
 
 TEST_F(RecorderTest, SmallFramesAreNotScaledUp) {
-    cairo_surface_t* small = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 120, 90);
+    const image::Image small(120, 90);
     Recorder recorder(m_file);
     recorder.AddFrame(small, 0);
     Finish(recorder, 1);
-    cairo_surface_destroy(small);
     const Decoded decoded = Decode(m_file);
     EXPECT_EQ(decoded.width, 120);
     EXPECT_EQ(decoded.height, 90);

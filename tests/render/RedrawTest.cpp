@@ -17,13 +17,13 @@
 #include "platform/engine/scene/Scene.h"
 #include "platform/engine/scene/Text.h"
 #include "platform/engine/scene/TextField.h"
-#include "platform/render/Frame.h"
+#include "platform/image/Image.h"
 #include "platform/render/SceneRenderer.h"
 #include "tools/tolvex-layout/LayoutPreview.h"
 
 namespace {
 
-using render::Frame;
+using Frame = image::Image;
 using render::PixelRect;
 
 // The shipped layout's service screen with 20 rows in each list.
@@ -61,13 +61,17 @@ protected:
     engine::UiEngine m_engine{engine::AudioEngine::Output::kSilent};
     render::SceneRenderer m_renderer{m_engine.GetTextureCache()};
     std::unique_ptr<engine::Node> m_root;
+    engine::ShowAll Fit(const Frame& frame) const {
+        return engine::ShowAll::Fit(m_design, frame.Width(), frame.Height());
+    }
+
     engine::Size m_design;
 };
 
 TEST_F(RedrawTest, ARedrawnFrameIsTheWholeFrameAfterEveryKindOfChange) {
     Frame kept(540, 960);
-    EXPECT_EQ(Area(m_renderer.Redraw(*m_root, m_design, kept)), 540 * 960) << "first: whole";
-    EXPECT_TRUE(m_renderer.Redraw(*m_root, m_design, kept).empty()) << "nothing changed";
+    EXPECT_EQ(Area(m_renderer.Redraw(*m_root, Fit(kept), kept)), 540 * 960) << "first: whole";
+    EXPECT_TRUE(m_renderer.Redraw(*m_root, Fit(kept), kept).empty()) << "nothing changed";
     struct Case {
         const char* what;
         std::function<void()> change;
@@ -118,24 +122,24 @@ TEST_F(RedrawTest, ARedrawnFrameIsTheWholeFrameAfterEveryKindOfChange) {
     };
     for (const Case& c : cases) {
         c.change();
-        const std::vector<PixelRect> rects = m_renderer.Redraw(*m_root, m_design, kept);
+        const std::vector<PixelRect> rects = m_renderer.Redraw(*m_root, Fit(kept), kept);
         EXPECT_FALSE(rects.empty()) << c.what;
         EXPECT_LE(Area(rects), c.mostOfFrame * 540 * 960) << c.what;
         Frame whole(540, 960);
-        m_renderer.Draw(*m_root, m_design, whole);
+        m_renderer.Draw(*m_root, Fit(whole), whole);
         EXPECT_EQ(Differing(kept, whole), 0) << c.what;
     }
 }
 
 TEST_F(RedrawTest, AnotherFrameOrSizeOrAnInvalidatedFrameIsRedrawnWhole) {
     Frame small(270, 480), large(540, 960);
-    m_renderer.Redraw(*m_root, m_design, small);
-    EXPECT_EQ(Area(m_renderer.Redraw(*m_root, m_design, large)), 540 * 960);
+    m_renderer.Redraw(*m_root, Fit(small), small);
+    EXPECT_EQ(Area(m_renderer.Redraw(*m_root, Fit(large), large)), 540 * 960);
     m_renderer.Invalidate();
-    EXPECT_EQ(Area(m_renderer.Redraw(*m_root, m_design, large)), 540 * 960);
+    EXPECT_EQ(Area(m_renderer.Redraw(*m_root, Fit(large), large)), 540 * 960);
     // A rectangle asked for besides the changes is redrawn too.
     const std::vector<PixelRect> also{{10, 10, 20, 20}};
-    EXPECT_EQ(m_renderer.Redraw(*m_root, m_design, large, also), also);
+    EXPECT_EQ(m_renderer.Redraw(*m_root, Fit(large), large, also), also);
     EXPECT_TRUE(m_renderer.GetChanged().empty());
 }
 
@@ -156,10 +160,10 @@ TEST_F(RedrawTest, TheCaretBlinksOnTheEnginesClockAndRedrawsItsFieldAlone) {
         shown->SetFocused(true);
         EXPECT_TRUE(shown->IsCaretShown());
         Frame frame(540, 960);
-        m_renderer.Redraw(*running, m_design, frame);
+        m_renderer.Redraw(*running, Fit(frame), frame);
         engine.Step(engine::TextField::kCaretBlinkSeconds + 0.01f);
         EXPECT_EQ(shown->IsCaretShown(), !blinks);
-        const std::vector<PixelRect> rects = m_renderer.Redraw(*running, m_design, frame);
+        const std::vector<PixelRect> rects = m_renderer.Redraw(*running, Fit(frame), frame);
         if (blinks) {
             ASSERT_EQ(rects.size(), 1u);
             EXPECT_LE(rects[0].Area(), 220 * 50) << "the field's box at half size, and a margin";
@@ -199,9 +203,9 @@ TEST_F(RedrawTest, ARowsDateStaysOneLineAndClearOfTheTimeAtEverySize) {
         auto inkOf = [&](engine::Text& text) {
             const std::string kept = text.GetString();
             Frame with(s.width, s.height), without(s.width, s.height);
-            m_renderer.Draw(*m_root, m_design, with);
+            m_renderer.Draw(*m_root, Fit(with), with);
             text.SetString("");
-            m_renderer.Draw(*m_root, m_design, without);
+            m_renderer.Draw(*m_root, Fit(without), without);
             text.SetString(kept);
             PixelRect ink;
             for (int y = 0; y < s.height; ++y)
@@ -210,7 +214,7 @@ TEST_F(RedrawTest, ARowsDateStaysOneLineAndClearOfTheTimeAtEverySize) {
             return ink;
         };
         const PixelRect dateInk = inkOf(date), timeInk = inkOf(time);
-        const double scale = std::min(s.width / 1080.0, s.height / 1920.0);
+        const double scale = engine::ShowAll::Fit(m_design, s.width, s.height).scale;
         ASSERT_FALSE(dateInk.IsEmpty()) << s.width << "x" << s.height;
         EXPECT_LE(dateInk.height, date.GetFontSize() * 1.4 * scale + 2)
             << s.width << "x" << s.height << ": the date takes more than one line";

@@ -17,14 +17,14 @@
 #include "platform/engine/scene/ListView.h"
 #include "platform/engine/scene/Text.h"
 #include "platform/engine/scene/TextField.h"
-#include "platform/render/Frame.h"
+#include "platform/image/Image.h"
 #include "platform/render/SceneRenderer.h"
 #include "tools/tolvex-layout/LayoutPreview.h"
 
 namespace {
 
 using engine::LayoutLoader;
-using render::Frame;
+using Frame = image::Image;
 
 constexpr uint32_t kBlack = 0xFF000000;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
@@ -77,7 +77,7 @@ protected:
     // Draws into a frame of the design's size, so design (x, y) is pixel (x, 199 - y).
     void Draw(engine::Node& root, int w = 200, int h = 200, engine::Size design = {200, 200}) {
         m_frame = std::make_unique<Frame>(w, h);
-        m_renderer.Draw(root, design, *m_frame);
+        m_renderer.Draw(root, engine::ShowAll::Fit(design, w, h), *m_frame);
     }
     uint32_t At(int x, int y) const { return m_frame->Pixel(x, 199 - y); }
 
@@ -329,7 +329,7 @@ TEST_F(SceneRendererTest, EveryPanelOfTheShippedLayoutDrawsWithText) {
         preview.FillSample(3);
 
         Frame shown(270, 480);
-        m_renderer.Draw(*loaded.root, loaded.designSize, shown);
+        m_renderer.Draw(*loaded.root, engine::ShowAll::Fit(loaded.designSize, 270, 480), shown);
         std::set<uint32_t> colours;
         for (int y = 0; y < 480; y += 4)
             for (int x = 0; x < 270; x += 4) colours.insert(shown.Pixel(x, y));
@@ -337,7 +337,7 @@ TEST_F(SceneRendererTest, EveryPanelOfTheShippedLayoutDrawsWithText) {
 
         EraseTexts(*loaded.root);
         Frame blank(270, 480);
-        m_renderer.Draw(*loaded.root, loaded.designSize, blank);
+        m_renderer.Draw(*loaded.root, engine::ShowAll::Fit(loaded.designSize, 270, 480), blank);
         int differ = 0;
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 270; ++x) differ += shown.Pixel(x, y) != blank.Pixel(x, y);

@@ -4,17 +4,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
+#include "platform/image/Image.h"
 #include "platform/render/FontCache.h"
-#include "platform/render/Frame.h"
 #include "platform/render/TextPainter.h"
 
 namespace {
 
 using engine::TextAlign;
 using render::FontCache;
-using render::Frame;
+using Frame = image::Image;
 using render::TextPainter;
 using render::TextStyle;
 using ::testing::ElementsAre;
@@ -86,20 +84,6 @@ TEST_F(TextPainterTest, AlignsInTheBox) {
     m_painter.Draw(m_cr, m_style, "확인", 400, 200);
     auto [cl, cr] = InkSpan();
     EXPECT_NEAR((cl + cr) / 2.0, 200, 4);
-}
-
-TEST(FrameTest, WritesPngOrSaysWhyNot) {
-    Frame frame(4, 3);
-    std::string error;
-    EXPECT_FALSE(frame.WritePng("/nonexistent-folder/x.png", error));
-    EXPECT_THAT(error, ::testing::StartsWith("/nonexistent-folder/x.png: "));
-    auto file = std::filesystem::temp_directory_path() / "tolvex-frame-test.png";
-    ASSERT_TRUE(frame.WritePng(file.string(), error)) << error;
-    cairo_surface_t* back = cairo_image_surface_create_from_png(file.string().c_str());
-    EXPECT_EQ(cairo_image_surface_get_width(back), 4);
-    EXPECT_EQ(cairo_image_surface_get_height(back), 3);
-    cairo_surface_destroy(back);
-    std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "platform/engine/layout/LayoutLoader.h"
 #include "platform/engine/loop/UiEngine.h"
 #include "platform/engine/scene/Node.h"
-#include "platform/render/Frame.h"
+#include "platform/image/Image.h"
 #include "platform/render/SceneRenderer.h"
 #include "tools/tolvex-layout/LayoutPreview.h"
 
@@ -22,7 +22,9 @@ struct ServiceScreen {
         root->GetChildByName("panel_no_touch")->SetVisible(false);
     }
 
-    void Draw(render::Frame& frame) { renderer.Draw(*root, design, frame); }
+    void Draw(image::Image& frame) {
+        renderer.Draw(*root, engine::ShowAll::Fit(design, frame.Width(), frame.Height()), frame);
+    }
 
     engine::UiEngine engine{engine::AudioEngine::Output::kSilent};
     std::unique_ptr<engine::Node> root;

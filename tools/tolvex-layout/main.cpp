@@ -8,8 +8,8 @@
 #include "platform/desktop/script/Script.h"
 #include "platform/engine/layout/LayoutLoader.h"
 #include "platform/engine/loop/UiEngine.h"
+#include "platform/image/Image.h"
 #include "platform/json/JsonRead.h"
-#include "platform/render/Frame.h"
 #include "platform/render/SceneRenderer.h"
 #include "tools/tolvex-layout/LayoutContract.h"
 #include "tools/tolvex-layout/LayoutPreview.h"
@@ -117,9 +117,9 @@ int Render(const std::string& file, const std::string& out, const std::vector<st
             std::fprintf(stderr, "%s: no text named %s\n", file.c_str(), name.c_str());
             return 1;
         }
-    render::Frame frame(width, height);
+    image::Image frame(width, height);
     render::SceneRenderer(bench.engine.GetTextureCache())
-        .Draw(*loaded.root, loaded.designSize, frame);
+        .Draw(*loaded.root, engine::ShowAll::Fit(loaded.designSize, width, height), frame);
     std::string error;
     if (!frame.WritePng(out, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

@@ -21,10 +21,10 @@ int Faded(uint32_t pixel) {
 
 }  // namespace
 
-Picture DrawDiff(cairo_surface_t* actual, cairo_surface_t* expected,
-                 const CompareOptions& options) {
+image::Image DrawDiff(cairo_surface_t* actual, cairo_surface_t* expected,
+                      const CompareOptions& options) {
     const PixelRows from(expected);
-    Picture diff(from.width, from.height);
+    image::Image diff(from.width, from.height);
     cairo_surface_t* surface = diff.Surface();
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/desktop/baseline/Comparison.h"
-#include "platform/desktop/baseline/Picture.h"
+#include "platform/image/Image.h"
 
 namespace baseline {
 
@@ -16,6 +16,7 @@ inline constexpr uint32_t kDiffHatch = 0xFF3060C0;
 
 // At the expected picture's size. When the sizes differ nothing could be compared and
 // every pixel is drawn as changed.
-Picture DrawDiff(cairo_surface_t* actual, cairo_surface_t* expected, const CompareOptions& options);
+image::Image DrawDiff(cairo_surface_t* actual, cairo_surface_t* expected,
+                      const CompareOptions& options);
 
 }  // namespace baseline

@@ -1,14 +1,13 @@
 #include "platform/desktop/baseline/MismatchFiles.h"
 
 #include "platform/desktop/baseline/DiffPicture.h"
-#include "platform/desktop/baseline/Picture.h"
 
 namespace baseline {
 
-bool WriteMismatch(cairo_surface_t* actual, cairo_surface_t* expected,
+bool WriteMismatch(const image::Image& actual, const image::Image& expected,
                    const CompareOptions& options, const MismatchFiles& files, std::string& error) {
-    return WritePng(actual, files.actual, error) && WritePng(expected, files.expected, error) &&
-           WritePng(DrawDiff(actual, expected, options).Surface(), files.diff, error);
+    return actual.WritePng(files.actual, error) && expected.WritePng(files.expected, error) &&
+           DrawDiff(actual.Surface(), expected.Surface(), options).WritePng(files.diff, error);
 }
 
 }  // namespace baseline

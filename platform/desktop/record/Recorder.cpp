@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 #include "util/ReplaceFile.h"
@@ -22,15 +21,15 @@ Recorder::~Recorder() {
     if (m_worker.joinable()) m_worker.join();
 }
 
-RawFrame Recorder::TakeBuffer() {
+Recorder::Kept Recorder::TakeBuffer() {
     std::lock_guard lock(m_mutex);
     if (m_spare.empty()) return {};
-    RawFrame spare = std::move(m_spare.back());
+    Kept spare = std::move(m_spare.back());
     m_spare.pop_back();
     return spare;
 }
 
-void Recorder::AddFrame(cairo_surface_t* frame, double seconds) {
+void Recorder::AddFrame(const image::Image& frame, double seconds) {
     if (m_bFinished) return;
     ++m_nGiven;
     if (!m_fStart) m_fStart = seconds;
@@ -42,13 +41,8 @@ void Recorder::AddFrame(cairo_surface_t* frame, double seconds) {
     }
     if (!m_pending) m_pending = TakeBuffer();
     // Only a copy here: the caller draws its next frame into the same surface.
-    cairo_surface_flush(frame);
-    RawFrame& copy = *m_pending;
-    copy.width = cairo_image_surface_get_width(frame);
-    copy.height = cairo_image_surface_get_height(frame);
-    copy.stride = cairo_image_surface_get_stride(frame);
-    copy.pixels.resize(static_cast<size_t>(copy.stride) * copy.height);
-    std::memcpy(copy.pixels.data(), cairo_image_surface_get_data(frame), copy.pixels.size());
+    Kept& copy = *m_pending;
+    copy.frame.CopyFrom(frame);
     copy.timestampMs = std::llround(slot * 1000.0 / rate);
     m_nPendingSlot = slot;
 }
@@ -73,29 +67,31 @@ void Recorder::Keep(bool last) {
 
 void Recorder::Work() {
     for (;;) {
-        RawFrame frame;
+        Kept kept;
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return m_bStopping || !m_queue.empty(); });
             if (m_queue.empty()) return;  // stopping, and everything kept is encoded
-            frame = std::move(m_queue.front());
+            kept = std::move(m_queue.front());
             m_queue.pop_front();
         }
         m_room.notify_one();
+        const image::Image& frame = kept.frame;
         if (!m_pEncoder) {
-            const int width =
-                std::min(m_options.maxWidth > 0 ? m_options.maxWidth : frame.width, frame.width);
+            const int width = std::min(m_options.maxWidth > 0 ? m_options.maxWidth : frame.Width(),
+                                       frame.Width());
             const int height =
-                std::max(1, int(std::lround(double(frame.height) * width / frame.width)));
+                std::max(1, int(std::lround(double(frame.Height()) * width / frame.Width())));
             m_pEncoder = std::make_unique<WebpEncoder>(width, height, m_options);
         }
         // After a failure the rest is not encoded; Finish reports it.
-        const WebpEncoder::Added added =
-            m_pEncoder->Error().empty() ? m_pEncoder->Add(frame) : WebpEncoder::Added::kFailed;
+        const WebpEncoder::Added added = m_pEncoder->Error().empty()
+                                             ? m_pEncoder->Add(frame, kept.timestampMs)
+                                             : WebpEncoder::Added::kFailed;
         std::lock_guard lock(m_mutex);
         if (added == WebpEncoder::Added::kMerged) ++m_nMerged;
         if (added == WebpEncoder::Added::kEncoded) ++m_nEncoded;
-        m_spare.push_back(std::move(frame));
+        m_spare.push_back(std::move(kept));
     }
 }
 

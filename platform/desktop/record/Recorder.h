@@ -5,8 +5,6 @@
 // one slot (a tenth of a second at 10 a second) the last is kept, shown from the slot's
 // start. When the worker is behind, kept frames are dropped and counted rather than
 // waited for, so recording never slows the screen down.
-#include <cairo.h>
-
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -18,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/desktop/record/RawFrame.h"
 #include "platform/desktop/record/RecordOptions.h"
 #include "platform/desktop/record/WebpEncoder.h"
+#include "platform/image/Image.h"
 
 namespace record {
 
@@ -40,10 +38,10 @@ public:
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    // Calling thread: a frame as shown (an ARGB32 image surface) and the time it was drawn,
+    // Calling thread: a frame as shown (an ARGB32 image) and the time it was drawn,
     // in seconds on any clock that does not go back. Frames may change size; each is
     // scaled to the first one's canvas.
-    void AddFrame(cairo_surface_t* frame, double seconds);
+    void AddFrame(const image::Image& frame, double seconds);
     // Calling thread: ends the recording at stopSeconds (the last frame lasts until then),
     // waits for the worker and writes the file whole or not at all. False with error on
     // failure, and when no frame was given.
@@ -52,16 +50,22 @@ public:
     RecordStats Stats() const;
 
 private:
+    // A copy of a frame as shown, on its way to the encoder, and its place in the recording.
+    struct Kept {
+        image::Image frame;
+        int64_t timestampMs = 0;  // from the start of the recording
+    };
+
     void Keep(bool last);
     void Work();
-    RawFrame TakeBuffer();
+    Kept TakeBuffer();
 
     const std::filesystem::path m_file;
     const RecordOptions m_options;
 
     // Calling thread only.
-    std::optional<double> m_fStart;     // time of the first frame
-    std::optional<RawFrame> m_pending;  // the last frame of the current slot
+    std::optional<double> m_fStart;  // time of the first frame
+    std::optional<Kept> m_pending;   // the last frame of the current slot
     int64_t m_nPendingSlot = 0;
     int64_t m_nGiven = 0;
     int64_t m_nKept = 0;
@@ -71,8 +75,8 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_room;  // the worker took a frame off the queue
-    std::deque<RawFrame> m_queue;    // kept frames waiting for the encoder
-    std::vector<RawFrame> m_spare;   // buffers back from the encoder, for reuse
+    std::deque<Kept> m_queue;        // kept frames waiting for the encoder
+    std::vector<Kept> m_spare;       // buffers back from the encoder, for reuse
     bool m_bStopping = false;
     int64_t m_nDropped = 0;
     int64_t m_nMerged = 0;

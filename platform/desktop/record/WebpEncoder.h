@@ -2,12 +2,11 @@
 // WebpEncoder: builds the animated WebP of a recording, one frame at a time: scales each
 // frame to the canvas, merges a frame identical to the one before into its duration, and
 // hands the rest to libwebp's animation encoder. Used by one thread at a time.
-#include <cairo.h>
-
+#include <cstdint>
 #include <string>
 
-#include "platform/desktop/record/RawFrame.h"
 #include "platform/desktop/record/RecordOptions.h"
+#include "platform/image/Image.h"
 
 struct WebPAnimEncoder;
 
@@ -22,23 +21,23 @@ public:
     WebpEncoder& operator=(const WebpEncoder&) = delete;
 
     enum class Added { kEncoded, kMerged, kFailed };
-    // Timestamps must grow from one frame to the next.
-    Added Add(const RawFrame& frame);
+    // A frame shown from timestampMs on; timestamps must grow from one frame to the next.
+    Added Add(const image::Image& frame, int64_t timestampMs);
     // The whole file, the last frame shown until endMs; false with error on failure.
     bool Assemble(int64_t endMs, std::string& webp, std::string& error);
     // Why the last Add or Assemble failed.
     const std::string& Error() const { return m_strError; }
 
 private:
-    void Scale(const RawFrame& frame);
+    void Scale(const image::Image& frame);
 
     int m_width;
     int m_height;
     bool m_bLossless;
     float m_fQuality;
     WebPAnimEncoder* m_pEncoder;
-    cairo_surface_t* m_canvas;    // the frame being added
-    cairo_surface_t* m_previous;  // the last frame added, for merging
+    image::Image m_canvas;    // the frame being added
+    image::Image m_previous;  // the last frame added, for merging
     bool m_bHasPrevious = false;
     std::string m_strError;
 };

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/desktop/script/ScreenSize.h"
-#include "platform/engine/loop/View.h"
 #include "platform/engine/scene/Node.h"
 
 namespace desktop {
@@ -23,15 +22,13 @@ std::filesystem::path BaselineFile(const std::string& scriptFile, int width, int
            ScreenSizeText(width, height) / (name + ".png");
 }
 
-baseline::MaskBox PixelBox(const engine::Node& node, const engine::View& view) {
+baseline::MaskBox PixelBox(const engine::Node& node, const engine::ShowAll& showAll) {
     const engine::Rect box = node.GetWorldBoundingBox();
     // Design space counts up from the bottom, pixels down from the top.
-    const engine::Vec2 topLeft = view.DesignToFrame({box.MinX(), box.MaxY()});
-    const engine::Vec2 bottomRight = view.DesignToFrame({box.MaxX(), box.MinY()});
-    const int left = static_cast<int>(std::floor(topLeft.x));
-    const int top = static_cast<int>(std::floor(topLeft.y));
-    return {left, top, static_cast<int>(std::ceil(bottomRight.x)) - left,
-            static_cast<int>(std::ceil(bottomRight.y)) - top};
+    const int left = static_cast<int>(std::floor(showAll.PixelX(box.MinX())));
+    const int top = static_cast<int>(std::floor(showAll.PixelY(box.MaxY())));
+    return {left, top, static_cast<int>(std::ceil(showAll.PixelX(box.MaxX()))) - left,
+            static_cast<int>(std::ceil(showAll.PixelY(box.MinY()))) - top};
 }
 
 const engine::Node* FindMovingNode(const engine::Node& node,

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/desktop/baseline/Comparison.h"
+#include "platform/engine/geometry/ShowAll.h"
 
 namespace engine {
 class Node;
-class View;
 }  // namespace engine
 
 namespace desktop {
@@ -22,7 +22,7 @@ std::filesystem::path BaselineFile(const std::string& scriptFile, int width, int
 
 // The node's box on the screen as drawn through the view's show-all mapping, widened to
 // whole pixels.
-baseline::MaskBox PixelBox(const engine::Node& node, const engine::View& view);
+baseline::MaskBox PixelBox(const engine::Node& node, const engine::ShowAll& showAll);
 
 // A node that moves where it can be seen: an action runs on it, it is not hidden (it and
 // its ancestors visible and not transparent) and it lies in none of the masked nodes

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/baseline/Picture.h"
 #include "platform/engine/geometry/Size.h"
+#include "platform/image/Image.h"
 
 namespace engine {
 class UiEngine;
@@ -42,7 +42,7 @@ public:
     virtual bool StartRecording(const std::string& file, std::string& error) = 0;
     virtual bool StopRecording(std::string& error) = 0;
     // The same picture, as a screenshot would write it, to compare with a baseline.
-    virtual baseline::Picture Capture() = 0;
+    virtual image::Image Capture() = 0;
     // The application ended by its own path.
     virtual bool HasApplicationEnded() = 0;
     // The notifications the shade keeps for the application, newest first.

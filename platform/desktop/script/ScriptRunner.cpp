@@ -391,16 +391,16 @@ void ScriptRunner::Report(const ScriptCommand& command, bool passed) {
 
 void ScriptRunner::StepScreenshot() {
     if (m_strReportDir.empty()) return;
-    baseline::Picture shot = m_host.Capture();
+    image::Image shot = m_host.Capture();
     if (!shot) return;
-    if (m_lastStepShot && baseline::SamePixels(shot, m_lastStepShot)) return;
+    if (m_lastStepShot && image::SamePixels(shot, m_lastStepShot)) return;
     char name[32];
     std::snprintf(name, sizeof name, "steps/%04d.png", m_nStepsReported);
     const std::filesystem::path file = std::filesystem::path(m_strReportDir) / name;
     std::error_code ignored;
     std::filesystem::create_directories(file.parent_path(), ignored);
     std::string error;
-    if (!baseline::WritePng(shot.Surface(), file, error)) {
+    if (!shot.WritePng(file, error)) {
         std::fprintf(stderr, "tolvex: no step screenshot: %s\n", error.c_str());
         return;
     }
@@ -813,7 +813,7 @@ bool ScriptRunner::LoadExpected(const std::filesystem::path& file, std::string& 
         error = "no baseline " + file.string() + ": " + BaselineHint(file);
         return false;
     }
-    m_expected = baseline::Picture::ReadPng(file, error);
+    m_expected = image::Image::ReadPng(file, error);
     if (!m_expected) error = "baseline " + error;
     return static_cast<bool>(m_expected);
 }
@@ -840,22 +840,21 @@ ScriptRunner::Step ScriptRunner::ExpectScreenshot(const ScriptCommand& command, 
         if (!lookup.pNode) continue;  // a row gone from its list hides nothing
         masked.push_back(lookup.pNode);
         if (IsInSight(*lookup.pNode, m_host.Screen()))
-            options.masks.push_back(PixelBox(*lookup.pNode, *view));
+            options.masks.push_back(PixelBox(*lookup.pNode, view->GetShowAll()));
     }
     const std::string unsettled = Unsettled(*scene, masked);
     const bool late = TimedOut(command, now);
     if (!unsettled.empty() && !late) return Step::kWait;
     const std::string notSettled =
         unsettled.empty() ? "" : "the screen did not settle: " + unsettled;
-    baseline::Picture actual = m_host.Capture();
+    image::Image actual = m_host.Capture();
     if (!actual) return Stop(command, kFailure, "found: no picture of the screen");
 
     if (m_bUpdateBaselines) {
         if (!notSettled.empty()) return Stop(command, kFailure, "found: " + notSettled);
         std::error_code ignored;
         std::filesystem::create_directories(file.parent_path(), ignored);
-        if (!baseline::WritePng(actual.Surface(), file, error))
-            return Stop(command, kFailure, "cannot write " + error);
+        if (!actual.WritePng(file, error)) return Stop(command, kFailure, "cannot write " + error);
         m_stepFiles.bUpdated = true;
         std::printf("baseline: %s\n", file.string().c_str());
         std::fflush(stdout);
@@ -884,7 +883,7 @@ ScriptRunner::Step ScriptRunner::ExpectScreenshot(const ScriptCommand& command, 
                                               std::to_string(result.compared) + ", tolerance " +
                                               Percent(args.fTolerance) + ")" +
                                               (notSettled.empty() ? "" : ", and " + notSettled);
-    if (baseline::WriteMismatch(actual.Surface(), m_expected.Surface(), options, files, error)) {
+    if (baseline::WriteMismatch(actual, m_expected, options, files, error)) {
         m_stepFiles.strActual = files.actual.string();
         m_stepFiles.strExpected = files.expected.string();
         m_stepFiles.strDiff = files.diff.string();

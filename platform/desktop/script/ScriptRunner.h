@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/baseline/Picture.h"
 #include "platform/desktop/script/CommandTable.h"
 #include "platform/desktop/script/HostEvents.h"
 #include "platform/desktop/script/RequestLog.h"
@@ -177,11 +176,11 @@ private:
 
     bool m_bUpdateBaselines;
     bool m_bStepScreenshots = false;
-    baseline::Picture m_lastStepShot;  // the screen at the last step screenshot
+    image::Image m_lastStepShot;  // the screen at the last step screenshot
     int m_nStepsReported = 0;
     std::vector<NodePath> m_vtMasks;  // resolved at each comparison: rows come and go
     std::filesystem::path m_expectedFile;
-    baseline::Picture m_expected;  // the baseline last read, of m_expectedFile
+    image::Image m_expected;  // the baseline last read, of m_expectedFile
 };
 
 }  // namespace desktop

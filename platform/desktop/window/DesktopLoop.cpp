@@ -30,7 +30,7 @@ constexpr int kMouseTouch = 0;
 // drawing for it more often would be thrown away.
 constexpr double kRecordInterval = 1 / record::RecordOptions{}.maxFramesPerSecond;
 // A frame without a scene to show.
-void Clear(render::Frame& frame) {
+void Clear(image::Image& frame) {
     cairo_t* cr = cairo_create(frame.Surface());
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
@@ -40,7 +40,7 @@ void Clear(render::Frame& frame) {
 // --show-damage's outline, in window pixels.
 constexpr double kOutlineWidth = 2;
 
-void Outline(render::Frame& frame, const std::vector<render::PixelRect>& rects) {
+void Outline(image::Image& frame, const std::vector<render::PixelRect>& rects) {
     cairo_t* cr = cairo_create(frame.Surface());
     cairo_set_source_rgb(cr, 1, 0, 0);
     cairo_set_line_width(cr, kOutlineWidth);
@@ -246,8 +246,9 @@ void DesktopLoop::HandleWindowEvent(const WindowEvent& event) {
             m_bForceDraw = true;
             break;
         case Kind::kPress:
-            if (m_overlay.BannerContains(event.x, event.y, m_pWindow->Width(),
-                                         m_pWindow->Height())) {
+            if (m_overlay.BannerContains(
+                    event.x, event.y,
+                    view->GetShowAllIn(m_pWindow->Width(), m_pWindow->Height()))) {
                 m_overlay.DismissBanner();
                 break;
             }
@@ -360,15 +361,20 @@ void DesktopLoop::HandleHostEvents() {
     }
 }
 
-void DesktopLoop::RenderInto(render::Frame& frame) {
+engine::ShowAll DesktopLoop::ShowAllIn(const image::Image& frame) const {
+    const engine::View* view = m_engine.GetView();
+    return view ? view->GetShowAllIn(frame.Width(), frame.Height()) : engine::ShowAll{};
+}
+
+void DesktopLoop::RenderInto(image::Image& frame) {
     engine::Scene* scene = m_engine.GetRunningScene();
-    engine::View* view = m_engine.GetView();
-    if (scene && view) {
-        m_renderer.Draw(*scene, view->GetDesignResolutionSize(), frame);
+    const engine::ShowAll showAll = ShowAllIn(frame);
+    if (scene && m_engine.GetView()) {
+        m_renderer.Draw(*scene, showAll, frame);
     } else {
         Clear(frame);
     }
-    m_overlay.Draw(frame.Surface());
+    m_overlay.Draw(frame, showAll);
 }
 
 uint64_t DesktopLoop::Signature(int width, int height) {
@@ -388,19 +394,20 @@ void DesktopLoop::Draw() {
     const uint64_t over = m_overlay.GetVersion() * 31 + m_inspector.GetVersion();
     const bool changed = scene && view && m_renderer.HasChanges(*scene);
     if (!changed && over == m_nDrawn && !m_bForceDraw) return;
-    render::Frame* canvas = m_pWindow->Canvas();
+    image::Image* canvas = m_pWindow->Canvas();
     if (!canvas) return;
     const bool overlaid =
         m_inspector.IsOn() || m_overlay.GetToast() || m_overlay.GetBanner() || m_overlay.GetCall();
     if (m_bForceDraw || over != m_nDrawn || overlaid) m_renderer.Invalidate();
+    const engine::ShowAll showAll = ShowAllIn(*canvas);
     std::vector<render::PixelRect> rects;
     if (scene && view) {
-        rects = m_renderer.Redraw(*scene, view->GetDesignResolutionSize(), *canvas, m_vtOutlined);
+        rects = m_renderer.Redraw(*scene, showAll, *canvas, m_vtOutlined);
         if (rects.empty()) return;
     } else {
         Clear(*canvas);
     }
-    m_overlay.Draw(canvas->Surface());
+    m_overlay.Draw(*canvas, showAll);
     // The window only: a script's screenshot shows the application as the user sees it.
     m_inspector.Draw(canvas->Surface());
     if (m_options.bShowDamage) {
@@ -424,11 +431,11 @@ void DesktopLoop::Record(double now, bool force) {
     if (width <= 0 || height <= 0) return;
     const uint64_t signature = Signature(width, height);
     if (signature == m_nRecorded && !m_bRecordNext) return;
-    if (!m_pRecordFrame || m_pRecordFrame->Width() != width || m_pRecordFrame->Height() != height)
-        m_pRecordFrame = std::make_unique<render::Frame>(width, height);
-    RenderInto(*m_pRecordFrame);
+    if (m_recordFrame.Width() != width || m_recordFrame.Height() != height)
+        m_recordFrame = image::Image(width, height);
+    RenderInto(m_recordFrame);
     for (ScreenRecording* recording : {m_pRunRecording.get(), m_pScriptRecording.get()})
-        if (recording) recording->AddFrame(m_pRecordFrame->Surface(), now);
+        if (recording) recording->AddFrame(m_recordFrame, now);
     m_nRecorded = signature;
     m_fRecordedAt = now;
     m_bRecordNext = false;
@@ -522,29 +529,20 @@ void DesktopLoop::Type(const std::string& text) {
         field->InsertText(text);
 }
 
-std::unique_ptr<render::Frame> DesktopLoop::RenderScreen() {
+image::Image DesktopLoop::RenderScreen() {
     const engine::View* view = m_engine.GetView();
     const engine::Size size = view ? view->GetFrameSize() : engine::Size{};
-    auto frame = std::make_unique<render::Frame>(static_cast<int>(size.width),
-                                                 static_cast<int>(size.height));
-    RenderInto(*frame);
+    image::Image frame(static_cast<int>(size.width), static_cast<int>(size.height));
+    RenderInto(frame);
     return frame;
 }
 
 bool DesktopLoop::Screenshot(const std::string& file, std::string& error) {
-    return RenderScreen()->WritePng(file, error);
+    return RenderScreen().WritePng(file, error);
 }
 
-baseline::Picture DesktopLoop::Capture() {
-    const std::unique_ptr<render::Frame> frame = RenderScreen();
-    baseline::Picture picture(frame->Width(), frame->Height());
-    cairo_t* cr = cairo_create(picture.Surface());
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, frame->Surface(), 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(picture.Surface());
-    return picture;
+image::Image DesktopLoop::Capture() {
+    return RenderScreen();
 }
 
 bool DesktopLoop::StartRecording(const std::string& file, std::string& error) {

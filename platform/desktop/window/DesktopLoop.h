@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 
-#include "platform/desktop/baseline/Picture.h"
 #include "platform/desktop/script/HostEvents.h"
 #include "platform/desktop/script/ScriptHost.h"
 #include "platform/desktop/script/ScriptRunner.h"
@@ -26,7 +25,7 @@
 #include "platform/desktop/window/Overlay.h"
 #include "platform/desktop/window/ScreenRecording.h"
 #include "platform/desktop/window/ServerClock.h"
-#include "platform/render/Frame.h"
+#include "platform/image/Image.h"
 #include "platform/render/SceneRenderer.h"
 
 namespace engine {
@@ -56,7 +55,7 @@ private:
     void HandleHostEvents();
     void StepFrame(double dt);
     void Draw();
-    void RenderInto(render::Frame& frame);
+    void RenderInto(image::Image& frame);
     // What the scene and the overlay show in a frame of that size, as one number.
     uint64_t Signature(int width, int height);
     // Draws a frame for the recordings when the picture changed; `force` leaves out the rate.
@@ -68,7 +67,9 @@ private:
     // False when the recorded flow could not be written (said on standard error).
     bool FinishFlow();
     // The screen as a script sees it, at the view's frame size.
-    std::unique_ptr<render::Frame> RenderScreen();
+    image::Image RenderScreen();
+    // Where the view puts the design area in a frame of that size; empty without a view.
+    engine::ShowAll ShowAllIn(const image::Image& frame) const;
     bool IsMoving() const;
     void Sleep(double seconds);
     // Seconds on the application's clock, and on a recording's timeline: a script's
@@ -87,7 +88,7 @@ private:
     bool Screenshot(const std::string& file, std::string& error) override;
     bool StartRecording(const std::string& file, std::string& error) override;
     bool StopRecording(std::string& error) override;
-    baseline::Picture Capture() override;
+    image::Image Capture() override;
     bool HasApplicationEnded() override;
     std::vector<ShadeNotice> Shade() override;
 
@@ -116,7 +117,7 @@ private:
     // Recordings: --record's of the whole run, and the script's (record ... stop-record).
     std::unique_ptr<ScreenRecording> m_pRunRecording;
     std::unique_ptr<ScreenRecording> m_pScriptRecording;
-    std::unique_ptr<render::Frame> m_pRecordFrame;
+    image::Image m_recordFrame;
     uint64_t m_nRecorded = 0;     // signature of the frame last recorded
     double m_fRecordedAt = -1e9;  // the recording's time it was drawn at
     bool m_bRecordNext = false;   // a recording just started: it needs its first frame

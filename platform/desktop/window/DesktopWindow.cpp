@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "platform/desktop/window/DesktopOptions.h"
+#include "platform/image/Image.h"
 #include "platform/log/PlatformLog.h"
-#include "platform/render/Frame.h"
 
 namespace desktop {
 
@@ -173,7 +173,7 @@ void DesktopWindow::Translate(const void* sdlEvent, std::vector<WindowEvent>& ou
     out.push_back(std::move(w));
 }
 
-render::Frame* DesktopWindow::Canvas() {
+image::Image* DesktopWindow::Canvas() {
     SDL_Surface* surface = SDL_GetWindowSurface(m_pWindow);
     if (!surface) return nullptr;
     if (m_pCanvas && surface == m_pSurface && surface->pixels == m_pPixels &&
@@ -193,10 +193,10 @@ render::Frame* DesktopWindow::Canvas() {
                    surface->pitch % 4 != 0 ||
                    surface->pitch < cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, surface->w);
     if (m_bOwnCanvas)
-        m_pCanvas = std::make_unique<render::Frame>(surface->w, surface->h);
+        m_pCanvas = std::make_unique<image::Image>(surface->w, surface->h);
     else
-        m_pCanvas = std::make_unique<render::Frame>(static_cast<unsigned char*>(surface->pixels),
-                                                    surface->w, surface->h, surface->pitch);
+        m_pCanvas = std::make_unique<image::Image>(static_cast<unsigned char*>(surface->pixels),
+                                                   surface->w, surface->h, surface->pitch);
     return m_pCanvas.get();
 }
 

@@ -14,8 +14,8 @@
 struct SDL_Surface;
 struct SDL_Window;
 
-namespace render {
-class Frame;
+namespace image {
+class Image;
 }
 
 namespace desktop {
@@ -69,7 +69,7 @@ public:
     // The frame the window shows, to draw into: the window's own pixels where their format
     // is cairo's, so presenting copies nothing more. Another one after a resize; null when
     // SDL gives the window no pixels.
-    render::Frame* Canvas();
+    image::Image* Canvas();
     // Shows those rectangles of the canvas (all of it when there are none).
     void Present(const std::vector<render::PixelRect>& rects);
     // The path SDL took for the canvas (it may fall back from a texture to the surface).
@@ -88,7 +88,7 @@ private:
     // each present, where the surface's pixels are not in cairo's format.
     SDL_Surface* m_pSurface = nullptr;
     void* m_pPixels = nullptr;
-    std::unique_ptr<render::Frame> m_pCanvas;
+    std::unique_ptr<image::Image> m_pCanvas;
     bool m_bOwnCanvas = false;
     uint32_t m_nWakeEvent = 0;
     int m_nWidth = 0, m_nHeight = 0;

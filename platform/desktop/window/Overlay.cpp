@@ -10,8 +10,6 @@ namespace desktop {
 
 namespace {
 
-constexpr double kDesignWidth = 1080;
-constexpr double kDesignHeight = 1920;
 constexpr double kToastFade = 0.3;
 // The banner's box in design points, y down.
 constexpr double kBannerX = 30, kBannerY = 40, kBannerWidth = 1020, kBannerHeight = 250;
@@ -25,15 +23,6 @@ void RoundedBox(cairo_t* cr, double x, double y, double w, double h, double r) {
     cairo_arc(cr, x + r, y + r, r, 2 * kQuarter, 3 * kQuarter);
     cairo_close_path(cr);
 }
-
-// The show-all transform of the frame, as the scene is drawn.
-struct Fit {
-    Fit(int width, int height)
-        : scale(std::min(width / kDesignWidth, height / kDesignHeight)),
-          x((width - kDesignWidth * scale) / 2),
-          y((height - kDesignHeight * scale) / 2) {}
-    double scale, x, y;
-};
 
 }  // namespace
 
@@ -95,31 +84,29 @@ void Overlay::Advance(double seconds, bool foreground) {
     }
 }
 
-bool Overlay::BannerContains(double x, double y, int width, int height) const {
-    if (!m_banner || m_call) return false;
-    const Fit fit(width, height);
-    const double dx = (x - fit.x) / fit.scale, dy = (y - fit.y) / fit.scale;
+bool Overlay::BannerContains(double x, double y, const engine::ShowAll& showAll) const {
+    if (!m_banner || m_call || showAll.scale <= 0) return false;
+    const double dx = (x - showAll.left) / showAll.scale, dy = (y - showAll.top) / showAll.scale;
     return dx >= kBannerX && dx <= kBannerX + kBannerWidth && dy >= kBannerY &&
            dy <= kBannerY + kBannerHeight;
 }
 
-void Overlay::Draw(cairo_surface_t* frame) {
-    if (!m_toast && !m_banner && !m_call) return;
-    cairo_t* cr = cairo_create(frame);
-    const Fit fit(cairo_image_surface_get_width(frame), cairo_image_surface_get_height(frame));
-    cairo_translate(cr, fit.x, fit.y);
-    cairo_scale(cr, fit.scale, fit.scale);
+void Overlay::Draw(image::Image& frame, const engine::ShowAll& showAll) {
+    if ((!m_toast && !m_banner && !m_call) || showAll.scale <= 0) return;
+    cairo_t* cr = cairo_create(frame.Surface());
+    cairo_translate(cr, showAll.left, showAll.top);
+    cairo_scale(cr, showAll.scale, showAll.scale);
     if (m_call) {
-        DrawCall(cr);
+        DrawCall(cr, showAll.design);
     } else {
         if (m_banner) DrawBanner(cr);
-        if (m_toast) DrawToast(cr);
+        if (m_toast) DrawToast(cr, showAll.design);
     }
     cairo_destroy(cr);
-    cairo_surface_flush(frame);
+    cairo_surface_flush(frame.Surface());
 }
 
-void Overlay::DrawToast(cairo_t* cr) {
+void Overlay::DrawToast(cairo_t* cr, engine::Size design) {
     const double alpha = std::clamp(m_fToastLeft / kToastFade, 0.0, 1.0);
     render::TextStyle style{"", 38, {255, 255, 255, 255}, alpha, engine::TextAlign::kCenter};
     constexpr double kMaxWidth = 900, kPad = 40, kLine = 38 * 1.4;
@@ -128,7 +115,7 @@ void Overlay::DrawToast(cairo_t* cr) {
     for (const auto& line : lines) widest = std::max(widest, m_text.Width(style, line));
     const double w = std::min(kMaxWidth, widest + 2 * kPad);
     const double h = lines.size() * kLine + kPad;
-    const double x = (kDesignWidth - w) / 2, y = 1640 - h;
+    const double x = (design.width - w) / 2, y = 1640 - h;
     RoundedBox(cr, x, y, w, h, 40);
     cairo_set_source_rgba(cr, 0.15, 0.15, 0.15, 0.88 * alpha);
     cairo_fill(cr);
@@ -165,25 +152,25 @@ void Overlay::DrawBanner(cairo_t* cr) {
 
 // A call screen: who is called, large, the time since the dialer took the call, and the
 // red call-end button with its handset.
-void Overlay::DrawCall(cairo_t* cr) {
-    cairo_rectangle(cr, 0, 0, kDesignWidth, kDesignHeight);
+void Overlay::DrawCall(cairo_t* cr, engine::Size design) {
+    cairo_rectangle(cr, 0, 0, design.width, design.height);
     cairo_set_source_rgb(cr, 0.09, 0.12, 0.16);
     cairo_fill(cr);
     auto centred = [&](const std::string& text, double y, double size, engine::Color color) {
         cairo_save(cr);
         cairo_translate(cr, 0, y);
-        m_text.Draw(cr, {"", size, color, 1, engine::TextAlign::kCenter}, text, kDesignWidth,
+        m_text.Draw(cr, {"", size, color, 1, engine::TextAlign::kCenter}, text, design.width,
                     size * 1.6, false);
         cairo_restore(cr);
     };
     // The caller's picture: a plain person in a circle.
-    cairo_arc(cr, kDesignWidth / 2, 420, 150, 0, 2 * std::numbers::pi);
+    cairo_arc(cr, design.width / 2, 420, 150, 0, 2 * std::numbers::pi);
     cairo_set_source_rgb(cr, 0.22, 0.27, 0.34);
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 0.55, 0.61, 0.70);
-    cairo_arc(cr, kDesignWidth / 2, 375, 52, 0, 2 * std::numbers::pi);
+    cairo_arc(cr, design.width / 2, 375, 52, 0, 2 * std::numbers::pi);
     cairo_fill(cr);
-    cairo_arc(cr, kDesignWidth / 2, 520, 95, std::numbers::pi, 2 * std::numbers::pi);
+    cairo_arc(cr, design.width / 2, 520, 95, std::numbers::pi, 2 * std::numbers::pi);
     cairo_fill(cr);
 
     const int elapsed = static_cast<int>(m_fCallSeconds);
@@ -192,7 +179,7 @@ void Overlay::DrawCall(cairo_t* cr) {
     centred(GetDialedText(), 640, 110, {255, 255, 255, 255});
     centred("통화 중", 830, 44, {184, 196, 218, 255});
     centred(clock, 900, 52, {255, 255, 255, 255});
-    DrawCallEndButton(cr, kDesignWidth / 2, 1580);
+    DrawCallEndButton(cr, design.width / 2, 1580);
 }
 
 void Overlay::DrawCallEndButton(cairo_t* cr, double x, double y) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/geometry/ShowAll.h"
+#include "platform/image/Image.h"
 #include "platform/render/FontCache.h"
 #include "platform/render/TextPainter.h"
 
@@ -57,17 +59,19 @@ public:
     const std::optional<std::string>& GetCall() const { return m_call; }
     // The number as the dialer shows it: grouped as the screen writes telephone numbers.
     std::string GetDialedText() const;
-    // The banner's box in a frame of that size, or nothing when there is no banner.
-    bool BannerContains(double x, double y, int width, int height) const;
+    // The pixel (x, y) lies in the banner's box, placed by the frame's show-all mapping;
+    // false when there is no banner.
+    bool BannerContains(double x, double y, const engine::ShowAll& showAll) const;
 
-    // Draws over what the frame already shows, scaled like the design area (1080 × 1920,
-    // "show all").
-    void Draw(cairo_surface_t* frame);
+    // Draws over what the frame already shows, in the design area where `showAll` (the
+    // view's mapping for the frame) puts it.
+    void Draw(image::Image& frame, const engine::ShowAll& showAll);
 
 private:
-    void DrawToast(cairo_t* cr);
+    // Each in design points, y down from the design area's top-left corner.
+    void DrawToast(cairo_t* cr, engine::Size design);
     void DrawBanner(cairo_t* cr);
-    void DrawCall(cairo_t* cr);
+    void DrawCall(cairo_t* cr, engine::Size design);
     void DrawCallEndButton(cairo_t* cr, double x, double y);
 
     render::FontCache m_fonts;

@@ -63,7 +63,7 @@ double ScreenRecording::Timeline(double at) {
     return m_fTimeline;
 }
 
-void ScreenRecording::AddFrame(cairo_surface_t* frame, double at) {
+void ScreenRecording::AddFrame(const image::Image& frame, double at) {
     m_recorder.AddFrame(frame, Timeline(at));
 }
 

@@ -7,13 +7,12 @@
 // does not bore, and an `advance` is the instant cut it was. On the virtual clock the loop
 // waits for the encoder rather than lose a frame. UI thread only; the recorder encodes on
 // its own worker.
-#include <cairo.h>
-
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/desktop/record/Recorder.h"
+#include "platform/image/Image.h"
 
 namespace desktop {
 
@@ -29,7 +28,7 @@ public:
 
     // A frame as shown and the time it was drawn at (the application's clock, advance
     // left out).
-    void AddFrame(cairo_surface_t* frame, double at);
+    void AddFrame(const image::Image& frame, double at);
     // Ends the recording at `at` and writes the file whole.
     bool Finish(double at, std::string& error);
     const std::string& File() const { return m_strFile; }

@@ -1,6 +1,5 @@
 #include "platform/engine/loop/View.h"
 
-#include <algorithm>
 #include <mutex>
 
 namespace engine {
@@ -29,21 +28,21 @@ void View::SetDesignResolutionSize(Size design, ResolutionPolicy policy) {
 
 void View::UpdateScale() {
     if (m_design.width <= 0 || m_design.height <= 0) return;
-    m_fScale = std::min(m_frameSize.width / m_design.width, m_frameSize.height / m_design.height);
-    const Size shown{m_design.width * m_fScale, m_design.height * m_fScale};
-    m_viewport = {{(m_frameSize.width - shown.width) / 2, (m_frameSize.height - shown.height) / 2},
-                  shown};
+    m_showAll = ShowAll::Fit(m_design, m_frameSize.width, m_frameSize.height);
+}
+
+Rect View::GetViewport() const {
+    return {{float(m_showAll.left), float(m_showAll.top)},
+            {float(m_design.width * m_showAll.scale), float(m_design.height * m_showAll.scale)}};
 }
 
 Vec2 View::FrameToDesign(Vec2 p) const {
-    if (m_fScale <= 0) return {};
-    return {(p.x - m_viewport.origin.x) / m_fScale,
-            m_design.height - (p.y - m_viewport.origin.y) / m_fScale};
+    if (m_showAll.scale <= 0) return {};
+    return {float(m_showAll.DesignX(p.x)), float(m_showAll.DesignY(p.y))};
 }
 
 Vec2 View::DesignToFrame(Vec2 p) const {
-    return {m_viewport.origin.x + p.x * m_fScale,
-            m_viewport.origin.y + (m_design.height - p.y) * m_fScale};
+    return {float(m_showAll.PixelX(p.x)), float(m_showAll.PixelY(p.y))};
 }
 
 void View::SetContextAttributes(const ContextAttributes& attributes) {

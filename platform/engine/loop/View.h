@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/engine/geometry/Rect.h"
+#include "platform/engine/geometry/ShowAll.h"
 #include "platform/engine/loop/ContextAttributes.h"
 
 namespace engine {
@@ -23,10 +24,18 @@ public:
     Size GetDesignResolutionSize() const { return m_design; }
     ResolutionPolicy GetResolutionPolicy() const { return m_policy; }
 
+    // The design area's place in the frame: what the renderer, the overlay and the
+    // baselines' pixel boxes draw and measure by.
+    const ShowAll& GetShowAll() const { return m_showAll; }
+    // The same design area in a frame of another size (a window's surface in the middle
+    // of a resize).
+    ShowAll GetShowAllIn(int width, int height) const {
+        return ShowAll::Fit(m_design, width, height);
+    }
     // Device pixels per design point.
-    float GetScale() const { return m_fScale; }
+    float GetScale() const { return static_cast<float>(m_showAll.scale); }
     // The design area's place in the frame, in device pixels from the top-left.
-    Rect GetViewport() const { return m_viewport; }
+    Rect GetViewport() const;
     Vec2 FrameToDesign(Vec2 framePoint) const;
     Vec2 DesignToFrame(Vec2 designPoint) const;
 
@@ -42,8 +51,7 @@ private:
     Size m_frameSize;
     Size m_design;
     ResolutionPolicy m_policy = ResolutionPolicy::kShowAll;
-    float m_fScale = 1.0f;
-    Rect m_viewport;
+    ShowAll m_showAll;
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
-#include "platform/desktop/baseline/Picture.h"
+#include "platform/image/Image.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -7,7 +8,7 @@
 #include "util/RegularFile.h"
 #include "util/ReplaceFile.h"
 
-namespace baseline {
+namespace image {
 
 namespace {
 
@@ -85,18 +86,23 @@ cairo_surface_t* AsArgb32(cairo_surface_t* decoded) {
 
 }  // namespace
 
-Picture::Picture(int width, int height)
-    : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)) {}
+Image::Image(int width, int height)
+    : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1),
+                                           std::max(height, 1))) {}
 
-Picture::~Picture() {
+Image::Image(unsigned char* pixels, int width, int height, int stride)
+    : m_surface(
+          cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_RGB24, width, height, stride)) {}
+
+Image::~Image() {
     if (m_surface) cairo_surface_destroy(m_surface);
 }
 
-Picture::Picture(Picture&& other) noexcept : m_surface(other.m_surface) {
+Image::Image(Image&& other) noexcept : m_surface(other.m_surface) {
     other.m_surface = nullptr;
 }
 
-Picture& Picture::operator=(Picture&& other) noexcept {
+Image& Image::operator=(Image&& other) noexcept {
     if (this != &other) {
         if (m_surface) cairo_surface_destroy(m_surface);
         m_surface = other.m_surface;
@@ -105,15 +111,53 @@ Picture& Picture::operator=(Picture&& other) noexcept {
     return *this;
 }
 
-int Picture::Width() const {
+int Image::Width() const {
     return m_surface ? cairo_image_surface_get_width(m_surface) : 0;
 }
 
-int Picture::Height() const {
+int Image::Height() const {
     return m_surface ? cairo_image_surface_get_height(m_surface) : 0;
 }
 
-Picture Picture::ReadPng(const std::filesystem::path& file, std::string& error) {
+uint32_t Image::Pixel(int x, int y) const {
+    if (!m_surface || x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
+    cairo_surface_flush(m_surface);
+    const unsigned char* row = cairo_image_surface_get_data(m_surface) +
+                               static_cast<size_t>(y) * cairo_image_surface_get_stride(m_surface);
+    const uint32_t p = reinterpret_cast<const uint32_t*>(row)[x];
+    const uint32_t a = p >> 24;
+    if (a == 0) return 0;
+    auto unmultiply = [a](uint32_t c) { return (c * 255 + a / 2) / a; };
+    return (a << 24) | (unmultiply((p >> 16) & 0xFF) << 16) | (unmultiply((p >> 8) & 0xFF) << 8) |
+           unmultiply(p & 0xFF);
+}
+
+void Image::CopyFrom(const Image& other) {
+    if (!other) {
+        *this = Image();
+        return;
+    }
+    const int width = other.Width(), height = other.Height();
+    if (!m_surface || Width() != width || Height() != height ||
+        cairo_image_surface_get_format(m_surface) != CAIRO_FORMAT_ARGB32)
+        *this = Image(width, height);
+    cairo_surface_flush(other.m_surface);
+    cairo_surface_flush(m_surface);
+    const int from = cairo_image_surface_get_stride(other.m_surface);
+    const int to = cairo_image_surface_get_stride(m_surface);
+    const unsigned char* source = cairo_image_surface_get_data(other.m_surface);
+    unsigned char* target = cairo_image_surface_get_data(m_surface);
+    if (from == to) {
+        std::memcpy(target, source, static_cast<size_t>(from) * height);
+    } else {
+        for (int y = 0; y < height; ++y)
+            std::memcpy(target + static_cast<size_t>(y) * to,
+                        source + static_cast<size_t>(y) * from, static_cast<size_t>(width) * 4);
+    }
+    cairo_surface_mark_dirty(m_surface);
+}
+
+Image Image::ReadPng(const std::filesystem::path& file, std::string& error) {
     std::string png;
     const CReadResult read = ReadRegularFile(file.string(), kMaxPngBytes, png);
     if (!read) {
@@ -146,16 +190,21 @@ Picture Picture::ReadPng(const std::filesystem::path& file, std::string& error) 
         cairo_surface_destroy(decoded);
         return {};
     }
-    return Picture(AsArgb32(decoded));
+    return Image(AsArgb32(decoded));
 }
 
-bool WritePng(cairo_surface_t* surface, const std::filesystem::path& file, std::string& error) {
+bool Image::WritePng(const std::filesystem::path& file, std::string& error) const {
+    if (!m_surface) {
+        error = file.string() + ": no picture to write";
+        return false;
+    }
+    // Encoded in memory first, so the file is written in one step or not at all.
     std::string png;
     const auto append = [](void* closure, const unsigned char* data, unsigned int length) {
         static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
         return CAIRO_STATUS_SUCCESS;
     };
-    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, append, &png);
+    const cairo_status_t status = cairo_surface_write_to_png_stream(m_surface, append, &png);
     if (status != CAIRO_STATUS_SUCCESS) {
         error = file.string() + ": " + cairo_status_to_string(status);
         return false;
@@ -163,7 +212,7 @@ bool WritePng(cairo_surface_t* surface, const std::filesystem::path& file, std::
     return ReplaceFile(file.string(), png, error);
 }
 
-bool SamePixels(const Picture& a, const Picture& b) {
+bool SamePixels(const Image& a, const Image& b) {
     if (!a || !b || a.Width() != b.Width() || a.Height() != b.Height()) return false;
     cairo_surface_flush(a.Surface());
     cairo_surface_flush(b.Surface());
@@ -177,4 +226,4 @@ bool SamePixels(const Picture& a, const Picture& b) {
     return true;
 }
 
-}  // namespace baseline
+}  // namespace image

@@ -1,6 +1,6 @@
-// Reading a baseline refuses what cannot be one before decoding it: a FIFO in its place at
-// once, a file that is no PNG, a header that claims more than 16 384 pixels on a side (a
-// picture bomb, small on disk), and picture data that does not decode, each said so.
+// Reading a PNG (a baseline, say) refuses what cannot be one before decoding it: a FIFO in
+// its place at once, a file that is no PNG, a header that claims more than 16 384 pixels on a
+// side (a picture bomb, small on disk), and picture data that does not decode, each said so.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/desktop/baseline/Picture.h"
+#include "platform/image/Image.h"
 #include "tests/engine/TempFolder.h"
 
 namespace {
@@ -64,7 +64,7 @@ std::string Png(uint32_t width, uint32_t height, const std::string* data = nullp
     return png;
 }
 
-TEST(PictureReadTest, RefusesWhatCannotBeABaselineSayingWhy) {
+TEST(PngReadTest, RefusesWhatCannotBeABaselineSayingWhy) {
     TempFolder folder;
     const fs::path fifo = folder.Path() / "fifo.png";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -85,19 +85,19 @@ TEST(PictureReadTest, RefusesWhatCannotBeABaselineSayingWhy) {
         const fs::path file = folder.Path() / c.name;
         if (!c.bytes.empty()) std::ofstream(file, std::ios::binary) << c.bytes;
         std::string error;
-        EXPECT_FALSE(baseline::Picture::ReadPng(file, error)) << c.name;
+        EXPECT_FALSE(image::Image::ReadPng(file, error)) << c.name;
         EXPECT_EQ(error, file.string() + ": " + c.reason);
     }
     // The bomb is small on disk; what it claims would be 1.6 GB of pixels.
     EXPECT_LT(fs::file_size(folder.Path() / "bomb.png"), 200u * 1024);
 }
 
-TEST(PictureReadTest, ReadsAPictureAtTheLimitsEdge) {
+TEST(PngReadTest, ReadsAPictureAtTheLimitsEdge) {
     TempFolder folder;
     const fs::path file = folder.Path() / "tall.png";
     std::ofstream(file, std::ios::binary) << Png(3, 16384);
     std::string error;
-    const baseline::Picture picture = baseline::Picture::ReadPng(file, error);
+    const image::Image picture = image::Image::ReadPng(file, error);
     ASSERT_TRUE(picture) << error;
     EXPECT_EQ(picture.Width(), 3);
     EXPECT_EQ(picture.Height(), 16384);
