@@ -1,8 +1,9 @@
 #pragma once
 // NodeLens: the window's inspector, what F12 shows. The node under the mouse is outlined
 // with its box, and a strip names it as a flow would (its shortest path) with its name,
-// tag, kind, text and state. It draws over the window's frame only: it is no part of the scene, so
-// dumps and script screenshots never see it. UI thread only.
+// tag, kind, text and state; while a flow is recorded it offers the keys that add an
+// expectation and shows the line added. It draws over the window's frame only: it is no part of
+// the scene, so dumps and script screenshots never see it. UI thread only.
 #include <cairo.h>
 
 #include <cstdint>
