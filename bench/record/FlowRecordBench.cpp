@@ -11,11 +11,12 @@
 #include <string>
 
 #include "platform/desktop/window/FlowRecorder.h"
+#include "platform/engine/geometry/ShowAll.h"
 #include "platform/engine/layout/LayoutLoader.h"
 #include "platform/engine/loop/UiEngine.h"
 #include "platform/engine/loop/View.h"
 #include "platform/engine/scene/Scene.h"
-#include "platform/render/Frame.h"
+#include "platform/image/Image.h"
 #include "platform/render/SceneRenderer.h"
 #include "tools/tolvex-layout/LayoutPreview.h"
 
@@ -55,7 +56,8 @@ void BM_FrameRecordingAFlow(benchmark::State& state) {
     ServiceStage stage;
     LayoutPreview preview(*stage.root);
     render::SceneRenderer renderer(stage.engine.GetTextureCache());
-    render::Frame frame(540, 960);
+    image::Image frame(540, 960);
+    const engine::ShowAll showAll = engine::ShowAll::Fit({1080, 1920}, 540, 960);
     std::string error;
     std::unique_ptr<desktop::FlowRecorder> recorder;
     if (state.range(0) != 0) recorder = desktop::FlowRecorder::Start(FlowFile().string(), error);
@@ -64,7 +66,7 @@ void BM_FrameRecordingAFlow(benchmark::State& state) {
         preview.SetText("txt_refresh_time", std::to_string(n % 10));
         stage.engine.Step(1.0f / 60);
         if (recorder) recorder->Poll(stage.engine, double(n) / 60);
-        renderer.Draw(*stage.scene, {1080, 1920}, frame);
+        renderer.Draw(*stage.scene, showAll, frame);
         ++n;
     }
     if (recorder) recorder->Finish(error);
