@@ -57,6 +57,7 @@ void BM_FrameRecordingAFlow(benchmark::State& state) {
     LayoutPreview preview(*stage.root);
     render::SceneRenderer renderer(stage.engine.GetTextureCache());
     image::Image frame(540, 960);
+    const engine::ShowAll showAll = engine::ShowAll::Fit({1080, 1920}, 540, 960);
     std::string error;
     std::unique_ptr<desktop::FlowRecorder> recorder;
     if (state.range(0) != 0) recorder = desktop::FlowRecorder::Start(FlowFile().string(), error);
@@ -65,7 +66,7 @@ void BM_FrameRecordingAFlow(benchmark::State& state) {
         preview.SetText("txt_refresh_time", std::to_string(n % 10));
         stage.engine.Step(1.0f / 60);
         if (recorder) recorder->Poll(stage.engine, double(n) / 60);
-        renderer.Draw(*stage.scene, engine::ShowAll::Fit({1080, 1920}, 540, 960), frame);
+        renderer.Draw(*stage.scene, showAll, frame);
         ++n;
     }
     if (recorder) recorder->Finish(error);
