@@ -33,12 +33,12 @@ TEST(CommandTableTest, TheReadmesTableIsTheCommandTable) {
 }
 
 TEST(CommandTableTest, EveryRowHasItsNameFirstInItsUsageAndRunsOrIsABlockWord) {
-    for (const CommandSpec& spec : CommandTable()) {
-        SCOPED_TRACE(std::string(spec.strName));
-        EXPECT_TRUE(spec.strUsage.starts_with(spec.strName));
-        EXPECT_EQ(FindCommand(spec.strName), &spec);
-        EXPECT_EQ(spec.run == nullptr, spec.strName == "repeat");
-        EXPECT_FALSE(spec.strSummary.empty());
+    for (const CommandSpec& row : CommandTable()) {
+        SCOPED_TRACE(std::string(row.strName));
+        EXPECT_TRUE(row.strUsage.starts_with(row.strName));
+        EXPECT_EQ(FindCommand(row.strName), &row);
+        EXPECT_EQ(row.run == nullptr, row.strName == "repeat");
+        EXPECT_FALSE(row.strSummary.empty());
     }
     EXPECT_NE(CommandUsageList().find("  scroll-until-visible NODE LIST [up|down]\n"),
               std::string::npos);

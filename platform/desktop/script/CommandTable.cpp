@@ -141,8 +141,8 @@ const std::vector<CommandSpec>& CommandTable() {
 }
 
 const CommandSpec* FindCommand(std::string_view name) {
-    for (const CommandSpec& spec : CommandTable())
-        if (spec.strName == name) return &spec;
+    for (const CommandSpec& row : CommandTable())
+        if (row.strName == name) return &row;
     return nullptr;
 }
 
@@ -178,15 +178,15 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 
 std::string CommandTableMarkdown() {
     std::string out = "| command | what it does |\n|---|---|\n";
-    for (const CommandSpec& spec : CommandTable())
-        out += "| `" + Escaped(spec.strUsage, '|', "\\|") + "` | " + std::string(spec.strSummary) +
+    for (const CommandSpec& row : CommandTable())
+        out += "| `" + Escaped(row.strUsage, '|', "\\|") + "` | " + std::string(row.strSummary) +
                " |\n";
     return out;
 }
 
 std::string CommandUsageList() {
     std::string out;
-    for (const CommandSpec& spec : CommandTable()) out += "  " + std::string(spec.strUsage) + "\n";
+    for (const CommandSpec& row : CommandTable()) out += "  " + std::string(row.strUsage) + "\n";
     return out;
 }
 

@@ -111,10 +111,10 @@ std::string Words(const RunArguments& a) {
 }  // namespace
 
 std::string FlowLine(std::string_view name, const Arguments& arguments) {
-    const CommandSpec* spec = FindCommand(name);
-    if (!spec || !spec->run || spec->shape.index() != arguments.index()) return "";
+    const CommandSpec* row = FindCommand(name);
+    if (!row || !row->run || row->shape.index() != arguments.index()) return "";
     const std::string words = std::visit([](const auto& shape) { return Words(shape); }, arguments);
-    return std::string(spec->strName) + (words.empty() ? "" : " " + words);
+    return std::string(row->strName) + (words.empty() ? "" : " " + words);
 }
 
 NodePath NodeNamed(const std::string& value) {

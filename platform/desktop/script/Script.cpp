@@ -130,20 +130,20 @@ bool YesNo(std::string_view s, bool& yes) {
 }
 
 // Each shape's parser fills its arguments from what follows the command's name; an empty
-// result means they parsed. `spec` is the command's row.
-using Spec = CommandSpec;
+// result means they parsed. `row` is the command's row.
+using Row = CommandSpec;
 
-std::string Parse(std::string_view args, NoArguments&, const Spec&) {
+std::string Parse(std::string_view args, NoArguments&, const Row&) {
     return args.empty() ? "" : "takes no arguments";
 }
 
-std::string Parse(std::string_view args, NodeArguments& out, const Spec&) {
+std::string Parse(std::string_view args, NodeArguments& out, const Row&) {
     std::string_view rest;
     if (std::string error = ParseNode(args, rest, out.node); !error.empty()) return error;
     return rest.empty() ? "" : "expects only NODE";
 }
 
-std::string Parse(std::string_view args, WaitArguments& out, const Spec&) {
+std::string Parse(std::string_view args, WaitArguments& out, const Row&) {
     std::string_view rest;
     if (std::string error = ParseNode(args, rest, out.node); !error.empty()) return error;
     if (!rest.empty() && !ParseNonNegative(rest, out.fSeconds))
@@ -151,27 +151,27 @@ std::string Parse(std::string_view args, WaitArguments& out, const Spec&) {
     return "";
 }
 
-std::string Parse(std::string_view args, NodeTextArguments& out, const Spec&) {
+std::string Parse(std::string_view args, NodeTextArguments& out, const Row&) {
     std::string_view rest;
     if (std::string error = ParseNode(args, rest, out.node); !error.empty()) return error;
     out.strText = UnescapeLineBreaks(rest);
     return "";
 }
 
-std::string Parse(std::string_view args, NodeYesNoArguments& out, const Spec&) {
+std::string Parse(std::string_view args, NodeYesNoArguments& out, const Row&) {
     std::string_view rest;
     if (std::string error = ParseNode(args, rest, out.node); !error.empty()) return error;
     return YesNo(rest, out.bYes) ? "" : "expects NODE yes|no";
 }
 
-std::string Parse(std::string_view args, HoldArguments& out, const Spec&) {
+std::string Parse(std::string_view args, HoldArguments& out, const Row&) {
     std::string_view rest;
     if (std::string error = ParseNode(args, rest, out.node); !error.empty()) return error;
     return ParseNonNegative(rest, out.fSeconds) ? ""
                                                 : "expects NODE SECONDS, SECONDS a number >= 0";
 }
 
-std::string Parse(std::string_view args, SwipeArguments& out, const Spec&) {
+std::string Parse(std::string_view args, SwipeArguments& out, const Row&) {
     std::string_view rest, points;
     if (std::string error = ParseNode(args, rest, out.node); !error.empty()) return error;
     const std::string_view direction = Word(rest, points);
@@ -181,7 +181,7 @@ std::string Parse(std::string_view args, SwipeArguments& out, const Spec&) {
     return "";
 }
 
-std::string Parse(std::string_view args, ScrollArguments& out, const Spec&) {
+std::string Parse(std::string_view args, ScrollArguments& out, const Row&) {
     std::string_view rest, direction;
     if (std::string error = ParseNode(args, rest, out.node); !error.empty()) return error;
     if (std::string error = ParseNode(rest, direction, out.list); !error.empty())
@@ -191,15 +191,15 @@ std::string Parse(std::string_view args, ScrollArguments& out, const Spec&) {
     return "";
 }
 
-std::string Parse(std::string_view args, SecondsArguments& out, const Spec&) {
+std::string Parse(std::string_view args, SecondsArguments& out, const Row&) {
     return ParseNonNegative(args, out.fSeconds) ? "" : "expects SECONDS, a number >= 0";
 }
 
-std::string Parse(std::string_view args, YesNoArguments& out, const Spec&) {
+std::string Parse(std::string_view args, YesNoArguments& out, const Row&) {
     return YesNo(args, out.bYes) ? "" : "expects yes|no";
 }
 
-std::string Parse(std::string_view args, EventArguments& out, const Spec&) {
+std::string Parse(std::string_view args, EventArguments& out, const Row&) {
     std::string_view rest;
     if (Word(args, rest) == "--any") {
         out.bAny = true;
@@ -210,15 +210,15 @@ std::string Parse(std::string_view args, EventArguments& out, const Spec&) {
     return "";
 }
 
-std::string Parse(std::string_view args, FileArguments& out, const Spec& spec) {
+std::string Parse(std::string_view args, FileArguments& out, const Row& row) {
     if (args.empty() || args.find_first_of(" \t") != std::string_view::npos ||
-        !args.ends_with(spec.strExtension) || args.size() == spec.strExtension.size())
-        return "expects one FILE ending in " + std::string(spec.strExtension);
+        !args.ends_with(row.strExtension) || args.size() == row.strExtension.size())
+        return "expects one FILE ending in " + std::string(row.strExtension);
     out.strFile = std::string(args);
     return "";
 }
 
-std::string Parse(std::string_view args, BaselineArguments& out, const Spec&) {
+std::string Parse(std::string_view args, BaselineArguments& out, const Row&) {
     std::string_view tolerance;
     const std::string_view name = Word(args, tolerance);
     if (!IsBaselineName(name) ||
@@ -230,7 +230,7 @@ std::string Parse(std::string_view args, BaselineArguments& out, const Spec&) {
     return "";
 }
 
-std::string Parse(std::string_view args, RequestArguments& out, const Spec&) {
+std::string Parse(std::string_view args, RequestArguments& out, const Row&) {
     std::string_view rest;
     const std::string_view code = Word(args, rest);
     if (!IsOperationCode(code)) return "expects OP (four digits) [TEXT]";
@@ -257,14 +257,14 @@ std::string_view WithoutCapture(std::string_view text, std::string& name) {
     return Trim(text.substr(0, as));
 }
 
-std::string Parse(std::string_view args, ServerArguments& out, const Spec&) {
+std::string Parse(std::string_view args, ServerArguments& out, const Row&) {
     args = WithoutCapture(args, out.strCapture);
     out.strLine = std::string(args);
     if (out.strLine.find("${") != std::string::npos) return "";
     return CheckServerLine(out.strLine);
 }
 
-std::string Parse(std::string_view args, RunArguments& out, const Spec&) {
+std::string Parse(std::string_view args, RunArguments& out, const Row&) {
     std::string_view rest, raw;
     if (!Argument(args, rest, raw, out.strFile) || out.strFile.empty())
         return "expects FILE [NAME=VALUE ...]";
@@ -280,7 +280,7 @@ std::string Parse(std::string_view args, RunArguments& out, const Spec&) {
     return "";
 }
 
-std::string Parse(std::string_view args, IfArguments& out, const Spec&) {
+std::string Parse(std::string_view args, IfArguments& out, const Row&) {
     std::string_view rest, after;
     if (Word(args, rest) != "visible") return "expects visible NODE";
     if (std::string error = ParseNode(rest, after, out.node); !error.empty())
@@ -290,13 +290,13 @@ std::string Parse(std::string_view args, IfArguments& out, const Spec&) {
 
 constexpr int kMaxAttempts = 100;
 
-std::string Parse(std::string_view args, RetryArguments& out, const Spec&) {
+std::string Parse(std::string_view args, RetryArguments& out, const Row&) {
     return ParseCount(args, out.nAttempts, kMaxAttempts) && out.nAttempts >= 1
                ? ""
                : "expects N, the attempts in all, from 1 to 100";
 }
 
-std::string Parse(std::string_view args, EndArguments&, const Spec&) {
+std::string Parse(std::string_view args, EndArguments&, const Row&) {
     return args.empty() ? "" : "takes no arguments";
 }
 
@@ -330,7 +330,7 @@ bool CloseRepeat(std::vector<ScriptCommand>& commands, const OpenRepeat& repeat)
 
 std::vector<std::string> CommandNames() {
     std::vector<std::string> names;
-    for (const CommandSpec& spec : CommandTable()) names.emplace_back(spec.strName);
+    for (const CommandSpec& row : CommandTable()) names.emplace_back(row.strName);
     return names;
 }
 
@@ -424,8 +424,8 @@ Script ParseScript(std::string_view text) {
             fault(line, "else without if");
             continue;
         }
-        const CommandSpec* spec = FindCommand(name);
-        if (!spec || !spec->run) {
+        const CommandSpec* row = FindCommand(name);
+        if (!row || !row->run) {
             fault(line, "unknown command \"" + std::string(name) + "\"" +
                             DidYouMean(name, CommandNames()));
             continue;
@@ -437,19 +437,19 @@ Script ParseScript(std::string_view text) {
         }
         ScriptCommand command;
         command.nLine = line;
-        command.pSpec = spec;
+        command.pSpec = row;
         command.strSource = std::string(trimmed);
-        command.args = spec->shape;
+        command.args = row->shape;
         const std::string error =
-            std::visit([&](auto& shape) { return Parse(args, shape, *spec); }, command.args);
+            std::visit([&](auto& shape) { return Parse(args, shape, *row); }, command.args);
         if (!error.empty()) {
             fault(line, std::string(name) + " " + error);
             if (name == "if" || name == "retry")  // its end is still to come
-                repeats.push_back({script.vtCommands.size(), 0, line, "", spec->strName});
+                repeats.push_back({script.vtCommands.size(), 0, line, "", row->strName});
             continue;
         }
         if (name == "if" || name == "retry") {
-            repeats.push_back({script.vtCommands.size(), 0, line, "", spec->strName});
+            repeats.push_back({script.vtCommands.size(), 0, line, "", row->strName});
         } else if (name == "else") {
             repeats.back().bElse = true;
         } else if (closesBlock) {
