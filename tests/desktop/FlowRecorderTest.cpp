@@ -4,6 +4,7 @@
 // removed is cleared first, and a control that came late gets its wait-visible.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +14,7 @@
 #include "platform/desktop/window/FlowRecorder.h"
 #include "platform/engine/loop/TouchDispatcher.h"
 #include "platform/engine/scene/TextField.h"
+#include "tests/desktop/FakeControl.h"
 #include "tests/desktop/LayoutStage.h"
 
 namespace {
@@ -186,6 +188,37 @@ TEST_F(FlowRecorderTest, AControlThatCameAfterTheLastActionSettledIsWaitedFor) {
     EXPECT_NE(body.find("tap bt_login\nwait-visible "), std::string::npos) << body;
     EXPECT_EQ(body.find("wait-visible", body.find("wait-visible") + 1), std::string::npos)
         << "a control shown since needs no wait: " << body;
+}
+
+// The server's count of each operation, asked when recording starts, as each action settles
+// and before the next: what grew follows the action that sent it as a comment, and what came
+// before the recording belongs to no action.
+TEST_F(FlowRecorderTest, TheRequestsAnActionSentFollowItAsComments) {
+    std::atomic<int> logins{0}, states{3};
+    FakeControl control([&](const std::string& line) -> std::string {
+        if (line == "requests 0201") return "ok " + std::to_string(logins.load());
+        if (line == "requests 0202") return "ok " + std::to_string(states.load());
+        return line.starts_with("requests ") ? "ok 0" : "error: unknown";
+    });
+    m_pRecorder->WatchRequests(control.Path());
+    Touch(Centre("txt_input_user_id"));
+    Type("demo");
+    Touch(Centre("bt_login"));
+    // Late, after the login settled: still the login's, not the next touch's.
+    logins = 1;
+    states = 4;
+    Touch(Centre("bt_login"));
+    logins = 2;
+    std::string error;
+    ASSERT_TRUE(m_pRecorder->Finish(error)) << error;
+    EXPECT_EQ(Body(),
+              "type txt_input_user_id demo\n"
+              "tap bt_login\n"
+              "# expect-request 0201\n"
+              "# expect-request 0202\n"
+              "tap bt_login\n"
+              "# expect-request 0201\n");
+    EXPECT_TRUE(ParseScript(ReadFile(File())).Ok());
 }
 
 TEST_F(FlowRecorderTest, TheInspectorsKeysExpectWhatANodeShowsOrTheScreen) {

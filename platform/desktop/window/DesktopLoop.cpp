@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
+#include "platform/desktop/script/ScriptLoader.h"
 #include "platform/desktop/window/SceneSignature.h"
 #include "platform/desktop/window/StopSignal.h"
 #include "platform/engine/loop/UiEngine.h"
@@ -138,6 +140,8 @@ int DesktopLoop::Run() {
             std::fprintf(stderr, "tolvex: --record-flow: %s\n", error.c_str());
             return 2;
         }
+        if (const char* control = std::getenv(kControlSocketVariable); control && *control)
+            m_pFlow->WatchRequests(control);
         stopSignal.emplace();
         m_inspector.SetRecording(true);
     }

@@ -183,6 +183,7 @@ void FlowRecorder::Poll(engine::UiEngine& engine, double now) {
 }
 
 void FlowRecorder::Settle(engine::UiEngine& engine) {
+    NoteRequests();
     m_shown.clear();
     if (engine::Scene* scene = engine.GetRunningScene()) NoteShown(*scene, Screen(engine), m_shown);
     m_fSettleAt = -1;
@@ -190,6 +191,8 @@ void FlowRecorder::Settle(engine::UiEngine& engine) {
 
 void FlowRecorder::AddAction(const std::string& line, bool shown, const std::string& node,
                              double now) {
+    // What came since the last action settled is still that action's.
+    NoteRequests();
     if (!shown && !node.empty())
         m_vtLines.push_back(FlowLine("wait-visible", WaitArguments{NodeNamed(node)}));
     m_vtLines.push_back(line);
@@ -225,8 +228,21 @@ std::string FlowRecorder::ExpectScreenshot() {
     return line;
 }
 
+void FlowRecorder::WatchRequests(const std::string& socket) {
+    m_pRequests = std::make_unique<RequestTally>(socket);
+    m_pRequests->Arrived();  // what came before the recording belongs to no action
+}
+
+void FlowRecorder::NoteRequests() {
+    if (!m_pRequests) return;
+    const std::vector<std::string> arrived = m_pRequests->Arrived();
+    for (const std::string& code : arrived) m_vtLines.push_back("# expect-request " + code);
+    if (!arrived.empty()) Write();
+}
+
 bool FlowRecorder::Finish(std::string& error) {
     CloseField();
+    NoteRequests();
     Write();
     error = m_strError;
     return error.empty();

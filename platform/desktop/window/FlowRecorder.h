@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/window/RequestTally.h"
 #include "platform/engine/geometry/Vec2.h"
 
 namespace engine {
@@ -44,6 +45,10 @@ public:
     // that nothing names.
     std::string ExpectNode(engine::UiEngine& engine, engine::Node& node);
     std::string ExpectScreenshot();
+    // The development server whose control channel is `socket` is asked, as each action
+    // settles, which requests reached it; they follow the action as "# expect-request OP"
+    // comments the tester may keep.
+    void WatchRequests(const std::string& socket);
     // What is still open is written; false with the reason when the file could not be.
     bool Finish(std::string& error);
 
@@ -77,6 +82,8 @@ private:
     // Notes the nodes shown now: a later action on one that is not needs a wait.
     void Settle(engine::UiEngine& engine);
     void AddAction(const std::string& line, bool shown, const std::string& node, double now);
+    // The requests that reached the server since the last look, as comments.
+    void NoteRequests();
     void Write();
 
     std::string m_strFile;
@@ -84,10 +91,11 @@ private:
     std::vector<std::string> m_vtNeeds;  // the variables the flow needs, with what for
     Touch m_touch;
     Field m_field;
-    std::set<const engine::Node*> m_shown;  // compared, never read
-    double m_fSettleAt = 0;                 // when to note them; < 0 once noted
-    int m_nScreenshots = 0;                 // expect-screenshot names used: screen-1 ...
-    std::string m_strError;                 // the first write that failed
+    std::set<const engine::Node*> m_shown;      // compared, never read
+    double m_fSettleAt = 0;                     // when to note them; < 0 once noted
+    int m_nScreenshots = 0;                     // expect-screenshot names used: screen-1 ...
+    std::string m_strError;                     // the first write that failed
+    std::unique_ptr<RequestTally> m_pRequests;  // null without a server to ask
 };
 
 }  // namespace desktop
