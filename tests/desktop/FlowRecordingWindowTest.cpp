@@ -61,16 +61,19 @@ TEST(FlowRecordingWindowTest, ALoginAndAStopRecordedByHandRunAsAFlow) {
     TempFolder dir;
     const std::string flow = (dir.Path() / "recorded.tvs").string();
     const std::string password = DevSetting("TOLVEX_DEMO_PASSWORD");
+    const std::string control = (dir.Path() / "control").string();
     CDevServerProcess server;
-    ASSERT_TRUE(server.Start(
-        {"--listen", "127.0.0.1:0", "--data", TOLVEX_SOURCE_DIR "/devserver/demo-data.json"}));
+    ASSERT_TRUE(
+        server.Start({"--listen", "127.0.0.1:0", "--data",
+                      TOLVEX_SOURCE_DIR "/devserver/demo-data.json", "--control", control}));
     desktop::ChildProcess app;
     std::string error;
     ASSERT_TRUE(app.Start(
         {{kApp, "--record-flow", flow, "--size",
           std::to_string(kWidth) + "x" + std::to_string(kHeight)},
          {"TOLVEX_SERVER_IP=127.0.0.1", "TOLVEX_SERVER_PORT=" + std::to_string(server.Port()),
-          "TOLVEX_DATA_DIR=" + (dir.Path() / "data").string(), "TOLVEX_AUDIO=silent"},
+          "TOLVEX_DATA_DIR=" + (dir.Path() / "data").string(), "TOLVEX_AUDIO=silent",
+          "TOLVEX_DEVSERVER_CONTROL=" + control},
          "",
          (dir.Path() / "app.out").string()},
         error))
@@ -104,7 +107,10 @@ TEST(FlowRecordingWindowTest, ALoginAndAStopRecordedByHandRunAsAFlow) {
          {"# Needs the variable PASSWORD", "# a touch at (40, 1880) reached no control\n",
           "\ntype txt_input_user_id demo\ntype txt_input_pw ${PASSWORD}\ntap bt_login\n",
           "\nwait-visible panel_notice/bt_ok\ntap panel_notice/bt_ok\n", "\ntap panel_ads/bt_ok\n",
-          "\nwait-visible bt_service_stop\ntap bt_service_stop\n"})
+          "\nwait-visible bt_service_stop\ntap bt_service_stop\n",
+          // The server's own record: the login's request after the login, the stop's after
+          // the stop.
+          "\ntap bt_login\n# expect-request 0201\n", "# expect-request 0207\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_TRUE(desktop::ParseScript(text).Ok());
 
