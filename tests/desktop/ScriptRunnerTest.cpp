@@ -128,8 +128,12 @@ TEST(ScriptRunnerTest, AWriteThatFailsOnAFullDiskLeavesTheFileAsItWas) {
             EXPECT_EXIT(
                 {
                     LimitFileSize(200);
-                    LayoutStage stage;
-                    std::_Exit(stage.RunScript(std::string(w.command) + " " + target.string()));
+                    // The stage goes before the exit, and its report folder with it.
+                    const int status = [&] {
+                        LayoutStage stage;
+                        return stage.RunScript(std::string(w.command) + " " + target.string());
+                    }();
+                    std::_Exit(status);
                 },
                 testing::ExitedWithCode(1), "script line 1: .*: File too large");
             if (existed) {
