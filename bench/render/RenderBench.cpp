@@ -102,6 +102,36 @@ void BM_RedrawCountdown(benchmark::State& state) {
 }
 BENCHMARK(BM_RedrawCountdown)->Apply(FrameSizes)->Unit(benchmark::kMillisecond);
 
+// Writes 64 MB, more than every cache holds: what a second of other programs leaves of them.
+void EvictCaches() {
+    static std::vector<unsigned char> junk(size_t(64) << 20);
+    for (size_t i = 0; i < junk.size(); i += 64) ++junk[i];
+    benchmark::DoNotOptimize(junk.data());
+}
+
+// As BM_RedrawCountdown, the caches cold before each tick, as a window's tick once a second
+// finds them.
+void BM_RedrawCountdownCold(benchmark::State& state) {
+    ServiceScreen screen;
+    render::SceneRenderer renderer(screen.engine.GetTextureCache());
+    image::Image frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    engine::Scene& scene = *screen.engine.GetRunningScene();
+    const engine::ShowAll showAll = Fit(frame);
+    renderer.Redraw(scene, showAll, frame);
+    int number = 10;
+    for (auto _ : state) {
+        state.PauseTiming();
+        EvictCaches();
+        state.ResumeTiming();
+        screen.countdown->SetString(std::to_string(number = number == 1 ? 10 : number - 1));
+        benchmark::DoNotOptimize(renderer.Redraw(scene, showAll, frame).size());
+    }
+}
+BENCHMARK(BM_RedrawCountdownCold)
+    ->Args({1080, 1920})
+    ->Args({2160, 3840})
+    ->Unit(benchmark::kMillisecond);
+
 // The floor: one copy of a frame of that size.
 void BM_CopyFrame(benchmark::State& state) {
     const size_t bytes = size_t(state.range(0)) * size_t(state.range(1)) * 4;

@@ -47,9 +47,9 @@ PixelRect DamageTracker::OwnBox(cairo_t* cr, const engine::Node& node) {
     if (GetShownText(node, shown) && !shown.text.empty()) {
         cairo_save(cr);
         EnterLookSpace(cr, size);
-        const TextLayout layout =
+        const auto layout =
             m_text.Layout(shown.style, shown.text, size.width, size.height, shown.wrap);
-        box = box.Union(DeviceBox(cr, layout.InkBox(shown.style.size)));
+        box = box.Union(DeviceBox(cr, layout->InkBox(shown.style.size)));
         cairo_restore(cr);
     }
     return box;

@@ -7,40 +7,99 @@ namespace render {
 
 namespace {
 
-bool AllOpaque(cairo_surface_t* surface) {
-    if (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24) return true;
-    if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return false;
+bool IsOpaquePixel(uint32_t pixel) {
+    return (pixel >> 24) == 0xFF;
+}
+
+// The largest rectangle of fully opaque pixels: row by row, the height of the opaque run
+// ending in each column, and the largest rectangle under that skyline.
+PixelRect LargestOpaqueRect(cairo_surface_t* surface) {
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    if (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24) return {0, 0, width, height};
+    if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return {};
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < cairo_image_surface_get_height(surface); ++y) {
+    std::vector<int> run(static_cast<size_t>(width), 0);
+    std::vector<int> rising;  // columns whose runs rise from left to right
+    PixelRect best;
+    for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
-        for (int x = 0; x < cairo_image_surface_get_width(surface); ++x)
-            if ((row[x] >> 24) != 0xFF) return false;
+        for (int x = 0; x < width; ++x) run[x] = IsOpaquePixel(row[x]) ? run[x] + 1 : 0;
+        rising.clear();
+        for (int x = 0; x <= width; ++x) {
+            const int h = x < width ? run[x] : 0;
+            while (!rising.empty() && run[rising.back()] >= h) {
+                const int top = run[rising.back()];
+                rising.pop_back();
+                const int left = rising.empty() ? 0 : rising.back() + 1;
+                if (int64_t(top) * (x - left) > best.Area())
+                    best = {left, y - top + 1, x - left, top};
+            }
+            rising.push_back(x);
+        }
+    }
+    return best;
+}
+
+// Every pixel of the rectangle fully opaque.
+bool AllOpaqueIn(cairo_surface_t* surface, const PixelRect& rect) {
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = rect.y; y < rect.Bottom(); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+        uint32_t all = 0xFFFFFFFF;
+        for (int x = rect.x; x < rect.Right(); ++x) all &= row[x];
+        if ((all >> 24) != 0xFF) return false;
     }
     return true;
 }
 
+// Pixels of a copy around the original's opaque rectangle that its filter may have blended
+// with what lies outside it.
+constexpr int kFilterReach = 3;
+
 }  // namespace
 
 Picture::Picture(cairo_surface_t* decoded)
-    : m_pSurface(decoded),
+    : m_original{decoded, LargestOpaqueRect(decoded)},
       m_nWidth(cairo_image_surface_get_width(decoded)),
       m_nHeight(cairo_image_surface_get_height(decoded)),
-      m_bOpaque(AllOpaque(decoded)) {}
+      m_bOpaque(m_original.opaque == PixelRect{0, 0, m_nWidth, m_nHeight}) {}
 
 Picture::~Picture() {
-    for (const Scaled& scaled : m_vtScaled) cairo_surface_destroy(scaled.surface);
-    cairo_surface_destroy(m_pSurface);
+    for (const Scaled& scaled : m_vtScaled) cairo_surface_destroy(scaled.copy.surface);
+    cairo_surface_destroy(m_original.surface);
 }
 
-cairo_surface_t* Picture::ScaledTo(double width, double height, double x, double y) {
+// The original's opaque rectangle where the copy puts it, less what its filter reaches over,
+// when the copy's pixels there are indeed all opaque; else found in the copy's pixels.
+PixelRect Picture::OpaqueInCopy(cairo_surface_t* copy, double width, double height, double x,
+                                double y) const {
+    const PixelRect copied{0, 0, cairo_image_surface_get_width(copy),
+                           cairo_image_surface_get_height(copy)};
+    if (cairo_image_surface_get_format(copy) == CAIRO_FORMAT_RGB24) return copied;
+    const PixelRect& opaque = m_original.opaque;
+    if (opaque.IsEmpty()) return {};
+    const double sx = width / m_nWidth, sy = height / m_nHeight;
+    const int left = static_cast<int>(std::ceil(x + opaque.x * sx)) + kFilterReach;
+    const int top = static_cast<int>(std::ceil(y + opaque.y * sy)) + kFilterReach;
+    const int right = static_cast<int>(std::floor(x + opaque.Right() * sx)) - kFilterReach;
+    const int bottom = static_cast<int>(std::floor(y + opaque.Bottom() * sy)) - kFilterReach;
+    const PixelRect candidate =
+        PixelRect{left, top, right - left, bottom - top}.Intersection(copied);
+    if (!candidate.IsEmpty() && AllOpaqueIn(copy, candidate)) return candidate;
+    return LargestOpaqueRect(copy);
+}
+
+const Picture::Copy& Picture::ScaledTo(double width, double height, double x, double y) {
     ++m_nUses;
-    if (width == m_nWidth && height == m_nHeight && x == 0 && y == 0) return m_pSurface;
+    if (width == m_nWidth && height == m_nHeight && x == 0 && y == 0) return m_original;
     for (Scaled& scaled : m_vtScaled) {
         if (scaled.width == width && scaled.height == height && scaled.x == x && scaled.y == y) {
             scaled.used = m_nUses;
-            return scaled.surface;
+            return scaled.copy;
         }
     }
     // Edge pixels the picture covers in part keep their coverage, as drawn in place; opaque
@@ -53,7 +112,7 @@ cairo_surface_t* Picture::ScaledTo(double width, double height, double x, double
     cairo_t* cr = cairo_create(surface);
     cairo_translate(cr, x, y);
     cairo_scale(cr, width / m_nWidth, height / m_nHeight);
-    cairo_set_source_surface(cr, m_pSurface, 0, 0);
+    cairo_set_source_surface(cr, m_original.surface, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     // Padded, so a stretched picture keeps hard edges instead of fading out.
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
@@ -66,11 +125,12 @@ cairo_surface_t* Picture::ScaledTo(double width, double height, double x, double
         auto oldest =
             std::min_element(m_vtScaled.begin(), m_vtScaled.end(),
                              [](const Scaled& l, const Scaled& r) { return l.used < r.used; });
-        cairo_surface_destroy(oldest->surface);
+        cairo_surface_destroy(oldest->copy.surface);
         m_vtScaled.erase(oldest);
     }
-    m_vtScaled.push_back({width, height, x, y, surface, m_nUses});
-    return surface;
+    m_vtScaled.push_back(
+        {width, height, x, y, {surface, OpaqueInCopy(surface, width, height, x, y)}, m_nUses});
+    return m_vtScaled.back().copy;
 }
 
 }  // namespace render

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/engine/scene/Button.h"
 #include "platform/engine/scene/CheckBox.h"
@@ -27,11 +28,55 @@ void SetColour(cairo_t* cr, engine::Color c, double alpha = 1.0) {
     cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0 * alpha);
 }
 
-void FillBox(cairo_t* cr, engine::Color c, double alpha, double width, double height) {
-    if (c.a == 0 || alpha == 0) return;  // nothing to see
-    SetColour(cr, c, alpha);
-    cairo_rectangle(cr, 0, 0, width, height);
-    cairo_fill(cr);
+// The pixels a rectangle of cr's user space covers whole, where cr is upright; else none.
+PixelRect WholePixels(cairo_t* cr, double width, double height) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0) return {};
+    double x0 = m.x0, x1 = m.x0 + m.xx * width, y0 = m.y0, y1 = m.y0 + m.yy * height;
+    if (x1 < x0) std::swap(x0, x1);
+    if (y1 < y0) std::swap(y0, y1);
+    // Kept within int; far beyond any frame.
+    constexpr double kFar = 1 << 24;
+    const int left = int(std::ceil(std::clamp(x0, -kFar, kFar)));
+    const int top = int(std::ceil(std::clamp(y0, -kFar, kFar)));
+    const int right = int(std::floor(std::clamp(x1, -kFar, kFar)));
+    const int bottom = int(std::floor(std::clamp(y1, -kFar, kFar)));
+    return right > left && bottom > top ? PixelRect{left, top, right - left, bottom - top}
+                                        : PixelRect{};
+}
+
+// Clips cr to the region, given in the frame's pixels.
+void ClipTo(cairo_t* cr, const cairo_region_t* region) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    for (int i = 0, n = cairo_region_num_rectangles(region); i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(region, i, &r);
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    }
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &m);
+}
+
+cairo_rectangle_int_t ToCairo(const PixelRect& r) {
+    return {r.x, r.y, r.width, r.height};
+}
+
+// The part of `box` that `hidden` leaves (all of it without one).
+cairo_region_t* Visible(const PixelRect& box, const cairo_region_t* hidden) {
+    const cairo_rectangle_int_t whole = ToCairo(box);
+    cairo_region_t* visible = cairo_region_create_rectangle(&whole);
+    if (hidden) cairo_region_subtract(visible, hidden);
+    return visible;
+}
+
+// Hides it all.
+bool HidesAll(const cairo_region_t* hidden, const PixelRect& box) {
+    const cairo_rectangle_int_t whole = ToCairo(box);
+    return hidden && cairo_region_contains_rectangle(hidden, &whole) == CAIRO_REGION_OVERLAP_IN;
 }
 
 // Every pixel the design area touches.
@@ -109,6 +154,13 @@ void SceneRenderer::DrawWithRetries(engine::Node& root, const engine::ShowAll& s
                                     image::Image& frame, const DamageRegion* region) {
     m_vtLeftOut.clear();
     m_pRegion = region;
+    if (region) {
+        m_pRegionPixels = cairo_region_create();
+        for (const PixelRect& r : region->Rects()) {
+            const cairo_rectangle_int_t rect = ToCairo(r);
+            cairo_region_union_rectangle(m_pRegionPixels, &rect);
+        }
+    }
     // A context in error stays so and draws nothing more; each attempt that fails at a node
     // leaves out one more, so this ends within as many attempts as there are nodes.
     while (DrawFrame(root, showAll, frame, region) != CAIRO_STATUS_SUCCESS && m_pFailed)
@@ -116,6 +168,8 @@ void SceneRenderer::DrawWithRetries(engine::Node& root, const engine::ShowAll& s
     m_vtLeftOut.clear();
     m_pFailed = nullptr;
     m_pRegion = nullptr;
+    if (m_pRegionPixels) cairo_region_destroy(m_pRegionPixels);
+    m_pRegionPixels = nullptr;
     cairo_surface_flush(frame.Surface());
 }
 
@@ -165,7 +219,19 @@ cairo_status_t SceneRenderer::DrawFrame(engine::Node& root, const engine::ShowAl
         EnterDesignSpace(cr, showAll);
         cairo_rectangle(cr, 0, 0, design.width, design.height);
         cairo_clip(cr);
+        // First where each colour and picture goes and what it hides, then the drawing, of
+        // each only what nothing opaque drawn later covers.
+        m_whole = Covered(showAll).Intersection({0, 0, frame.Width(), frame.Height()});
+        ClearPaints();
+        m_bNoting = true;
+        m_nFaded = 0;
         DrawNode(cr, root);
+        m_bNoting = false;
+        FindHidden();
+        m_nPaint = 0;
+        m_whole = Covered(showAll).Intersection({0, 0, frame.Width(), frame.Height()});
+        if (cairo_status(cr) == CAIRO_STATUS_SUCCESS) DrawNode(cr, root);
+        ClearPaints();
     } else {
         cairo_paint(cr);
     }
@@ -180,6 +246,98 @@ cairo_status_t SceneRenderer::DrawFrame(engine::Node& root, const engine::ShowAl
         m_strLastFailure = failure;
     }
     return status;
+}
+
+void SceneRenderer::FindHidden() {
+    m_vtHidden.assign(m_vtPaints.size(), nullptr);
+    cairo_region_t* opaque = cairo_region_create();
+    for (size_t i = m_vtPaints.size(); i-- > 0;) {
+        const PaintBox& paint = m_vtPaints[i];
+        const cairo_rectangle_int_t box = ToCairo(paint.box);
+        if (!paint.box.IsEmpty() &&
+            cairo_region_contains_rectangle(opaque, &box) != CAIRO_REGION_OVERLAP_OUT) {
+            m_vtHidden[i] = cairo_region_create_rectangle(&box);
+            cairo_region_intersect(m_vtHidden[i], opaque);
+        }
+        if (!paint.hides.IsEmpty()) {
+            const cairo_rectangle_int_t hides = ToCairo(paint.hides);
+            cairo_region_union_rectangle(opaque, &hides);
+        }
+    }
+    cairo_region_destroy(opaque);
+}
+
+void SceneRenderer::ClearPaints() {
+    for (cairo_region_t* hidden : m_vtHidden)
+        if (hidden) cairo_region_destroy(hidden);
+    m_vtHidden.clear();
+    for (const PaintBox& paint : m_vtPaints)
+        if (paint.copy) cairo_surface_destroy(paint.copy);
+    m_vtPaints.clear();
+    m_nPaint = 0;
+}
+
+void SceneRenderer::Note(PaintBox paint) {
+    // What a half-faded group draws shows through; a clip that cuts a pixel lets it show too.
+    paint.hides = m_nFaded ? PixelRect{} : paint.hides.Intersection(m_whole);
+    if (paint.copy) cairo_surface_reference(paint.copy);
+    m_vtPaints.push_back(paint);
+}
+
+const SceneRenderer::PaintBox& SceneRenderer::Next(const cairo_region_t*& hidden) {
+    static const PaintBox kNone;
+    const size_t index = m_nPaint++;
+    hidden = index < m_vtHidden.size() ? m_vtHidden[index] : nullptr;
+    return index < m_vtPaints.size() ? m_vtPaints[index] : kNone;
+}
+
+bool SceneRenderer::CopyPixels(cairo_t* cr, cairo_surface_t* copy, int left, int top,
+                               const cairo_region_t* region) {
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    const cairo_format_t to = cairo_image_surface_get_format(target);
+    const cairo_format_t from = cairo_image_surface_get_format(copy);
+    const auto pixels32 = [](cairo_format_t f) {
+        return f == CAIRO_FORMAT_ARGB32 || f == CAIRO_FORMAT_RGB24;
+    };
+    if (!pixels32(to) || !pixels32(from)) return false;
+    // A copy without alpha leaves its fourth byte unset: an opaque target's pixels have it set.
+    const bool setAlpha = from == CAIRO_FORMAT_RGB24 && to == CAIRO_FORMAT_ARGB32;
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    // Within the target and the copy, and within what a Redraw draws.
+    cairo_region_t* copied = cairo_region_copy(region);
+    const cairo_rectangle_int_t within = {int(-ox), int(-oy), cairo_image_surface_get_width(target),
+                                          cairo_image_surface_get_height(target)};
+    const cairo_rectangle_int_t source = {left, top, cairo_image_surface_get_width(copy),
+                                          cairo_image_surface_get_height(copy)};
+    cairo_region_intersect_rectangle(copied, &within);
+    cairo_region_intersect_rectangle(copied, &source);
+    if (m_pRegionPixels) cairo_region_intersect(copied, m_pRegionPixels);
+    cairo_surface_flush(target);
+    unsigned char* to0 = cairo_image_surface_get_data(target);
+    const int toStride = cairo_image_surface_get_stride(target);
+    const unsigned char* from0 = cairo_image_surface_get_data(copy);
+    const int fromStride = cairo_image_surface_get_stride(copy);
+    for (int i = 0, n = cairo_region_num_rectangles(copied); i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(copied, i, &r);
+        const int tx = r.x + int(ox), ty = r.y + int(oy);
+        for (int y = 0; y < r.height; ++y) {
+            auto* out = reinterpret_cast<uint32_t*>(to0 + size_t(ty + y) * toStride) + tx;
+            const auto* in =
+                reinterpret_cast<const uint32_t*>(from0 + size_t(r.y + y - top) * fromStride) +
+                (r.x - left);
+            if (setAlpha)
+                for (int x = 0; x < r.width; ++x) out[x] = in[x] | 0xFF000000u;
+            else
+                std::memcpy(out, in, size_t(r.width) * 4);
+        }
+        cairo_surface_mark_dirty_rectangle(target, tx, ty, r.width, r.height);
+    }
+
+    cairo_region_destroy(copied);
+    return true;
 }
 
 void SceneRenderer::NoteFailure(cairo_t* cr, const engine::Node& node) {
@@ -199,10 +357,15 @@ void SceneRenderer::DrawNode(cairo_t* cr, const engine::Node& node) {
 
     // A half-faded node fades as one picture, not child by child.
     const bool faded = node.GetOpacity() < 255;
-    if (faded) cairo_push_group(cr);
+    if (faded) {
+        if (!m_bNoting) cairo_push_group(cr);
+        ++m_nFaded;
+    }
+    const PixelRect whole = m_whole;
     if (node.IsClippingEnabled()) {
         cairo_rectangle(cr, 0, 0, size.width, size.height);
         cairo_clip(cr);
+        m_whole = m_whole.Intersection(WholePixels(cr, size.width, size.height));
     }
     NoteFailure(cr, node);
     // A list's items outside its clipped view cost as much to draw as the ones inside: an
@@ -236,11 +399,16 @@ void SceneRenderer::DrawNode(cairo_t* cr, const engine::Node& node) {
     NoteFailure(cr, node);
     for (; child != children.end(); ++child)
         if (shown(**child)) DrawNode(cr, **child);
-    if (auto* list = dynamic_cast<const engine::ListView*>(&node)) DrawScrollBar(cr, *list);
+    if (auto* list = dynamic_cast<const engine::ListView*>(&node); list && !m_bNoting)
+        DrawScrollBar(cr, *list);
     if (faded) {
-        cairo_pop_group_to_source(cr);
-        cairo_paint_with_alpha(cr, node.GetOpacity() / 255.0);
+        --m_nFaded;
+        if (!m_bNoting) {
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, node.GetOpacity() / 255.0);
+        }
     }
+    m_whole = whole;
     cairo_restore(cr);
     NoteFailure(cr, node);
 }
@@ -257,15 +425,17 @@ void SceneRenderer::DrawLook(cairo_t* cr, const engine::Node& node, double width
         const bool fade = title.style.alpha != 1.0;
         DrawControlLook(cr, fade ? button->GetNormalLook() : button->GetCurrentLook(), width,
                         height, title.style.alpha);
-        m_text.Draw(cr, title.style, title.text, width, height);
+        if (!m_bNoting) m_text.Draw(cr, title.style, title.text, width, height, true, &m_whole);
     } else if (auto* box = dynamic_cast<const engine::CheckBox*>(&node)) {
         DrawControlLook(cr, box->GetCurrentLook(), width, height, box->IsBright() ? 1 : kDimFade);
+    } else if (m_bNoting) {
+        // Texts and fields hide nothing.
     } else if (auto* field = dynamic_cast<const engine::TextField*>(&node)) {
         DrawTextField(cr, *field, width, height);
     } else if (auto* text = dynamic_cast<const engine::Text*>(&node)) {
         ShownText shown;
         GetShownText(*text, shown);
-        m_text.Draw(cr, shown.style, shown.text, width, height);
+        m_text.Draw(cr, shown.style, shown.text, width, height, true, &m_whole);
     }
 }
 
@@ -275,19 +445,20 @@ void SceneRenderer::DrawTextField(cairo_t* cr, const engine::TextField& field, d
                                   double height) {
     ShownText shown;
     GetShownText(field, shown);
-    const TextLayout layout = m_text.Layout(shown.style, shown.text, width, height, false);
-    m_text.Draw(cr, shown.style, layout);
+    const auto layout = m_text.Layout(shown.style, shown.text, width, height, false);
+    m_text.Draw(cr, shown.style, *layout, &m_whole);
     if (!field.IsFocused()) return;
     SetColour(cr, kFocusColour);
     cairo_rectangle(cr, 0, height - kFocusLine, width, kFocusLine);
     cairo_fill(cr);
     if (!field.IsCaretShown()) return;
-    TextLayout caret = layout;
+    TextLayout caret = *layout;
     if (field.GetString().empty()) caret.lines.clear();
     double x = 0, baseline = 0;
     caret.CaretAt(shown.style.align, width, height, x, baseline);
     SetColour(cr, field.GetTextColor());
-    cairo_rectangle(cr, x, baseline - layout.ascent, kCaretWidth, layout.ascent + layout.descent);
+    cairo_rectangle(cr, x, baseline - layout->ascent, kCaretWidth,
+                    layout->ascent + layout->descent);
     cairo_fill(cr);
 }
 
@@ -325,39 +496,133 @@ void SceneRenderer::DrawControlLook(cairo_t* cr, const engine::Look& look, doubl
     FillBox(cr, look.color, alpha, width, height);
 }
 
+// A colour over the box; where opaque pixels drawn later hide part of it, only the rest, as
+// rectangles of their own rather than through a clip: cairo blends a clip's edge pixels a
+// little differently, and a rectangle cut along whole pixels keeps its edges exactly.
+void SceneRenderer::FillBox(cairo_t* cr, engine::Color c, double alpha, double width,
+                            double height) {
+    if (c.a == 0 || alpha == 0) return;  // nothing to see
+    const PixelRect box = DeviceBox(cr, 0, 0, width, height);
+    if (m_bNoting) {
+        const bool opaque = c.a == 255 && alpha >= 1;
+        return Note({box, opaque ? WholePixels(cr, width, height) : PixelRect{}, nullptr, {}});
+    }
+    const cairo_region_t* hidden = nullptr;
+    Next(hidden);
+    if (HidesAll(hidden, box)) return;
+    SetColour(cr, c, alpha);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (!hidden || m.xy != 0 || m.yx != 0) {
+        cairo_rectangle(cr, 0, 0, width, height);
+        cairo_fill(cr);
+        return;
+    }
+    // The rectangle's corners as cairo puts them, in 1/256 of a pixel: its first corner, and
+    // the far one a transformed width and height from it.
+    auto fixed = [](double v) { return std::nearbyint(v * 256); };
+    double x0 = fixed(m.x0), y0 = fixed(m.y0);
+    double x1 = x0 + fixed(m.xx * width), y1 = y0 + fixed(m.yy * height);
+    if (x1 < x0) std::swap(x0, x1);
+    if (y1 < y0) std::swap(y0, y1);
+    cairo_region_t* visible = Visible(box, hidden);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    for (int i = 0, n = cairo_region_num_rectangles(visible); i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(visible, i, &r);
+        const double left = std::max(x0, r.x * 256.0),
+                     right = std::min(x1, (r.x + r.width) * 256.0);
+        const double top = std::max(y0, r.y * 256.0),
+                     bottom = std::min(y1, (r.y + r.height) * 256.0);
+        if (right > left && bottom > top)
+            cairo_rectangle(cr, left / 256, top / 256, (right - left) / 256, (bottom - top) / 256);
+    }
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_region_destroy(visible);
+}
+
 // Stretched to the box; a node without a size shows the picture at its own size. Drawn
-// from the picture's copy at the size it takes in the frame: upright, pixel for pixel.
+// from the picture's copy at the size it takes in the frame: upright, pixel for pixel, its
+// opaque part copied (what blending would give there) and the rest blended.
 void SceneRenderer::DrawPicture(cairo_t* cr, Picture* picture, double width, double height,
                                 double alpha) {
     if (!picture) return;
     if (width <= 0 || height <= 0) width = picture->Width(), height = picture->Height();
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    cairo_save(cr);
     if (m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0) {
-        double x = 0, y = 0;
-        cairo_user_to_device(cr, &x, &y);
-        const double left = std::floor(x), top = std::floor(y);
-        cairo_surface_t* copy = picture->ScaledTo(width * m.xx, height * m.yy, x - left, y - top);
+        if (m_bNoting) {
+            double x = 0, y = 0;
+            cairo_user_to_device(cr, &x, &y);
+            const double left = std::floor(x), top = std::floor(y);
+            const Picture::Copy& copy =
+                picture->ScaledTo(width * m.xx, height * m.yy, x - left, y - top);
+            const PixelRect box{int(left), int(top), cairo_image_surface_get_width(copy.surface),
+                                cairo_image_surface_get_height(copy.surface)};
+            const PixelRect opaque = alpha >= 1
+                                         ? PixelRect{box.x + copy.opaque.x, box.y + copy.opaque.y,
+                                                     copy.opaque.width, copy.opaque.height}
+                                               .Intersection(m_whole)
+                                         : PixelRect{};
+            return Note({box, opaque, copy.surface, opaque});
+        }
+        const cairo_region_t* hidden = nullptr;
+        const PaintBox& paint = Next(hidden);
+        const PixelRect& box = paint.box;
+        if (!paint.copy || HidesAll(hidden, box)) return;
+        cairo_save(cr);
         cairo_identity_matrix(cr);
-        cairo_set_source_surface(cr, copy, left, top);
-        cairo_rectangle(cr, left, top, cairo_image_surface_get_width(copy),
-                        cairo_image_surface_get_height(copy));
-        cairo_clip(cr);
-        cairo_paint_with_alpha(cr, alpha);
+        cairo_set_source_surface(cr, paint.copy, box.x, box.y);
+        if (!hidden && paint.opaque.IsEmpty()) {
+            cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+            cairo_clip(cr);
+            cairo_paint_with_alpha(cr, alpha);
+        } else {
+            cairo_region_t* blended = Visible(box, hidden);
+            const cairo_rectangle_int_t core = ToCairo(paint.opaque);
+            cairo_region_t* copied = cairo_region_create_rectangle(&core);
+            cairo_region_intersect(copied, blended);
+            cairo_region_subtract_rectangle(blended, &core);
+            if (!cairo_region_is_empty(copied) &&
+                !CopyPixels(cr, paint.copy, box.x, box.y, copied)) {
+                cairo_save(cr);
+                ClipTo(cr, copied);
+                cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+                cairo_paint(cr);
+                cairo_restore(cr);
+            }
+            if (!cairo_region_is_empty(blended)) {
+                ClipTo(cr, blended);
+                cairo_paint_with_alpha(cr, alpha);
+            }
+            cairo_region_destroy(copied);
+            cairo_region_destroy(blended);
+        }
+        cairo_restore(cr);
     } else {
         // Turned or mirrored (the spinner): the copy at the frame's scale, turned.
+        if (m_bNoting) return Note({DeviceBox(cr, 0, 0, width, height), {}, nullptr, {}});
+        const cairo_region_t* hidden = nullptr;
+        Next(hidden);
+        cairo_save(cr);
+        if (hidden) {
+            cairo_region_t* visible = Visible(DeviceBox(cr, 0, 0, width, height), hidden);
+            ClipTo(cr, visible);
+            cairo_region_destroy(visible);
+        }
         const double w = std::max(1.0, std::round(width * std::hypot(m.xx, m.yx)));
         const double h = std::max(1.0, std::round(height * std::hypot(m.xy, m.yy)));
         cairo_scale(cr, width / w, height / h);
-        cairo_set_source_surface(cr, picture->ScaledTo(w, h), 0, 0);
+        cairo_set_source_surface(cr, picture->ScaledTo(w, h).surface, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
         cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
         cairo_rectangle(cr, 0, 0, w, h);
         cairo_clip(cr);
         cairo_paint_with_alpha(cr, alpha);
+        cairo_restore(cr);
     }
-    cairo_restore(cr);
 }
 
 }  // namespace render

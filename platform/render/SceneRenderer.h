@@ -3,10 +3,11 @@
 // images, texts in a font with Hangul, buttons in their normal, pressed and dim looks,
 // check boxes, text fields with placeholder, mask, focus look and caret, list views clipped
 // and scrolled, with opacity, scale and rotation. Pictures are drawn from copies scaled to
-// the frame; where the scene's bottom panel covers the design area the frame is not cleared
-// first. A window's frame is redrawn where the scene changed since it was last drawn
-// (Redraw); screenshots and recordings draw a frame whole (Draw). UI thread only, like the
-// nodes it reads.
+// the frame, their opaque part copied rather than blended; where the scene's bottom panel
+// covers the design area the frame is not cleared first, and a colour or picture is left out
+// where an opaque one drawn later covers it, so most pixels are written once. A window's
+// frame is redrawn where the scene changed since it was last drawn (Redraw); screenshots and
+// recordings draw a frame whole (Draw). UI thread only, like the nodes it reads.
 #include <cairo.h>
 
 #include <cstdint>
@@ -78,6 +79,27 @@ private:
     void DrawControlLook(cairo_t* cr, const engine::Look& look, double width, double height,
                          double alpha);
     void DrawPicture(cairo_t* cr, Picture* picture, double width, double height, double alpha);
+    void FillBox(cairo_t* cr, engine::Color colour, double alpha, double width, double height);
+    // One colour or picture drawn into a frame: the pixels it touches, the ones it makes
+    // opaque, and for an upright picture its copy (held for the frame) and the pixels of the
+    // frame where that copy is opaque and the clip lets it through whole.
+    struct PaintBox {
+        PixelRect box, hides;
+        cairo_surface_t* copy = nullptr;
+        PixelRect opaque;
+    };
+    // In the first pass of a frame, notes a paint; in the second, the paint met there, with
+    // the part of it that later ones hide (null when none). Both passes meet the same paints
+    // in the same order.
+    void Note(PaintBox paint);
+    const PaintBox& Next(const cairo_region_t*& hidden);
+    // Where, of all the frame's paints, each is hidden by opaque ones drawn after it.
+    void FindHidden();
+    void ClearPaints();
+    // Copies the copy, put at (left, top), into cr's target where `region` says, or false
+    // when cr's target is not pixels this can write.
+    bool CopyPixels(cairo_t* cr, cairo_surface_t* copy, int left, int top,
+                    const cairo_region_t* region);
 
     FontCache m_fonts;
     PictureCache m_pictures;
@@ -86,8 +108,16 @@ private:
     // Within one Draw: the nodes left out so far, and the one the current attempt failed at.
     std::vector<const engine::Node*> m_vtLeftOut;
     const engine::Node* m_pFailed = nullptr;
-    std::string m_strLastFailure;             // logged once until another failure comes
-    const DamageRegion* m_pRegion = nullptr;  // within a Redraw: what it draws
+    std::string m_strLastFailure;               // logged once until another failure comes
+    const DamageRegion* m_pRegion = nullptr;    // within a Redraw: what it draws
+    cairo_region_t* m_pRegionPixels = nullptr;  // and the same as pixels
+    // Within one attempt at a frame: the pass, the paints met so far and their hidden parts.
+    bool m_bNoting = false;
+    std::vector<PaintBox> m_vtPaints;
+    std::vector<cairo_region_t*> m_vtHidden;
+    size_t m_nPaint = 0;
+    int m_nFaded = 0;   // half-faded groups drawn within, whose pixels hide nothing
+    PixelRect m_whole;  // the pixels the clip lets through whole
 
     // What the last Redraw drew into, and the newest change it saw.
     const void* m_pLastTarget = nullptr;

@@ -2,17 +2,23 @@
 // Draws a text into a box: line breaks at "\n", words wrapped to the box width, each line
 // aligned left, centre or right, the block centred vertically. Texts are laid out at the
 // style's size in the box's own units (the design's), whatever scale they are drawn at, so
-// a text breaks and spaces its lines and glyphs alike in a window of any size.
+// a text breaks and spaces its lines and glyphs alike in a window of any size. A text is laid
+// out once and kept; one drawn again at the same place and scale is drawn from its coverage
+// kept from before, in one step instead of glyph by glyph.
 #include <cairo.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/geometry/Color.h"
 #include "platform/engine/geometry/Rect.h"
 #include "platform/engine/scene/TextAlign.h"
 #include "platform/render/FontCache.h"
+#include "platform/render/PixelRect.h"
 
 namespace render {
 
@@ -30,6 +36,7 @@ struct TextLayout {
     struct Line {
         std::string text;
         double x = 0, baseline = 0, advance = 0;
+        std::vector<cairo_glyph_t> glyphs;  // the line's glyphs where they go in the box
     };
     std::vector<Line> lines;
     double ascent = 0, descent = 0;  // of the font, above and below a baseline
@@ -56,23 +63,94 @@ public:
     double Width(const TextStyle& style, const std::string& line);
 
     // The text laid out in the box (0, 0, width, height); with `wrap`, lines longer than the
-    // width continue on the next line.
-    TextLayout Layout(const TextStyle& style, std::string_view text, double width, double height,
-                      bool wrap = true);
+    // width continue on the next line. Kept: the same text, font and box give the same one.
+    std::shared_ptr<const TextLayout> Layout(const TextStyle& style, std::string_view text,
+                                             double width, double height, bool wrap = true);
 
-    // Draws into the box (0, 0, width, height) of cr's user space, y pointing down.
+    // Draws into the box (0, 0, width, height) of cr's user space, y pointing down. Given the
+    // device pixels cr's clip lets through whole, a text kept from before is drawn from its
+    // coverage where it lies wholly within them (a clip that cuts a pixel would blend it a
+    // little otherwise).
     void Draw(cairo_t* cr, const TextStyle& style, std::string_view text, double width,
-              double height, bool wrap = true);
-    void Draw(cairo_t* cr, const TextStyle& style, const TextLayout& layout);
+              double height, bool wrap = true, const PixelRect* whole = nullptr);
+    void Draw(cairo_t* cr, const TextStyle& style, const TextLayout& layout,
+              const PixelRect* whole = nullptr);
+
+    // At most this many layouts and this many bytes of kept coverage.
+    static constexpr size_t kLayouts = 2048;
+    static constexpr size_t kMaskBytes = size_t(32) << 20;
 
 private:
+    struct LayoutKey {
+        std::string font, text;
+        double size, lineHeight, width, height;
+        engine::TextAlign align;
+        bool wrap;
+    };
+    // A key made of views, to look a layout up without copying its text.
+    struct LayoutKeyView {
+        std::string_view font, text;
+        double size, lineHeight, width, height;
+        engine::TextAlign align;
+        bool wrap;
+    };
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(const LayoutKeyView& k) const;
+        size_t operator()(const LayoutKey& k) const;
+    };
+    struct KeyEqual {
+        using is_transparent = void;
+        static LayoutKeyView View(const LayoutKey& k) {
+            return {k.font, k.text, k.size, k.lineHeight, k.width, k.height, k.align, k.wrap};
+        }
+        static LayoutKeyView View(const LayoutKeyView& k) { return k; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            const LayoutKeyView l = View(a), r = View(b);
+            return l.font == r.font && l.text == r.text && l.size == r.size &&
+                   l.lineHeight == r.lineHeight && l.width == r.width && l.height == r.height &&
+                   l.align == r.align && l.wrap == r.wrap;
+        }
+    };
+    // A layout's coverage at one place: the matrix's scale (xx, yy) and translation (x0, y0),
+    // and the target's device offset (dx, dy); a mask of the glyphs' pixels, put at (x, y) of
+    // the device space. Without a surface the layout was drawn there once, glyph by glyph; a
+    // second time makes the mask.
+    struct Mask {
+        double xx = 0, yy = 0, x0 = 0, y0 = 0, dx = 0, dy = 0;
+        cairo_surface_t* surface = nullptr;
+        double x = 0, y = 0;
+        bool direct = false;  // the glyphs reach past the mask: always drawn glyph by glyph
+        uint64_t used = 0;
+    };
+    struct Kept {
+        std::shared_ptr<const TextLayout> layout;
+        std::vector<Mask> masks;
+        uint64_t used = 0;
+    };
+
     // The context texts are measured on: unscaled, so its units are the box's.
     cairo_t* Measure(const TextStyle& style);
     void Select(cairo_t* cr, const TextStyle& style);
     void Wrap(cairo_t* cr, std::string_view line, double width, std::vector<std::string>& out);
+    TextLayout MakeLayout(const TextStyle& style, std::string_view text, double width,
+                          double height, bool wrap);
+    static void ShowGlyphs(cairo_t* cr, const TextLayout& layout);
+    // The mask to draw `kept` with at cr's matrix `m` (upright), or null for glyph by glyph.
+    Mask* MaskFor(cairo_t* cr, const TextStyle& style, Kept& kept, const cairo_matrix_t& m,
+                  const PixelRect& whole);
+    bool MakeMask(const TextStyle& style, const TextLayout& layout, Mask& mask);
+    void DropMask(Mask& mask);
+    void TrimLayouts();
+    void TrimMasks();
 
     FontCache& m_fonts;
     cairo_t* m_pMeasure = nullptr;
+    std::unordered_map<LayoutKey, const TextLayout*, KeyHash, KeyEqual> m_layouts;
+    std::unordered_map<const TextLayout*, Kept> m_kept;
+    size_t m_nMaskBytes = 0;
+    uint64_t m_nUses = 0;
 };
 
 }  // namespace render

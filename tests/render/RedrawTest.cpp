@@ -143,6 +143,22 @@ TEST_F(RedrawTest, AnotherFrameOrSizeOrAnInvalidatedFrameIsRedrawnWhole) {
     EXPECT_TRUE(m_renderer.GetChanged().empty());
 }
 
+// A frame drawn again is the same frame, though the second time its texts come from the
+// coverage kept from the first and what later opaque pictures hide is left out: at sizes whose
+// scale puts clips and edges inside pixels, with and without a half-transparent popup over it.
+TEST_F(RedrawTest, AFrameDrawnAgainIsTheSamePixelForPixel) {
+    for (const char* popup : {"", "panel_popup_transfer_num"}) {
+        if (*popup) LayoutPreview(*m_root).Show(popup);
+        for (auto [width, height] :
+             {std::pair{1000, 500}, {1440, 2560}, {1081, 1921}, {333, 777}, {1080, 1920}}) {
+            Frame first(width, height), again(width, height);
+            m_renderer.Draw(*m_root, Fit(first), first);
+            m_renderer.Draw(*m_root, Fit(again), again);
+            EXPECT_TRUE(image::SamePixels(first, again)) << width << "x" << height << " " << popup;
+        }
+    }
+}
+
 // The caret blinks on the engine's clock and redraws the field alone; switched off, it
 // stays on.
 TEST_F(RedrawTest, TheCaretBlinksOnTheEnginesClockAndRedrawsItsFieldAlone) {

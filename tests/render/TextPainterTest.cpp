@@ -86,4 +86,47 @@ TEST_F(TextPainterTest, AlignsInTheBox) {
     EXPECT_NEAR((cl + cr) / 2.0, 200, 4);
 }
 
+// A text drawn again at the same place comes from the coverage kept the first times: the
+// same pixels as glyph by glyph, over any background, in any colour, at any scale, and far
+// into a frame, where a glyph's position near half a pixel rounds as the frame rounds it.
+TEST_F(TextPainterTest, AKeptTextDrawsTheSamePixelsAsItsGlyphs) {
+    struct Case {
+        double scale, x, y;
+    };
+    const Case cases[] = {{1, 0, 0},       {1, 10.5, 3.25},     {0.5, 7.3, 11.9},
+                          {2, 1.75, 0.5},  {1.3333, 3.1, 2.6},  {0.2578, 0.4, 0.8},
+                          {1, 600, 20},    {1, 1000.5, 7},      {2, 1990.25, 3.5},
+                          {0.5, 2100, 40}, {1.3333, 1500.1, 9}, {1.5, 700.5, 0.5}};
+    struct Shown {
+        engine::TextAlign align;
+        double width;
+        const char* text;
+    };
+    const Shown texts[] = {{TextAlign::kLeft, 300, "2026-12-22 건 fi\n둘째 줄 Wy"},
+                           {TextAlign::kCenter, 160, "경과(분)"},
+                           {TextAlign::kRight, 300, "초 후 새로고침"}};
+    m_style.size = 26;
+    m_style.color = {27, 36, 51, 200};
+    for (const Shown& shown : texts) {
+        m_style.align = shown.align;
+        for (const Case& c : cases) {
+            Frame frames[3] = {Frame(2400, 140), Frame(2400, 140), Frame(2400, 140)};
+            for (Frame& frame : frames) {
+                cairo_t* cr = cairo_create(frame.Surface());
+                cairo_set_source_rgb(cr, 0.9, 0.95, 1);
+                cairo_paint(cr);
+                cairo_translate(cr, c.x, c.y);
+                cairo_scale(cr, c.scale, c.scale);
+                m_painter.Draw(cr, m_style, shown.text, shown.width, 80);
+                cairo_destroy(cr);
+                cairo_surface_flush(frame.Surface());
+            }
+            EXPECT_TRUE(image::SamePixels(frames[0], frames[1]))
+                << shown.text << " at " << c.x << ", scale " << c.scale;
+            EXPECT_TRUE(image::SamePixels(frames[0], frames[2]))
+                << shown.text << " at " << c.x << ", scale " << c.scale;
+        }
+    }
+}
+
 }  // namespace
