@@ -11,15 +11,13 @@
 namespace render {
 
 Picture* DamageTracker::PictureOf(const engine::Node& node) {
-    if (auto* panel = dynamic_cast<const engine::Panel*>(&node))
-        return m_pictures.Get(panel->GetBackgroundImage());
-    if (auto* image = dynamic_cast<const engine::ImageView*>(&node))
-        return m_pictures.Get(image->GetTexture());
-    if (auto* button = dynamic_cast<const engine::Button*>(&node)) {
+    if (auto* panel = As<engine::Panel>(node)) return m_pictures.Get(panel->GetBackgroundImage());
+    if (auto* image = As<engine::ImageView>(node)) return m_pictures.Get(image->GetTexture());
+    if (auto* button = As<engine::Button>(node)) {
         const bool fade = !button->IsBright() && button->GetDisabledLook() == engine::Look{};
         return m_pictures.Get((fade ? button->GetNormalLook() : button->GetCurrentLook()).strImage);
     }
-    if (auto* box = dynamic_cast<const engine::CheckBox*>(&node))
+    if (auto* box = As<engine::CheckBox>(node))
         return m_pictures.Get(box->GetCurrentLook().strImage);
     return nullptr;
 }
@@ -27,14 +25,13 @@ Picture* DamageTracker::PictureOf(const engine::Node& node) {
 PixelRect DamageTracker::OwnBox(cairo_t* cr, const engine::Node& node) {
     const engine::Size size = node.GetContentSize();
     bool fills = false;  // the look covers the content box
-    if (auto* panel = dynamic_cast<const engine::Panel*>(&node))
+    if (auto* panel = As<engine::Panel>(node))
         fills = panel->HasBackgroundColor() && panel->GetBackgroundColor().a > 0;
-    else if (dynamic_cast<const engine::Button*>(&node) ||
-             dynamic_cast<const engine::CheckBox*>(&node))
+    else if (As<engine::Button>(node) || As<engine::CheckBox>(node))
         fills = true;
-    else if (auto* list = dynamic_cast<const engine::ListView*>(&node))
+    else if (auto* list = As<engine::ListView>(node))
         fills = list->IsScrollBarEnabled();  // the bar lies inside the list
-    else if (auto* field = dynamic_cast<const engine::TextField*>(&node))
+    else if (auto* field = As<engine::TextField>(node))
         fills = field->IsFocused();  // the focus look
     PixelRect box = fills ? DeviceBox(cr, 0, 0, size.width, size.height) : PixelRect{};
     if (Picture* picture = PictureOf(node)) {

@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-
-#include "platform/engine/scene/Button.h"
-#include "platform/engine/scene/ListView.h"
-#include "platform/engine/scene/Text.h"
-#include "platform/engine/scene/TextField.h"
+#include <typeinfo>
+#include <vector>
 
 namespace render {
 
@@ -18,19 +15,48 @@ TextStyle StyleOf(const engine::TextLook& look) {
             look.GetTextHorizontalAlignment()};
 }
 
+NodeKind Classify(const engine::Node& node) {
+    if (dynamic_cast<const engine::Panel*>(&node)) return NodeKind::kPanel;
+    if (dynamic_cast<const engine::ImageView*>(&node)) return NodeKind::kImage;
+    if (dynamic_cast<const engine::Button*>(&node)) return NodeKind::kButton;
+    if (dynamic_cast<const engine::CheckBox*>(&node)) return NodeKind::kCheckBox;
+    if (dynamic_cast<const engine::TextField*>(&node)) return NodeKind::kField;
+    if (dynamic_cast<const engine::Text*>(&node)) return NodeKind::kText;
+    if (dynamic_cast<const engine::ListView*>(&node)) return NodeKind::kList;
+    if (dynamic_cast<const engine::Widget*>(&node)) return NodeKind::kWidget;
+    return NodeKind::kNode;
+}
+
 }  // namespace
+
+NodeKind KindOf(const engine::Node& node) {
+    struct Known {
+        const std::type_info* type;
+        NodeKind kind;
+    };
+    thread_local std::vector<Known> known;
+    const std::type_info* type = &typeid(node);
+    for (const Known& k : known)
+        if (k.type == type) return k.kind;
+    known.push_back({type, Classify(node)});
+    return known.back().kind;
+}
 
 bool EnterNodeSpace(cairo_t* cr, const engine::Node& node) {
     if (node.GetScaleX() == 0 || node.GetScaleY() == 0) return false;
     const engine::Size size = node.GetContentSize();
     const engine::Vec2 pos = node.GetPosition();
     const engine::Vec2 anchor = node.GetAnchorPoint();
-    cairo_translate(cr, pos.x, pos.y);
+    // A step that changes nothing is left out: multiplying by the identity changes no bit of
+    // the matrix, and most nodes are neither turned nor scaled.
+    if (pos.x != 0 || pos.y != 0) cairo_translate(cr, pos.x, pos.y);
     // Clockwise degrees in a y-up space.
-    cairo_rotate(cr, -node.GetRotation() * std::numbers::pi / 180.0);
-    cairo_scale(cr, node.GetScaleX(), node.GetScaleY());
-    cairo_translate(cr, -anchor.x * size.width, -anchor.y * size.height);
-    if (auto* widget = dynamic_cast<const engine::Widget*>(&node)) {
+    if (node.GetRotation() != 0) cairo_rotate(cr, -node.GetRotation() * std::numbers::pi / 180.0);
+    if (node.GetScaleX() != 1 || node.GetScaleY() != 1)
+        cairo_scale(cr, node.GetScaleX(), node.GetScaleY());
+    const double ax = -anchor.x * size.width, ay = -anchor.y * size.height;
+    if (ax != 0 || ay != 0) cairo_translate(cr, ax, ay);
+    if (auto* widget = As<engine::Widget>(node)) {
         const double zoom = widget->GetPressedZoom();
         if (zoom != 1.0) {
             cairo_translate(cr, size.width / 2, size.height / 2);
@@ -66,12 +92,12 @@ PixelRect DeviceBox(cairo_t* cr, double x, double y, double width, double height
 }
 
 bool IsListItem(const engine::Node& parent, const engine::Node& child) {
-    auto* list = dynamic_cast<const engine::ListView*>(parent.GetParent());
+    auto* list = parent.GetParent() ? As<engine::ListView>(*parent.GetParent()) : nullptr;
     return list && list->GetInnerContainer() == &parent && child.GetParent() == &parent;
 }
 
 bool GetShownText(const engine::Node& node, ShownText& shown) {
-    if (auto* button = dynamic_cast<const engine::Button*>(&node)) {
+    if (auto* button = As<engine::Button>(node)) {
         const bool fade = !button->IsBright() && button->GetDisabledLook() == engine::Look{};
         shown.style = {button->GetTitleFontName(), button->GetTitleFontSize(),
                        button->GetTitleColor(), fade ? kDimFade : 1.0, engine::TextAlign::kCenter};
@@ -79,7 +105,7 @@ bool GetShownText(const engine::Node& node, ShownText& shown) {
         shown.wrap = true;
         return true;
     }
-    if (auto* field = dynamic_cast<const engine::TextField*>(&node)) {
+    if (auto* field = As<engine::TextField>(node)) {
         const bool empty = field->GetString().empty();
         shown.style = StyleOf(*field);
         if (empty) shown.style.color = field->GetPlaceHolderColor();
@@ -88,7 +114,7 @@ bool GetShownText(const engine::Node& node, ShownText& shown) {
         shown.wrap = false;
         return true;
     }
-    if (auto* text = dynamic_cast<const engine::Text*>(&node)) {
+    if (auto* text = As<engine::Text>(node)) {
         shown.style = StyleOf(*text);
         shown.text = text->GetString();
         shown.wrap = true;

@@ -3,14 +3,65 @@
 // in, the box that space's rectangles take in the frame's pixels, and the text it shows.
 #include <cairo.h>
 
+#include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "platform/engine/geometry/Rect.h"
+#include "platform/engine/scene/Button.h"
+#include "platform/engine/scene/CheckBox.h"
+#include "platform/engine/scene/ImageView.h"
+#include "platform/engine/scene/ListView.h"
 #include "platform/engine/scene/Node.h"
+#include "platform/engine/scene/Panel.h"
+#include "platform/engine/scene/Text.h"
+#include "platform/engine/scene/TextField.h"
 #include "platform/render/PixelRect.h"
 #include "platform/render/TextPainter.h"
 
 namespace render {
+
+// What a node is, of the kinds drawn differently. Found once per class of node: a frame asks
+// it of every node several times over.
+enum class NodeKind : uint8_t {
+    kNode,
+    kWidget,  // a widget of none of the kinds below
+    kPanel,
+    kImage,
+    kButton,
+    kCheckBox,
+    kText,
+    kField,
+    kList,
+};
+NodeKind KindOf(const engine::Node& node);
+
+template <class T>
+constexpr NodeKind kKindOf = NodeKind::kNode;
+template <>
+inline constexpr NodeKind kKindOf<engine::Panel> = NodeKind::kPanel;
+template <>
+inline constexpr NodeKind kKindOf<engine::ImageView> = NodeKind::kImage;
+template <>
+inline constexpr NodeKind kKindOf<engine::Button> = NodeKind::kButton;
+template <>
+inline constexpr NodeKind kKindOf<engine::CheckBox> = NodeKind::kCheckBox;
+template <>
+inline constexpr NodeKind kKindOf<engine::Text> = NodeKind::kText;
+template <>
+inline constexpr NodeKind kKindOf<engine::TextField> = NodeKind::kField;
+template <>
+inline constexpr NodeKind kKindOf<engine::ListView> = NodeKind::kList;
+
+// The node as a T, or null: dynamic_cast's answer, by the node's kind.
+template <class T>
+const T* As(const engine::Node& node) {
+    const NodeKind kind = KindOf(node);
+    if constexpr (std::is_same_v<T, engine::Widget>)
+        return kind != NodeKind::kNode ? static_cast<const engine::Widget*>(&node) : nullptr;
+    else
+        return kind == kKindOf<T> ? static_cast<const T*>(&node) : nullptr;
+}
 
 // From the parent's space into the node's: position, rotation, scale, anchor and a pressed
 // widget's zoom. False (cr left as it was given) when the node is degenerate (scale 0).

@@ -100,12 +100,12 @@ void EnterDesignSpace(cairo_t* cr, const engine::ShowAll& area) {
 // An opaque panel over the whole box (x1, y1)-(x2, y2) of its parent's space: what its
 // parent draws before it cannot be seen.
 bool HidesWhatLiesBelow(const engine::Node& child, double x1, double y1, double x2, double y2) {
-    auto* panel = dynamic_cast<const engine::Panel*>(&child);
-    if (!panel || !panel->IsVisible() || panel->GetOpacity() != 255 || panel->GetRotation() != 0 ||
-        !panel->HasBackgroundColor() || panel->GetBackgroundColor().a != 255)
+    if (!child.IsVisible() || child.GetOpacity() != 255 || child.GetRotation() != 0) return false;
+    const engine::Rect box = child.GetBoundingBox();
+    if (!(box.MinX() <= x1 && box.MinY() <= y1 && box.MaxX() >= x2 && box.MaxY() >= y2))
         return false;
-    const engine::Rect box = panel->GetBoundingBox();
-    return box.MinX() <= x1 && box.MinY() <= y1 && box.MaxX() >= x2 && box.MaxY() >= y2;
+    auto* panel = As<engine::Panel>(child);
+    return panel && panel->HasBackgroundColor() && panel->GetBackgroundColor().a == 255;
 }
 
 }  // namespace
@@ -177,7 +177,7 @@ bool SceneRenderer::CoversDesignArea(const engine::Node& root, engine::Size desi
     // Down the chain of nodes that draw nothing themselves to the first that draws.
     const engine::Node* node = &root;
     while (node && node->IsVisible() && node->GetOpacity() == 255 && node->GetRotation() == 0) {
-        if (auto* panel = dynamic_cast<const engine::Panel*>(node)) {
+        if (auto* panel = As<engine::Panel>(*node)) {
             const Picture* picture = m_pictures.Get(panel->GetBackgroundImage());
             const bool opaque =
                 (panel->HasBackgroundColor() && panel->GetBackgroundColor().a == 255) ||
@@ -186,7 +186,7 @@ bool SceneRenderer::CoversDesignArea(const engine::Node& root, engine::Size desi
             return opaque && box.MinX() <= 0 && box.MinY() <= 0 && box.MaxX() >= design.width &&
                    box.MaxY() >= design.height;
         }
-        if (dynamic_cast<const engine::Widget*>(node) || node->IsClippingEnabled()) return false;
+        if (As<engine::Widget>(*node) || node->IsClippingEnabled()) return false;
         const auto children = node->GetChildrenInDrawOrder();
         node = children.empty() ? nullptr : children.front();
     }
@@ -370,14 +370,17 @@ void SceneRenderer::DrawNode(cairo_t* cr, const engine::Node& node) {
     NoteFailure(cr, node);
     // A list's items outside its clipped view cost as much to draw as the ones inside: an
     // item whose box lies wholly outside the clip is skipped.
-    double x1, y1, x2, y2;
-    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    const bool leaf = node.GetChildren().empty();
+    if (!leaf) cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    // Whether the children are a list's items, asked once of the first of them.
+    const bool items = !leaf && IsListItem(node, *node.GetChildren().front());
     auto shown = [&](const engine::Node& child) {
-        if (!IsListItem(node, child)) return true;
+        if (!items) return true;
         const engine::Rect box = child.GetBoundingBox();
         return !(box.MaxX() < x1 || box.MinX() > x2 || box.MaxY() < y1 || box.MinY() > y2);
     };
-    const auto children = node.GetChildrenInDrawOrder();
+    const auto children = leaf ? std::vector<engine::Node*>{} : node.GetChildrenInDrawOrder();
     // Drawing starts at the last child that hides all that is drawn here: a full-screen panel
     // over the ones below it, so the frame is not filled twice over.
     auto child = children.begin();
@@ -399,8 +402,7 @@ void SceneRenderer::DrawNode(cairo_t* cr, const engine::Node& node) {
     NoteFailure(cr, node);
     for (; child != children.end(); ++child)
         if (shown(**child)) DrawNode(cr, **child);
-    if (auto* list = dynamic_cast<const engine::ListView*>(&node); list && !m_bNoting)
-        DrawScrollBar(cr, *list);
+    if (auto* list = As<engine::ListView>(node); list && !m_bNoting) DrawScrollBar(cr, *list);
     if (faded) {
         --m_nFaded;
         if (!m_bNoting) {
@@ -414,25 +416,25 @@ void SceneRenderer::DrawNode(cairo_t* cr, const engine::Node& node) {
 }
 
 void SceneRenderer::DrawLook(cairo_t* cr, const engine::Node& node, double width, double height) {
-    if (auto* panel = dynamic_cast<const engine::Panel*>(&node)) {
+    if (auto* panel = As<engine::Panel>(node)) {
         if (panel->HasBackgroundColor()) FillBox(cr, panel->GetBackgroundColor(), 1, width, height);
         DrawPicture(cr, m_tracker.PictureOf(node), width, height, 1);
-    } else if (dynamic_cast<const engine::ImageView*>(&node)) {
+    } else if (As<engine::ImageView>(node)) {
         DrawPicture(cr, m_tracker.PictureOf(node), width, height, 1);
-    } else if (auto* button = dynamic_cast<const engine::Button*>(&node)) {
+    } else if (auto* button = As<engine::Button>(node)) {
         ShownText title;
         GetShownText(*button, title);
         const bool fade = title.style.alpha != 1.0;
         DrawControlLook(cr, fade ? button->GetNormalLook() : button->GetCurrentLook(), width,
                         height, title.style.alpha);
         if (!m_bNoting) m_text.Draw(cr, title.style, title.text, width, height, true, &m_whole);
-    } else if (auto* box = dynamic_cast<const engine::CheckBox*>(&node)) {
+    } else if (auto* box = As<engine::CheckBox>(node)) {
         DrawControlLook(cr, box->GetCurrentLook(), width, height, box->IsBright() ? 1 : kDimFade);
     } else if (m_bNoting) {
         // Texts and fields hide nothing.
-    } else if (auto* field = dynamic_cast<const engine::TextField*>(&node)) {
+    } else if (auto* field = As<engine::TextField>(node)) {
         DrawTextField(cr, *field, width, height);
-    } else if (auto* text = dynamic_cast<const engine::Text*>(&node)) {
+    } else if (auto* text = As<engine::Text>(node)) {
         ShownText shown;
         GetShownText(*text, shown);
         m_text.Draw(cr, shown.style, shown.text, width, height, true, &m_whole);

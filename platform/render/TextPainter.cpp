@@ -350,13 +350,18 @@ bool TextPainter::MakeMask(const TextStyle& style, const TextLayout& layout, Mas
         const double down = std::floor(v);
         return v - down >= 0.5 ? down + 1 : down;
     };
+    // cairo puts a line of one glyph where its position less the glyph picture's own offset
+    // rounds to; that difference is exact but for a position a hair from half a pixel, drawn
+    // glyph by glyph then.
+    auto nearHalf = [](double v) { return std::abs(v - std::floor(v) - 0.5) < 1e-6; };
     std::vector<std::vector<cairo_glyph_t>> lines;
     for (const auto& line : layout.lines) {
-        // A line of one glyph is drawn glyph by glyph in any case.
-        if (line.glyphs.size() == 1) return false;
         std::vector<cairo_glyph_t> placed = line.glyphs;
-        for (cairo_glyph_t& glyph : placed)
-            glyph.x = round(mask.xx * glyph.x + tx), glyph.y = round(mask.yy * glyph.y + ty);
+        for (cairo_glyph_t& glyph : placed) {
+            const double x = mask.xx * glyph.x + tx, y = mask.yy * glyph.y + ty;
+            if (placed.size() == 1 && (nearHalf(x) || nearHalf(y))) return false;
+            glyph.x = round(x), glyph.y = round(y);
+        }
         lines.push_back(std::move(placed));
     }
     // Drawn in the target's pixels: the scale moves from the matrix into the font's.

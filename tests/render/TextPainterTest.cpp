@@ -104,7 +104,9 @@ TEST_F(TextPainterTest, AKeptTextDrawsTheSamePixelsAsItsGlyphs) {
     };
     const Shown texts[] = {{TextAlign::kLeft, 300, "2026-12-22 건 fi\n둘째 줄 Wy"},
                            {TextAlign::kCenter, 160, "경과(분)"},
-                           {TextAlign::kRight, 300, "초 후 새로고침"}};
+                           {TextAlign::kRight, 300, "초 후 새로고침"},
+                           {TextAlign::kCenter, 132, "7"},
+                           {TextAlign::kRight, 64, "건"}};
     m_style.size = 26;
     m_style.color = {27, 36, 51, 200};
     for (const Shown& shown : texts) {
