@@ -46,6 +46,18 @@ PixelRect WholePixels(cairo_t* cr, double width, double height) {
                                         : PixelRect{};
 }
 
+// Pixels of a copy without alpha into a target with it: set opaque, two at a time.
+void CopyOpaque(uint32_t* out, const uint32_t* in, int count) {
+    int x = 0;
+    for (; x + 2 <= count; x += 2) {
+        uint64_t two;
+        std::memcpy(&two, in + x, 8);
+        two |= 0xFF000000FF000000ull;
+        std::memcpy(out + x, &two, 8);
+    }
+    for (; x < count; ++x) out[x] = in[x] | 0xFF000000u;
+}
+
 // Clips cr to the region, given in the frame's pixels.
 void ClipTo(cairo_t* cr, const cairo_region_t* region) {
     cairo_matrix_t m;
@@ -329,7 +341,7 @@ bool SceneRenderer::CopyPixels(cairo_t* cr, cairo_surface_t* copy, int left, int
                 reinterpret_cast<const uint32_t*>(from0 + size_t(r.y + y - top) * fromStride) +
                 (r.x - left);
             if (setAlpha)
-                for (int x = 0; x < r.width; ++x) out[x] = in[x] | 0xFF000000u;
+                CopyOpaque(out, in, r.width);
             else
                 std::memcpy(out, in, size_t(r.width) * 4);
         }
