@@ -218,13 +218,17 @@ cairo_status_t SceneRenderer::DrawFrame(engine::Node& root, const engine::ShowAl
         const engine::Size design = showAll.design;
         // Black on the spare sides, and under a scene that leaves the design area uncovered;
         // pixels the area covers in part are blacked too, as the area's edge blends over them.
+        const PixelRect covered = Covered(showAll);
+        const PixelRect whole{0, 0, frame.Width(), frame.Height()};
         if (CoversDesignArea(root, design)) {
-            const PixelRect covered = Covered(showAll);
-            cairo_rectangle(cr, 0, 0, frame.Width(), frame.Height());
-            cairo_rectangle(cr, covered.x, covered.y, covered.width, covered.height);
-            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-            cairo_fill(cr);
-            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+            // No spare sides where the design area fills the frame.
+            if (covered.Intersection(whole) != whole) {
+                cairo_rectangle(cr, 0, 0, frame.Width(), frame.Height());
+                cairo_rectangle(cr, covered.x, covered.y, covered.width, covered.height);
+                cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+                cairo_fill(cr);
+                cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+            }
         } else {
             cairo_paint(cr);
         }
