@@ -34,11 +34,11 @@ TEST(CommandTableTest, TheReadmesTableIsTheCommandTable) {
 
 TEST(CommandTableTest, EveryRowHasItsNameFirstInItsUsageAndRunsOrIsABlockWord) {
     for (const CommandSpec& row : CommandTable()) {
-        SCOPED_TRACE(std::string(row.strName));
-        EXPECT_TRUE(row.strUsage.starts_with(row.strName));
-        EXPECT_EQ(FindCommand(row.strName), &row);
-        EXPECT_EQ(row.run == nullptr, row.strName == "repeat");
-        EXPECT_FALSE(row.strSummary.empty());
+        SCOPED_TRACE(std::string(row.name));
+        EXPECT_TRUE(row.usage.starts_with(row.name));
+        EXPECT_EQ(FindCommand(row.name), &row);
+        EXPECT_EQ(row.run == nullptr, row.name == "repeat");
+        EXPECT_FALSE(row.summary.empty());
     }
     EXPECT_NE(CommandUsageList().find("  scroll-until-visible NODE LIST [up|down]\n"),
               std::string::npos);

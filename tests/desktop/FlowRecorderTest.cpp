@@ -58,21 +58,21 @@ TEST(FlowLineTest, EveryLineTheRecorderWritesParsesBackToTheSameCommand) {
         const std::string line = FlowLine(c.name, c.args);
         SCOPED_TRACE(line);
         const Script script = ParseScript(line);
-        ASSERT_TRUE(script.Ok()) << script.strError;
-        ASSERT_EQ(script.vtCommands.size(), 1u);
-        const ScriptCommand& command = script.vtCommands[0];
+        ASSERT_TRUE(script.Ok()) << script.error;
+        ASSERT_EQ(script.commands.size(), 1u);
+        const ScriptCommand& command = script.commands[0];
         EXPECT_EQ(command.Name(), c.name);
         EXPECT_EQ(FlowLine(command.Name(), command.args), line);
         // What the line says, not only how it is written.
         const auto nodes = NodesOf(command.args), written = NodesOf(c.args);
         ASSERT_EQ(nodes.size(), written.size());
         for (size_t i = 0; i < nodes.size(); ++i) {
-            EXPECT_EQ(nodes[i]->bByText, written[i]->bByText);
-            EXPECT_EQ(nodes[i]->strShownText, written[i]->strShownText);
-            EXPECT_EQ(nodes[i]->vtSteps.size(), written[i]->vtSteps.size());
+            EXPECT_EQ(nodes[i]->byText, written[i]->byText);
+            EXPECT_EQ(nodes[i]->shownText, written[i]->shownText);
+            EXPECT_EQ(nodes[i]->steps.size(), written[i]->steps.size());
         }
         if (auto* typed = std::get_if<NodeTextArguments>(&c.args)) {
-            EXPECT_EQ(command.Args<NodeTextArguments>().strText, typed->strText);
+            EXPECT_EQ(command.Args<NodeTextArguments>().text, typed->text);
         }
     }
     EXPECT_EQ(FlowLine("tap", NoArguments{}), "") << "arguments of another shape";
@@ -92,8 +92,8 @@ protected:
 
     engine::Vec2 Centre(const std::string& path) {
         const NodeLookup lookup = ResolveNodePath(m_stage.Root(), NodeNamed(path));
-        EXPECT_TRUE(lookup.pNode) << path << ": " << lookup.strProblem;
-        const engine::Rect box = lookup.pNode->GetWorldBoundingBox();
+        EXPECT_TRUE(lookup.node) << path << ": " << lookup.problem;
+        const engine::Rect box = lookup.node->GetWorldBoundingBox();
         return {(box.MinX() + box.MaxX()) / 2, (box.MinY() + box.MaxY()) / 2};
     }
     // A finger down and up at `point`, as the window hands it on.
@@ -239,8 +239,8 @@ TEST_F(FlowRecorderTest, TheInspectorsKeysExpectWhatANodeShowsOrTheScreen) {
     std::string error;
     ASSERT_TRUE(m_pRecorder->Finish(error)) << error;
     const Script script = ParseScript(ReadFile(File()));
-    ASSERT_TRUE(script.Ok()) << script.strError;
-    EXPECT_EQ(script.vtCommands.size(), 5u);
+    ASSERT_TRUE(script.Ok()) << script.error;
+    EXPECT_EQ(script.commands.size(), 5u);
     EXPECT_EQ(ReadFile(File()).find("s3cret"), std::string::npos);
 }
 

@@ -50,7 +50,7 @@ Place WindowPlace(const std::string& panel, const std::string& path) {
     desktop::NodePath parsed;
     std::string error;
     EXPECT_TRUE(desktop::ParseNodePath(path, parsed, error)) << error;
-    engine::Node* node = desktop::ResolveNodePath(stage.Root(), parsed).pNode;
+    engine::Node* node = desktop::ResolveNodePath(stage.Root(), parsed).node;
     EXPECT_TRUE(node) << path;
     if (!node) return {0, 0};
     const engine::Rect box = node->GetWorldBoundingBox();

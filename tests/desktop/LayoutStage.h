@@ -60,7 +60,7 @@ public:
     // failure's artefacts) goes to ReportDir() unless the options name another.
     int RunScript(const std::string& text, desktop::DesktopOptions options = Headless()) {
         desktop::Script script = desktop::ParseScript(text);
-        EXPECT_TRUE(script.Ok()) << "line " << script.nErrorLine << ": " << script.strError;
+        EXPECT_TRUE(script.Ok()) << "line " << script.errorLine << ": " << script.error;
         return RunScript(std::move(script), std::move(options));
     }
     int RunScript(desktop::Script script, desktop::DesktopOptions options = Headless()) {

@@ -110,7 +110,7 @@ TEST(RecordingTest, RecordingsOutOfTurnOrWhereNothingCanBeWrittenFailTheirLine) 
     }
     EXPECT_FALSE(std::filesystem::exists(dir + "/b.webp"));
     EXPECT_TRUE(std::filesystem::is_empty(dir + "/folder.webp"));
-    EXPECT_EQ(desktop::ParseScript("record out.png\n").strError,
+    EXPECT_EQ(desktop::ParseScript("record out.png\n").error,
               "record expects one FILE ending in .webp");
 }
 

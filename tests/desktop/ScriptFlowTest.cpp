@@ -368,8 +368,8 @@ TEST(ServerControlTest, ServerLinesGoOverTheChannelAndARefusalFailsTheLine) {
         "server clear-faults\n"
         "server set money x\n"
         "tap bt_login\n");
-    ASSERT_TRUE(script.Ok()) << script.strError;
-    script.strControlSocket = control.Path();
+    ASSERT_TRUE(script.Ok()) << script.error;
+    script.controlSocket = control.Path();
     ::setenv("TOLVEX_TEST_FLOW_MONEY", "4321", 1);
     LayoutStage stage;
     const Outcome run = RunCaptured(stage, std::move(script));
@@ -399,8 +399,8 @@ TEST(ServerControlTest, CapturedValuesAndRoundsAreVariables) {
         "end\n"
         "timeout 0.2\n"
         "expect-text txt_input_user_id ${KEY}\n");
-    ASSERT_TRUE(script.Ok()) << script.strError;
-    script.strControlSocket = control.Path();
+    ASSERT_TRUE(script.Ok()) << script.error;
+    script.controlSocket = control.Path();
     LayoutStage stage;
     const Outcome run = RunCaptured(stage, std::move(script));
     EXPECT_EQ(run.status, 1);
@@ -458,7 +458,7 @@ TEST(ServerControlTest, ExpectRequestMatchesEachRequestOnceInOrder) {
             "expect-request 0207 &1\n"
             "timeout 0.3\n"
             "expect-request 0101\n");
-        script.strControlSocket = control.Path();
+        script.controlSocket = control.Path();
         LayoutStage stage;
         const Outcome run = RunCaptured(stage, std::move(script));
         EXPECT_EQ(run.status, 1);
@@ -474,7 +474,7 @@ TEST(ServerControlTest, ExpectRequestMatchesEachRequestOnceInOrder) {
         "expect-request 0207 A\\n&0&\n"
         "timeout 0.3\n"
         "expect-request 0207 A\n");
-    again.strControlSocket = control.Path();
+    again.controlSocket = control.Path();
     LayoutStage fresh;
     const Outcome second = RunCaptured(fresh, std::move(again));
     EXPECT_EQ(second.status, 1);

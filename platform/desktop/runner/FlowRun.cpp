@@ -96,10 +96,10 @@ std::string FailureLines(const std::string& log) {
 std::string FailureMessage(const std::vector<FlowStep>& steps, const std::string& log) {
     const std::string lines = FailureLines(log);
     for (const FlowStep& step : steps) {
-        if (step.bPassed || step.strMessage.empty()) continue;
-        const bool replaced = step.strMessage.find("\xEF\xBF\xBD") != std::string::npos &&
-                              lines.find(step.strMessage) == std::string::npos;
-        return replaced ? lines : step.strMessage;
+        if (step.passed || step.message.empty()) continue;
+        const bool replaced = step.message.find("\xEF\xBF\xBD") != std::string::npos &&
+                              lines.find(step.message) == std::string::npos;
+        return replaced ? lines : step.message;
     }
     return lines;
 }

@@ -71,13 +71,13 @@ void Page::Picture(const fs::path& file, const std::string& caption) {
 }
 
 void Page::Mismatch(const FlowStep& step) {
-    m_html << "<div class=\"mismatch\"><h4>" << Percent(step.fShare.value_or(0))
-           << " of the pixels differ (tolerance " << Percent(step.fTolerance.value_or(0))
-           << ")</h4>\n<p><code>" << EscapeMarkup(step.strCommand) << "</code> ("
-           << EscapeMarkup(fs::path(step.strFile).filename().string()) << " line " << step.nLine
+    m_html << "<div class=\"mismatch\"><h4>" << Percent(step.share.value_or(0))
+           << " of the pixels differ (tolerance " << Percent(step.tolerance.value_or(0))
+           << ")</h4>\n<p><code>" << EscapeMarkup(step.command) << "</code> ("
+           << EscapeMarkup(fs::path(step.file).filename().string()) << " line " << step.line
            << ")</p>\n";
-    const std::string expected = m_files.ImageSource(step.strExpected);
-    const std::string actual = m_files.ImageSource(step.strActual);
+    const std::string expected = m_files.ImageSource(step.expected);
+    const std::string actual = m_files.ImageSource(step.actual);
     if (!expected.empty() && !actual.empty()) {
         // The actual picture over the expected one, the same pixels under each other: the
         // slider moves the cut between them, Blink shows one then the other.
@@ -85,9 +85,9 @@ void Page::Mismatch(const FlowStep& step) {
                   "alt=\"expected\" "
                << expected << "><img class=\"actual\" alt=\"actual\" " << actual
                << "><div class=\"cut\"></div>";
-        const auto [width, height] = PngSize(step.strExpected);
+        const auto [width, height] = PngSize(step.expected);
         if (width > 0 && height > 0)
-            for (const auto& [x, y, w, h] : step.vtMasks) {
+            for (const auto& [x, y, w, h] : step.masks) {
                 char style[160];
                 std::snprintf(
                     style, sizeof style, "left:%.3f%%;top:%.3f%%;width:%.3f%%;height:%.3f%%",
@@ -99,9 +99,9 @@ void Page::Mismatch(const FlowStep& step) {
                   "expected\"><span>expected</span><button class=\"blink\" "
                   "type=\"button\">Blink</button></div></div>\n";
     }
-    Picture(step.strExpected, "expected");
-    Picture(step.strActual, "actual");
-    Picture(step.strDiff, "diff");
+    Picture(step.expected, "expected");
+    Picture(step.actual, "actual");
+    Picture(step.diff, "diff");
     m_html << "</div>\n";
 }
 
@@ -113,7 +113,7 @@ void Page::FailureScene(const FlowResult& result) {
     if (result.strFailureDump.empty()) return;
     DumpTarget target;
     for (const FlowStep& step : result.vtSteps)
-        if (!step.bPassed) target = TargetOfCommand(step.strCommand);
+        if (!step.passed) target = TargetOfCommand(step.command);
     int marked = 0;
     const std::string tree = NodeDumpHtml(FileText(result.strFailureDump), target, marked);
     m_html << "<details class=\"fold dump\" open><summary>node dump"
@@ -130,14 +130,13 @@ void Page::Steps(const FlowResult& result) {
               "<th>time</th><th>screen</th></tr>\n";
     const fs::path folder(result.strArtefacts);
     for (const FlowStep& step : result.vtSteps) {
-        m_html << "<tr class=\"" << (step.bPassed ? "passed" : "failed") << "\"><td>"
-               << EscapeMarkup(fs::path(step.strFile).filename().string())
-               << "</td><td class=\"num\">" << step.nLine << "</td><td><code>"
-               << EscapeMarkup(step.strCommand) << "</code></td><td class=\"num\">"
-               << Seconds(step.fStart) << "</td><td class=\"num\">" << Seconds(step.fSeconds)
-               << "</td><td>";
-        if (!step.strScreenshot.empty()) {
-            const fs::path shot = folder / step.strScreenshot;
+        m_html << "<tr class=\"" << (step.passed ? "passed" : "failed") << "\"><td>"
+               << EscapeMarkup(fs::path(step.file).filename().string()) << "</td><td class=\"num\">"
+               << step.line << "</td><td><code>" << EscapeMarkup(step.command)
+               << "</code></td><td class=\"num\">" << Seconds(step.start)
+               << "</td><td class=\"num\">" << Seconds(step.seconds) << "</td><td>";
+        if (!step.screenshot.empty()) {
+            const fs::path shot = folder / step.screenshot;
             const std::string source = m_files.ImageSource(shot);
             if (!source.empty())
                 m_html << "<img class=\"zoom\" loading=\"lazy\" alt=\""
@@ -164,7 +163,7 @@ void Page::Flow(const FlowOutcome& outcome) {
     if (!result.strMessage.empty())
         m_html << "<pre class=\"message\">" << EscapeMarkup(result.strMessage) << "</pre>\n";
     for (const FlowStep& step : result.vtSteps)
-        if (!step.strDiff.empty()) Mismatch(step);
+        if (!step.diff.empty()) Mismatch(step);
     FailureScene(result);
     Steps(result);
     if (!result.vtRecordings.empty()) {

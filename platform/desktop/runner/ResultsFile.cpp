@@ -57,7 +57,7 @@ nlohmann::json FlowJson(const FlowOutcome& outcome, const fs::path& base) {
     for (const FlowStep& step : result.vtSteps) {
         // A step's own files are relative to the flow's folder, where the application ran.
         FlowStep placed = step;
-        for (std::string* file : {&placed.strScreenshot, &placed.strDump})
+        for (std::string* file : {&placed.screenshot, &placed.dump})
             if (!file->empty()) *file = Resolved(folder, *file);
         out["steps"].push_back(StepToJson(placed, relative));
     }
@@ -113,8 +113,8 @@ bool FlowFromJson(const nlohmann::json& in, const fs::path& base, FlowOutcome& o
     if (const auto steps = in.find("steps"); steps != in.end() && steps->is_array()) {
         for (const auto& line : *steps) {
             FlowStep step = StepFromJson(line);
-            for (std::string* file : {&step.strScreenshot, &step.strDump, &step.strBaseline,
-                                      &step.strActual, &step.strExpected, &step.strDiff})
+            for (std::string* file : {&step.screenshot, &step.dump, &step.baseline, &step.actual,
+                                      &step.expected, &step.diff})
                 *file = Resolved(base, *file);
             result.vtSteps.push_back(std::move(step));
         }

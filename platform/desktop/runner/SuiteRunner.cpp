@@ -48,8 +48,8 @@ void PrintFinished(std::FILE* out, const FlowOutcome& outcome) {
     std::fprintf(out, "%s %s (%.1f s)\n", Word(result.eStatus), outcome.flow.strPath.c_str(),
                  result.fSeconds);
     for (const FlowStep& step : result.vtSteps)
-        if (step.bUpdated)
-            std::fprintf(out, "    baseline written: %s\n", Shortened(step.strBaseline).c_str());
+        if (step.updated)
+            std::fprintf(out, "    baseline written: %s\n", Shortened(step.baseline).c_str());
     if (result.eStatus != FlowResult::Status::kPassed) {
         std::istringstream lines(result.strMessage);
         for (std::string line; std::getline(lines, line);)

@@ -142,7 +142,7 @@ const std::vector<CommandSpec>& CommandTable() {
 
 const CommandSpec* FindCommand(std::string_view name) {
     for (const CommandSpec& row : CommandTable())
-        if (row.strName == name) return &row;
+        if (row.name == name) return &row;
     return nullptr;
 }
 
@@ -179,14 +179,13 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 std::string CommandTableMarkdown() {
     std::string out = "| command | what it does |\n|---|---|\n";
     for (const CommandSpec& row : CommandTable())
-        out += "| `" + Escaped(row.strUsage, '|', "\\|") + "` | " + std::string(row.strSummary) +
-               " |\n";
+        out += "| `" + Escaped(row.usage, '|', "\\|") + "` | " + std::string(row.summary) + " |\n";
     return out;
 }
 
 std::string CommandUsageList() {
     std::string out;
-    for (const CommandSpec& row : CommandTable()) out += "  " + std::string(row.strUsage) + "\n";
+    for (const CommandSpec& row : CommandTable()) out += "  " + std::string(row.usage) + "\n";
     return out;
 }
 

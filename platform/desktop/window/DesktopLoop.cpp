@@ -66,7 +66,7 @@ DesktopLoop::DesktopLoop(engine::UiEngine& engine, HostEvents& events,
       m_events(events),
       m_options(options),
       m_renderer(engine.GetTextureCache()),
-      m_serverClock(script ? script->strControlSocket : "") {
+      m_serverClock(script ? script->controlSocket : "") {
     // On the virtual clock, and under a script on any clock, screenshots are compared: a
     // caret that blinks would never settle.
     if (script || options.bVirtualClock) engine::TextField::SetCaretBlinks(false);
@@ -337,7 +337,7 @@ bool DesktopLoop::Inspect(const WindowEvent& event) {
 
 void DesktopLoop::HandleHostEvents() {
     for (HostEvent& event : m_events.Take()) {
-        const auto& texts = event.vtTexts;
+        const auto& texts = event.texts;
         switch (event.kind) {
             case HostEvent::Kind::kToast:
                 m_overlay.ShowToast(texts.at(0));

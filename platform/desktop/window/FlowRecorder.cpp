@@ -67,8 +67,8 @@ std::string FlowRecorder::Name(engine::UiEngine& engine, engine::Node& node) con
     std::string text;
     if (!ShownText(node, text) || text.empty()) return "";
     const NodeLookup lookup = FindByShownText(*scene, text, Screen(engine));
-    return lookup.outcome == NodeLookup::Outcome::kFound && lookup.pNode == &node ? "text=" + text
-                                                                                  : "";
+    return lookup.outcome == NodeLookup::Outcome::kFound && lookup.node == &node ? "text=" + text
+                                                                                 : "";
 }
 
 void FlowRecorder::Press(engine::UiEngine& engine, engine::Vec2 point, double now) {

@@ -26,9 +26,9 @@ bool Leads(engine::Node& from, const std::string& step, const engine::Node& to) 
     if (step.find_first_of(" \t\r\n") != std::string::npos) return false;
     NodePath path;
     std::string error;
-    if (!ParseNodePath(step, path, error) || path.vtSteps.size() != 1) return false;
+    if (!ParseNodePath(step, path, error) || path.steps.size() != 1) return false;
     const NodeLookup lookup = ResolveNodePath(from, path);
-    return lookup.outcome == NodeLookup::Outcome::kFound && lookup.pNode == &to;
+    return lookup.outcome == NodeLookup::Outcome::kFound && lookup.node == &to;
 }
 
 }  // namespace
