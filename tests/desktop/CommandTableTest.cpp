@@ -33,7 +33,7 @@ TEST(CommandTableTest, TheReadmesTableIsTheCommandTable) {
 }
 
 TEST(CommandTableTest, EveryRowHasItsNameFirstInItsUsageAndRunsOrIsABlockWord) {
-    for (const CommandSpec& row : CommandTable()) {
+    for (const CommandRow& row : CommandTable()) {
         SCOPED_TRACE(std::string(row.name));
         EXPECT_TRUE(row.usage.starts_with(row.name));
         EXPECT_EQ(FindCommand(row.name), &row);

@@ -18,7 +18,7 @@ class ScriptRunner;
 enum class StepOutcome { kDone, kWait, kStop };
 using CommandRun = StepOutcome (ScriptRunner::*)(const ScriptCommand& command, double now);
 
-struct CommandSpec {
+struct CommandRow {
     std::string_view name;
     std::string_view usage;      // as the README writes it: "wait-visible NODE [SECONDS]"
     std::string_view summary;    // what it does, one sentence or two
@@ -31,8 +31,8 @@ struct CommandSpec {
     bool runsAfterEnd = false;   // may run after the application ended
 };
 
-const std::vector<CommandSpec>& CommandTable();
-const CommandSpec* FindCommand(std::string_view name);
+const std::vector<CommandRow>& CommandTable();
+const CommandRow* FindCommand(std::string_view name);
 
 // The README's table of commands, header included, one row a command.
 std::string CommandTableMarkdown();

@@ -111,7 +111,7 @@ std::string Words(const RunArguments& a) {
 }  // namespace
 
 std::string FlowLine(std::string_view name, const Arguments& arguments) {
-    const CommandSpec* row = FindCommand(name);
+    const CommandRow* row = FindCommand(name);
     if (!row || !row->run || row->shape.index() != arguments.index()) return "";
     const std::string words = std::visit([](const auto& shape) { return Words(shape); }, arguments);
     return std::string(row->name) + (words.empty() ? "" : " " + words);

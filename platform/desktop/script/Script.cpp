@@ -131,7 +131,7 @@ bool YesNo(std::string_view s, bool& yes) {
 
 // Each shape's parser fills its arguments from what follows the command's name; an empty
 // result means they parsed. `row` is the command's row.
-using Row = CommandSpec;
+using Row = CommandRow;
 
 std::string Parse(std::string_view args, NoArguments&, const Row&) {
     return args.empty() ? "" : "takes no arguments";
@@ -328,7 +328,7 @@ bool CloseRepeat(std::vector<ScriptCommand>& commands, const OpenRepeat& repeat)
 
 std::vector<std::string> CommandNames() {
     std::vector<std::string> names;
-    for (const CommandSpec& row : CommandTable()) names.emplace_back(row.name);
+    for (const CommandRow& row : CommandTable()) names.emplace_back(row.name);
     return names;
 }
 
@@ -422,7 +422,7 @@ Script ParseScript(std::string_view text) {
             fault(line, "else without if");
             continue;
         }
-        const CommandSpec* row = FindCommand(name);
+        const CommandRow* row = FindCommand(name);
         if (!row || !row->run) {
             fault(line, "unknown command \"" + std::string(name) + "\"" +
                             DidYouMean(name, CommandNames()));

@@ -17,7 +17,7 @@
 
 namespace desktop {
 
-struct CommandSpec;
+struct CommandRow;
 
 // Which way the finger moves (swipe), or which way a list is searched
 // (scroll-until-visible: down looks further down, the finger moving up).
@@ -107,8 +107,8 @@ std::vector<const NodePath*> NodesOf(const Arguments& arguments);
 
 struct ScriptCommand {
     int line = 0;
-    const CommandSpec* row = nullptr;  // its row of the command table
-    std::string source;                // the line as written, trimmed, for messages
+    const CommandRow* row = nullptr;  // its row of the command table
+    std::string source;               // the line as written, trimmed, for messages
     Arguments args;
 
     // Where the command comes from: its file ("" for a script given as text) and, for a

@@ -63,7 +63,7 @@ public:
 
 private:
     // The table names the functions that run its commands.
-    friend const std::vector<CommandSpec>& CommandTable();
+    friend const std::vector<CommandRow>& CommandTable();
     using Step = StepOutcome;
     // What the application asked of the host, with when it came, for expectations.
     struct PostedEvent {
