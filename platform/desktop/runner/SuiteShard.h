@@ -13,8 +13,8 @@
 namespace desktop {
 
 struct ShardSpec {
-    int nIndex = 1;  // K, from 1
-    int nCount = 1;  // N
+    int index = 1;  // K, from 1
+    int count = 1;  // N
 };
 
 // "K/N" with 1 <= K <= N <= 1000; false with `error`.
