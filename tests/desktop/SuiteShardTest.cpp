@@ -65,7 +65,7 @@ TEST(SuiteShardTest, DurationsKeepTheLongFlowsApart) {
 }
 
 TEST(SuiteShardTest, ShardTextIsChecked) {
-    ShardSpec shard;
+    Shard shard;
     std::string error;
     EXPECT_TRUE(ParseShard("2/3", shard, error));
     EXPECT_EQ(shard.index, 2);

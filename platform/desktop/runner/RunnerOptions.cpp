@@ -137,7 +137,7 @@ RunnerOptionsOutcome ParseRunnerOptions(const std::vector<std::string>& args,
         } else if (a == "--html-single") {
             options.htmlPage = value;
         } else if (a == "--shard") {
-            ShardSpec shard;
+            Shard shard;
             if (!ParseShard(value, shard, error)) return RunnerOptionsOutcome::kError;
             options.shard = shard.index;
             options.shards = shard.count;

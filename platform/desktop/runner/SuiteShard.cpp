@@ -17,9 +17,9 @@ bool ParseCount(std::string_view text, int& value) {
 
 }  // namespace
 
-bool ParseShard(const std::string& text, ShardSpec& shard, std::string& error) {
+bool ParseShard(const std::string& text, Shard& shard, std::string& error) {
     const size_t slash = text.find('/');
-    ShardSpec parsed;
+    Shard parsed;
     if (slash == std::string::npos ||
         !ParseCount(std::string_view(text).substr(0, slash), parsed.index) ||
         !ParseCount(std::string_view(text).substr(slash + 1), parsed.count) || parsed.count < 1 ||
@@ -32,7 +32,7 @@ bool ParseShard(const std::string& text, ShardSpec& shard, std::string& error) {
     return true;
 }
 
-std::vector<size_t> PickShard(const std::vector<Flow>& flows, const ShardSpec& shard,
+std::vector<size_t> PickShard(const std::vector<Flow>& flows, const Shard& shard,
                               const FlowDurations& durations) {
     std::vector<size_t> byPath(flows.size());
     std::iota(byPath.begin(), byPath.end(), 0);
