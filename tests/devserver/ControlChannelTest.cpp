@@ -52,7 +52,7 @@ protected:
     }
 
     ServiceModel& Model() { return m_controlled.Server().Model(); }
-    CControlReply Send(const std::string& strCommand) { return m_controlled.Send(strCommand); }
+    ControlReply Send(const std::string& strCommand) { return m_controlled.Send(strCommand); }
     std::string Exchange(const std::string& strRequest) {
         return RawExchange(m_controlled.Server().Port(), strRequest).strReply;
     }
@@ -67,9 +67,9 @@ protected:
     DevCipher m_cipher{DevServer::DefaultKey()};
 };
 
-void ExpectOk(const CControlReply& reply, const std::string& strText = {}) {
-    EXPECT_TRUE(reply.bOk) << reply.strText;
-    EXPECT_EQ(reply.strText, strText);
+void ExpectOk(const ControlReply& reply, const std::string& strText = {}) {
+    EXPECT_TRUE(reply.ok) << reply.text;
+    EXPECT_EQ(reply.text, strText);
 }
 
 TEST_F(ControlChannelTest, SetFieldsShowInTheStateAndListReplies) {
@@ -91,9 +91,9 @@ TEST_F(ControlChannelTest, SetFieldsShowInTheStateAndListReplies) {
 }
 
 TEST_F(ControlChannelTest, AddedRequestsArePendingUntilCompleted) {
-    const CControlReply added = Send("add-request 01077778888 45");
-    ASSERT_TRUE(added.bOk) << added.strText;
-    const std::string& strKey = added.strText;
+    const ControlReply added = Send("add-request 01077778888 45");
+    ASSERT_TRUE(added.ok) << added.text;
+    const std::string& strKey = added.text;
     ASSERT_FALSE(strKey.empty());
     // The oldest comes first: 45 minutes is older than every pending request of the demo.
     const std::string strPending = Query("0205");
@@ -105,9 +105,9 @@ TEST_F(ControlChannelTest, AddedRequestsArePendingUntilCompleted) {
     ExpectOk(Send("complete " + strKey));
     EXPECT_EQ(Query("0205").find(strKey), std::string::npos);
     EXPECT_NE(Query("0206").find(strKey + "^"), std::string::npos);
-    const CControlReply again = Send("complete " + strKey);
-    EXPECT_FALSE(again.bOk);
-    EXPECT_EQ(again.strText, "no pending request " + strKey + " of demo");
+    const ControlReply again = Send("complete " + strKey);
+    EXPECT_FALSE(again.ok);
+    EXPECT_EQ(again.text, "no pending request " + strKey + " of demo");
 }
 
 // A client on a clock of its own keeps the model on it: what arrives then is as old there.
@@ -116,9 +116,9 @@ TEST_F(ControlChannelTest, TheClockCommandSetsTheModelsDateAndNeverGoesBack) {
     const int64_t nAhead = Model().Now() + 3 * 3600;
     ExpectOk(Send("clock " + std::to_string(nAhead)));
     EXPECT_LE(std::abs(Model().Now() - nAhead), 1);
-    const CControlReply added = Send("add-request 01055556666 3");
-    ASSERT_TRUE(added.bOk) << added.strText;
-    const std::string strKey = added.strText;
+    const ControlReply added = Send("add-request 01055556666 3");
+    ASSERT_TRUE(added.ok) << added.text;
+    const std::string strKey = added.text;
     const DevAccount account = *Model().Account("demo");
     const auto request = std::find_if(account.pending.begin(), account.pending.end(),
                                       [&](const DevCallRequest& r) { return r.key == strKey; });
@@ -172,9 +172,9 @@ TEST_F(ControlChannelTest, ReceivedRequestsAreCountedAndReadBackDecryptedAndEsca
     ExpectOk(Send("request 0001 0"), "0001&0000&1.0.0.1");
     ExpectOk(Send("request 0001 1"), "0001&0000&a\\tb\\\\c\\x01\\r\\n");
     ExpectOk(Send("request 0201 0"), "0201&0000&demo&guess&");
-    const CControlReply missing = Send("request 0201 1");
-    EXPECT_FALSE(missing.bOk);
-    EXPECT_EQ(missing.strText, "no request 1 of 0201 (1 received)");
+    const ControlReply missing = Send("request 0201 1");
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.text, "no request 1 of 0201 (1 received)");
 }
 
 TEST(ControlChannel, IndicesStayStableWhenOldRecordsDropOut) {
@@ -185,12 +185,12 @@ TEST(ControlChannel, IndicesStayStableWhenOldRecordsDropOut) {
         RawExchange(controlled.Server().Port(), std::string("0001&0000&") + pszVersion);
     RawExchange(controlled.Server().Port(), "0299&0000&demo&");
     ExpectOk(controlled.Send("requests 0001"), "4");
-    const CControlReply gone = controlled.Send("request 0001 2");
-    EXPECT_FALSE(gone.bOk);
-    EXPECT_EQ(gone.strText.rfind("request 2 of 0001 is no longer kept", 0), 0u) << gone.strText;
+    const ControlReply gone = controlled.Send("request 0001 2");
+    EXPECT_FALSE(gone.ok);
+    EXPECT_EQ(gone.text.rfind("request 2 of 0001 is no longer kept", 0), 0u) << gone.text;
     ExpectOk(controlled.Send("request 0001 3"), "0001&0000&4");
     ExpectOk(controlled.Send("request 0299 0"), "0299&0000&demo&");
-    EXPECT_EQ(controlled.Send("request 0001 4").strText, "no request 4 of 0001 (4 received)");
+    EXPECT_EQ(controlled.Send("request 0001 4").text, "no request 4 of 0001 (4 received)");
     controlled.Server().ClearRequests();
     ExpectOk(controlled.Send("requests 0001"), "0");
 }
@@ -252,10 +252,10 @@ TEST_F(ControlChannelTest, RefusedCommandsSayWhyAndChangeNothing) {
     const std::string strBefore = Picture(*Model().Account("demo"));
     const std::string strStateBefore = Query("0202");
     for (const auto& item : kCases) {
-        const CControlReply reply = Send(item.pszCommand);
-        EXPECT_FALSE(reply.bOk) << item.pszCommand;
-        EXPECT_EQ(reply.strText.rfind(item.pszReason, 0), 0u)
-            << item.pszCommand << " -> " << reply.strText;
+        const ControlReply reply = Send(item.pszCommand);
+        EXPECT_FALSE(reply.ok) << item.pszCommand;
+        EXPECT_EQ(reply.text.rfind(item.pszReason, 0), 0u)
+            << item.pszCommand << " -> " << reply.text;
         EXPECT_EQ(Picture(*Model().Account("demo")), strBefore) << item.pszCommand;
     }
     // No fault took hold either: every code is answered by the model.
@@ -341,9 +341,9 @@ TEST_F(ControlChannelTest, PeersPastTheBoundAreToldSo) {
         vtOpen.push_back(ConnectUnix(m_controlled.SocketPath()));
         ASSERT_GE(vtOpen.back(), 0);
     }
-    const CControlReply refused = Send("clear-faults");
-    EXPECT_FALSE(refused.bOk);
-    EXPECT_EQ(refused.strText, "too many control connections (64)");
+    const ControlReply refused = Send("clear-faults");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.text, "too many control connections (64)");
     for (const int nSocket : vtOpen) close(nSocket);
 }
 
@@ -493,7 +493,7 @@ TEST_F(ControlChannelTest, ARequestIsRecordedWhenItArrivesAndEachStepIsLogged) {
     bool seen = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
     while (!seen && std::chrono::steady_clock::now() < deadline) {
-        seen = Send("requests 0202").strText == "1";
+        seen = Send("requests 0202").text == "1";
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(seen) << "the delayed request was not counted before its answer";
@@ -509,7 +509,7 @@ TEST_F(ControlChannelTest, ARequestIsRecordedWhenItArrivesAndEachStepIsLogged) {
         return line.starts_with("devserver: request 0202 received (");
     }));
     // The answer is kept with the request once it is sent.
-    EXPECT_NE(Send("request 0202 0").strText, "");
+    EXPECT_NE(Send("request 0202 0").text, "");
 }
 
 }  // namespace

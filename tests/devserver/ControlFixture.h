@@ -34,7 +34,7 @@ public:
                                                    },
                                                    &strError);
     }
-    CControlReply Send(const std::string& strCommand) {
+    ControlReply Send(const std::string& strCommand) {
         return SendControlCommand(m_strSocket, strCommand);
     }
     std::vector<std::string> ControlLog() {

@@ -26,12 +26,12 @@ std::string UnescapeRequestText(const std::string& text) {
 
 bool RequestLog::RunCommand(const std::string& line, std::string& answer,
                             std::string& error) const {
-    const CControlReply reply = SendControlCommand(m_socket, line, kExchangeMs);
-    if (!reply.bOk) {
-        error = reply.strText;
+    const ControlReply reply = SendControlCommand(m_socket, line, kExchangeMs);
+    if (!reply.ok) {
+        error = reply.text;
         return false;
     }
-    answer = reply.strText;
+    answer = reply.text;
     return true;
 }
 

@@ -335,10 +335,10 @@ std::vector<std::string> CommandNames() {
 }  // namespace
 
 std::string CheckServerLine(const std::string& line) {
-    CControlLine parsed;
+    ControlLine parsed;
     std::string reason = CheckControlLine(line, parsed);
-    if (!reason.empty() || (parsed.pCommand->pszWord != std::string_view("requests") &&
-                            parsed.pCommand->pszWord != std::string_view("request")))
+    if (!reason.empty() || (parsed.rule->word != std::string_view("requests") &&
+                            parsed.rule->word != std::string_view("request")))
         return reason;
     return "reads the server's requests: expect-request OP [TEXT] checks them";
 }
