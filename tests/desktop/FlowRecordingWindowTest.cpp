@@ -28,9 +28,9 @@ constexpr const char* kApp = TOLVEX_BINARY_DIR "/bin/tolvex";
 constexpr int kWidth = 540, kHeight = 960;
 
 std::string Robot(const std::vector<std::string>& args) {
-    const CProgramResult result = RunProgram(TOLVEX_XDOTOOL, args);
-    EXPECT_EQ(result.nExit, 0) << "xdotool " << args[0] << ": " << result.strErr;
-    return result.strOut;
+    const ProgramResult result = RunProgram(TOLVEX_XDOTOOL, args);
+    EXPECT_EQ(result.exitCode, 0) << "xdotool " << args[0] << ": " << result.err;
+    return result.out;
 }
 
 std::string ReadFile(const std::string& file) {
@@ -62,7 +62,7 @@ TEST(FlowRecordingWindowTest, ALoginAndAStopRecordedByHandRunAsAFlow) {
     const std::string flow = (dir.Path() / "recorded.tvs").string();
     const std::string password = DevSetting("TOLVEX_DEMO_PASSWORD");
     const std::string control = (dir.Path() / "control").string();
-    CDevServerProcess server;
+    DevServerProcess server;
     ASSERT_TRUE(
         server.Start({"--listen", "127.0.0.1:0", "--data",
                       TOLVEX_SOURCE_DIR "/devserver/demo-data.json", "--control", control}));
@@ -114,10 +114,10 @@ TEST(FlowRecordingWindowTest, ALoginAndAStopRecordedByHandRunAsAFlow) {
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_TRUE(desktop::ParseScript(text).Ok());
 
-    const CProgramResult run = RunProgram(
+    const ProgramResult run = RunProgram(
         kApp, {"test", "--out", (dir.Path() / "out").string(), flow}, {"PASSWORD=" + password});
-    EXPECT_EQ(run.nExit, 0) << run.strOut << run.strErr;
-    EXPECT_NE(run.strOut.find("flows: 1 passed, 0 failed"), std::string::npos) << run.strOut;
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("flows: 1 passed, 0 failed"), std::string::npos) << run.out;
 }
 
 }  // namespace

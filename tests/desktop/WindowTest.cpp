@@ -23,9 +23,9 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string Robot(const std::vector<std::string>& args) {
-    const CProgramResult result = RunProgram(TOLVEX_XDOTOOL, args);
-    EXPECT_EQ(result.nExit, 0) << "xdotool " << args[0] << ": " << result.strErr;
-    return result.strOut;
+    const ProgramResult result = RunProgram(TOLVEX_XDOTOOL, args);
+    EXPECT_EQ(result.exitCode, 0) << "xdotool " << args[0] << ": " << result.err;
+    return result.out;
 }
 
 // Waits until `holds` is true, at most 10 s.
@@ -176,14 +176,14 @@ TEST_F(WindowTest, TheWindowHasTheClassOfTheDesktopEntryAndTheApplicationsIcon) 
     // The desktop entry claims the window by its class; "java" would claim every Java program.
     const std::string startupClass = EntryField("StartupWMClass");
     ASSERT_FALSE(startupClass.empty());
-    const CProgramResult wmClass = RunProgram(TOLVEX_XPROP, {"-id", m_strWindow, "WM_CLASS"});
-    EXPECT_EQ(wmClass.strOut,
+    const ProgramResult wmClass = RunProgram(TOLVEX_XPROP, {"-id", m_strWindow, "WM_CLASS"});
+    EXPECT_EQ(wmClass.out,
               "WM_CLASS(STRING) = \"" + startupClass + "\", \"" + startupClass + "\"\n");
     // The icon as the desktop reads it: its width and height, then the pixels.
-    const CProgramResult icon =
+    const ProgramResult icon =
         RunProgram(TOLVEX_XPROP, {"-id", m_strWindow, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"});
-    EXPECT_EQ(icon.strOut.rfind("_NET_WM_ICON(CARDINAL) = 256, 256, ", 0), 0u)
-        << icon.strOut.substr(0, 100);
+    EXPECT_EQ(icon.out.rfind("_NET_WM_ICON(CARDINAL) = 256, 256, ", 0), 0u)
+        << icon.out.substr(0, 100);
 }
 
 TEST_F(WindowTest, TheInspectorNamesWhatAClickPointsAtAndKeepsTheClickFromTheApplication) {
