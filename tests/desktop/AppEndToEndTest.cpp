@@ -17,18 +17,12 @@
 #include "tests/devserver/ProgramRunner.h"
 #include "tests/engine/TempFolder.h"
 #include "tests/support/DevSettings.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ParsedJson.h"
 
 namespace {
 
 constexpr const char* kApp = TOLVEX_BINARY_DIR "/bin/tolvex";
-
-std::string ReadFile(const std::string& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class AppEndToEndTest : public testing::Test {
 protected:
@@ -85,13 +79,14 @@ TEST_F(AppEndToEndTest, AWrongExpectationFailsWithItsLineAndLeavesItsReport) {
     cairo_surface_t* png = cairo_image_surface_create_from_png((report + "/failure.png").c_str());
     EXPECT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
     cairo_surface_destroy(png);
-    EXPECT_NE(ReadFile(report + "/failure.json").find(R"("text": "1,250,000")"), std::string::npos);
+    EXPECT_NE(ReadFileText(report + "/failure.json").find(R"("text": "1,250,000")"),
+              std::string::npos);
     // One step a line, the failed one last with its screenshot.
-    std::istringstream steps(ReadFile(report + "/steps.jsonl"));
+    std::istringstream steps(ReadFileText(report + "/steps.jsonl"));
     std::vector<nlohmann::json> lines;
     for (std::string line; std::getline(steps, line);)
         lines.push_back(ParsedJson(line, "steps.jsonl"));
-    ASSERT_EQ(lines.size(), 7u) << ReadFile(report + "/steps.jsonl");
+    ASSERT_EQ(lines.size(), 7u) << ReadFileText(report + "/steps.jsonl");
     EXPECT_EQ(lines[2]["command"], "tap bt_login");
     EXPECT_EQ(lines[2]["line"], 3);
     EXPECT_EQ(lines[2]["file"], (m_dir.Path() / "script.tvs").string());
@@ -170,7 +165,7 @@ TEST_F(AppEndToEndTest, DiagnosticsGoToTheLogFileUnlessVerbose) {
             EXPECT_EQ(shown.find("SendAndRecv"), std::string::npos) << shown;
             EXPECT_EQ(shown.find("device-data:"), std::string::npos) << shown;
         }
-        const std::string log = ReadFile(c.log);
+        const std::string log = ReadFileText(c.log);
         EXPECT_NE(log.find("CSocketProcess::SendAndRecv Send len("), std::string::npos) << log;
         EXPECT_NE(log.find("device-data: APP_VERSION_NAME="), std::string::npos) << log;
     }
@@ -208,7 +203,7 @@ TEST_F(AppEndToEndTest, AnExceptionThrownAndCaughtInsideTheApplicationIsReported
         std::filesystem::create_directory_symlink(
             std::filesystem::path(TOLVEX_SOURCE_DIR) / "assets" / folder, assets / folder);
     std::ofstream(assets / "MainScene.json")
-        << std::regex_replace(ReadFile(TOLVEX_SOURCE_DIR "/assets/MainScene.json"),
+        << std::regex_replace(ReadFileText(TOLVEX_SOURCE_DIR "/assets/MainScene.json"),
                               std::regex("\"version\": 1,"), "\"version\": 1, \"colour\": 1,");
     const ProgramResult run = Run("quit\n", {}, -1, {"TOLVEX_ASSETS_DIR=" + assets.string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;

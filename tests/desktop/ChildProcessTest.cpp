@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/desktop/runner/ChildProcess.h"
-#include "platform/desktop/runner/FileText.h"
+#include "tests/support/FileText.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST_F(ChildProcessTest, RunsInItsFolderWithItsEnvironmentAndGivesItsStatusAndOu
     std::string error;
     ASSERT_TRUE(child.Start(command, error)) << error;
     EXPECT_EQ(child.Wait(kBound), 3);
-    EXPECT_EQ(desktop::FileText(folder_ / "out.log"),
+    EXPECT_EQ(ReadFileText(folder_ / "out.log"),
               "set " + fs::canonical(folder_).string() + "\noops\n");
 }
 

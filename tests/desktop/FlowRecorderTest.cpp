@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 #include <sstream>
 
 #include "platform/desktop/script/CommandTable.h"
@@ -16,17 +15,11 @@
 #include "platform/engine/scene/TextField.h"
 #include "tests/desktop/FakeControl.h"
 #include "tests/desktop/LayoutStage.h"
+#include "tests/support/FileText.h"
 
 namespace {
 
 using namespace desktop;
-
-std::string ReadFile(const std::string& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(FlowLineTest, EveryLineTheRecorderWritesParsesBackToTheSameCommand) {
     struct Case {
@@ -116,7 +109,7 @@ protected:
     }
     // The flow's lines after its header.
     std::string Body() {
-        std::string text = ReadFile(File()), body;
+        std::string text = ReadFileText(File()), body;
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);)
             if (!line.starts_with("# Recorded") && !line.starts_with("# Needs"))
@@ -149,7 +142,7 @@ TEST_F(FlowRecorderTest, ATouchOnNoControlIsACommentAndTypingOneLineWithTheWhole
               "type txt_input_user_id demo\n"
               "type txt_input_pw ${PASSWORD}\n"
               "tap bt_login\n");
-    const std::string text = ReadFile(File());
+    const std::string text = ReadFileText(File());
     EXPECT_EQ(text.find("s3cret"), std::string::npos);
     EXPECT_NE(text.find("# Needs the variable PASSWORD (the password typed into txt_input_pw)"),
               std::string::npos);
@@ -218,7 +211,7 @@ TEST_F(FlowRecorderTest, TheRequestsAnActionSentFollowItAsComments) {
               "# expect-request 0202\n"
               "tap bt_login\n"
               "# expect-request 0201\n");
-    EXPECT_TRUE(ParseScript(ReadFile(File())).Ok());
+    EXPECT_TRUE(ParseScript(ReadFileText(File())).Ok());
 }
 
 TEST_F(FlowRecorderTest, TheInspectorsKeysExpectWhatANodeShowsOrTheScreen) {
@@ -238,10 +231,10 @@ TEST_F(FlowRecorderTest, TheInspectorsKeysExpectWhatANodeShowsOrTheScreen) {
     EXPECT_EQ(m_pRecorder->ExpectScreenshot(), "expect-screenshot screen-2");
     std::string error;
     ASSERT_TRUE(m_pRecorder->Finish(error)) << error;
-    const Script script = ParseScript(ReadFile(File()));
+    const Script script = ParseScript(ReadFileText(File()));
     ASSERT_TRUE(script.Ok()) << script.error;
     EXPECT_EQ(script.commands.size(), 5u);
-    EXPECT_EQ(ReadFile(File()).find("s3cret"), std::string::npos);
+    EXPECT_EQ(ReadFileText(File()).find("s3cret"), std::string::npos);
 }
 
 TEST(FlowRecorderStartTest, AFileThatCannotBeWrittenIsRefusedAtTheStart) {

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "platform/desktop/runner/ChildProcess.h"
@@ -18,6 +16,7 @@
 #include "tests/desktop/WindowManagerClose.h"
 #include "tests/devserver/ProgramRunner.h"
 #include "tests/support/DevSettings.h"
+#include "tests/support/FileText.h"
 
 namespace {
 
@@ -31,13 +30,6 @@ std::string Robot(const std::vector<std::string>& args) {
     const ProgramResult result = RunProgram(TOLVEX_XDOTOOL, args);
     EXPECT_EQ(result.exitCode, 0) << "xdotool " << args[0] << ": " << result.err;
     return result.out;
-}
-
-std::string ReadFile(const std::string& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // Where a control of the shipped layout lies in the window once its panel is in place.
@@ -98,9 +90,9 @@ TEST(FlowRecordingWindowTest, ALoginAndAStopRecordedByHandRunAsAFlow) {
     click(WindowPlace("panel_ads", "panel_ads/bt_ok"), 3s);
     click(WindowPlace("panel_tolvex", "bt_service_stop"), 2s);
     ASSERT_TRUE(CloseByWindowManager(std::stoul(window)));
-    EXPECT_EQ(app.Wait(20), 0) << ReadFile((dir.Path() / "app.out").string());
+    EXPECT_EQ(app.Wait(20), 0) << ReadFileText((dir.Path() / "app.out").string());
 
-    const std::string text = ReadFile(flow);
+    const std::string text = ReadFileText(flow);
     SCOPED_TRACE(text);
     EXPECT_EQ(text.find(password), std::string::npos);
     for (const char* line :

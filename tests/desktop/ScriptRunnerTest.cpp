@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -19,6 +18,7 @@
 #include "platform/engine/scene/TextField.h"
 #include "tests/desktop/LayoutStage.h"
 #include "tests/engine/TempFolder.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ParsedJson.h"
 
 namespace {
@@ -63,23 +63,14 @@ TEST(ScriptRunnerTest, LogsInByTapsAndTypingAndWritesWhatItSees) {
     EXPECT_GT(colours.size(), 50u) << "a blank screenshot";
     cairo_surface_destroy(png);
 
-    std::ifstream in(tree);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str().find("tolvex-demo"), std::string::npos) << "the password leaked";
-    const auto json = ParsedJson(text.str(), tree);
+    const std::string text = ReadFileText(tree);
+    EXPECT_EQ(text.find("tolvex-demo"), std::string::npos) << "the password leaked";
+    const auto json = ParsedJson(text, tree);
     EXPECT_EQ(json["kind"], "scene");
     const std::string dumped = json.dump();
     EXPECT_NE(dumped.find(R"("name":"bt_login")"), std::string::npos);
     EXPECT_NE(dumped.find(R"("text":"•••••••••••")"), std::string::npos);
     EXPECT_NE(dumped.find(R"("kind":"textfield")"), std::string::npos);
-}
-
-std::string Contents(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The files a script may write, and how each begins.
@@ -104,9 +95,9 @@ TEST(ScriptRunnerTest, AWrittenFileReplacesALinkAtItsPlaceAndLeavesItsTargetAlon
         LayoutStage stage;
         const Outcome run = RunCaptured(stage, std::string(w.command) + " " + target.string());
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(Contents(victim).substr(0, 40), "keep");
+        EXPECT_EQ(ReadFileText(victim).substr(0, 40), "keep");
         EXPECT_FALSE(std::filesystem::is_symlink(target));
-        EXPECT_TRUE(Contents(target).starts_with(w.head));
+        EXPECT_TRUE(ReadFileText(target).starts_with(w.head));
     }
 }
 
@@ -137,7 +128,7 @@ TEST(ScriptRunnerTest, AWriteThatFailsOnAFullDiskLeavesTheFileAsItWas) {
                 },
                 testing::ExitedWithCode(1), "script line 1: .*: File too large");
             if (existed) {
-                EXPECT_EQ(Contents(target).substr(0, 40), "old");
+                EXPECT_EQ(ReadFileText(target).substr(0, 40), "old");
             }
             // Nothing else stays behind: no partial file, no temporary one.
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
@@ -209,10 +200,7 @@ TEST(ScriptRunnerTest, DumpsBytesThatAreNotUtf8AsTheReplacementCharacter) {
     stage.Root().FindNodeByName("txt_refresh_time")->SetName("K10\xC3");
     const Outcome run = RunCaptured(stage, "dump " + tree + "\nexpect-bright bt_login yes\n");
     EXPECT_EQ(run.status, 0) << run.err;
-    std::ifstream in(tree);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string dumped = ParsedJson(text.str(), tree).dump();
+    const std::string dumped = ParsedJson(ReadFileText(tree), tree).dump();
     EXPECT_NE(dumped.find(R"("text":"12�50000")"), std::string::npos) << dumped;
     EXPECT_NE(dumped.find(R"("name":"K10�")"), std::string::npos) << dumped;
 }

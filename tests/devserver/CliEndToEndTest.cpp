@@ -10,6 +10,7 @@
 #include "tests/devserver/ProgramRunner.h"
 #include "tests/engine/TempFolder.h"
 #include "tests/support/DevSettings.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ParsedJson.h"
 #include "tests/support/ProjectFiles.h"
 
@@ -161,9 +162,8 @@ TEST_F(CliEndToEnd, PendingRowsLineUpWhateverTheKeysAndNumbers) {
     // A short key among the demo's, and numbers of 10 and 11 digits.
     TempFolder folder;
     const std::filesystem::path data = folder.Path() / "data.json";
-    std::stringstream demo;
-    demo << std::ifstream(kDemoDataFile).rdbuf();
-    std::ofstream(data) << std::regex_replace(demo.str(), std::regex("\"K1001\""), "\"K1\"");
+    std::ofstream(data) << std::regex_replace(ReadFileText(kDemoDataFile), std::regex("\"K1001\""),
+                                              "\"K1\"");
     DevServerProcess server;
     ASSERT_TRUE(server.Start({"--listen", "127.0.0.1:0", "--data", data.string()}));
     const ProgramResult run = RunProgram(

@@ -15,6 +15,7 @@
 #include "devserver/DevCipher.h"
 #include "tests/devserver/ControlFixture.h"
 #include "tests/devserver/RawClient.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ProjectFiles.h"
 
 namespace {
@@ -393,10 +394,7 @@ TEST(ControlServer, RefusesPlacesOthersCouldReachAndWhatIsNoSocket) {
         EXPECT_EQ(error.rfind(item.reason, 0), 0u) << error;
     }
     EXPECT_TRUE(std::filesystem::is_empty(open));
-    std::ifstream kept(file);
-    std::string keptText;
-    kept >> keptText;
-    EXPECT_EQ(keptText, "keep");
+    EXPECT_EQ(ReadFileText(file), "keep");
 }
 
 TEST(ControlServer, ReplacesASocketLeftBehindButNotALiveOne) {

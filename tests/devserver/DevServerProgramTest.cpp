@@ -7,6 +7,7 @@
 #include "devserver/PasswordHash.h"
 #include "tests/devserver/ProgramRunner.h"
 #include "tests/devserver/RawClient.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ProjectFiles.h"
 
 namespace {
@@ -39,8 +40,7 @@ private:
 
 // Processor time (user and system) the process has used, in clock ticks.
 long CpuTicks(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string stat = ReadFileText("/proc/" + std::to_string(pid) + "/stat");
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
     std::string field;
     long user = 0;
