@@ -102,3 +102,17 @@ Outcome RunCaptured(LayoutStage& stage, TScript script) {
     const int status = stage.RunScript(std::move(script));
     return {status, testing::internal::GetCapturedStderr()};
 }
+
+// A script and how its run ends: its exit status and a part of its standard error.
+struct ScriptCase {
+    const char* script;
+    int status;
+    const char* message;
+};
+
+// Runs the case's script on `stage` and checks how it ended.
+inline void ExpectEnd(LayoutStage& stage, const ScriptCase& c) {
+    const Outcome run = RunCaptured(stage, std::string(c.script));
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+}

@@ -416,11 +416,7 @@ TEST(ServerControlTest, CapturedValuesAndRoundsAreVariables) {
 // Several of a name: NAME[INDEX] takes one; inside=PANEL narrows a name or a text to what
 // lies below PANEL; text~=REGEX matches part of what a node shows.
 TEST(ScriptFlowTest, SelectorsNarrowANameOrAText) {
-    struct Case {
-        const char* script;
-        int status;
-        const char* message;
-    } cases[] = {
+    const ScriptCase cases[] = {
         // The first of the three is the advertisement's, hidden on the login screen.
         {"timeout 0.2\nexpect-text bt_ok[0] 확인\n", 1, "found: hidden (panel_ads is hidden)"},
         {"timeout 0.2\nwait-visible bt_ok[3]\n", 1, "found: no node bt_ok[3] in the scene: 3 of"},
@@ -433,12 +429,10 @@ TEST(ScriptFlowTest, SelectorsNarrowANameOrAText) {
          "found: no shown node shows a text matching /^없는/"},
         {"tap bt_ok inside=panel_nowhere\n", 2, "no node named panel_nowhere in the scene"},
     };
-    for (const Case& c : cases) {
+    for (const ScriptCase& c : cases) {
         SCOPED_TRACE(c.script);
         LayoutStage stage;
-        const Outcome run = RunCaptured(stage, std::string(c.script));
-        EXPECT_EQ(run.status, c.status) << run.err;
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        ExpectEnd(stage, c);
     }
 }
 

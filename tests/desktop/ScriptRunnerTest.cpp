@@ -139,11 +139,7 @@ TEST(ScriptRunnerTest, AWriteThatFailsOnAFullDiskLeavesTheFileAsItWas) {
 }
 
 TEST(ScriptRunnerTest, FailuresAndScriptErrorsNameTheLine) {
-    struct Case {
-        const char* script;
-        int status;
-        const char* message;
-    } cases[] = {
+    const ScriptCase cases[] = {
         {"timeout 0.2\nexpect-text txt_input_user_id nobody\n", 1,
          "script line 2: expect-text txt_input_user_id nobody: found: \"\"; screenshot "},
         {"timeout 0.2\nexpect-bright bt_login no\n", 1,
@@ -174,12 +170,10 @@ TEST(ScriptRunnerTest, FailuresAndScriptErrorsNameTheLine) {
         {"type bt_login hello\n", 2,
          "script line 1: type bt_login hello: bt_login is a button, not a text field\n"},
     };
-    for (const Case& c : cases) {
+    for (const ScriptCase& c : cases) {
         SCOPED_TRACE(c.script);
         LayoutStage stage;
-        const Outcome run = RunCaptured(stage, c.script);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        ExpectEnd(stage, c);
         // Errors found ahead stop the script before its first line runs.
         if (c.status == 2 && std::string(c.script).starts_with("tap bt_login\n")) {
             EXPECT_EQ(stage.nLoginTaps, 0);
@@ -280,11 +274,7 @@ TEST(ScriptRunnerTest, MatchesTheHostsRequestsInOrderAndTheCallComesBack) {
 // A notification posted long before (the call-back's) does not pass for the one the last
 // action brings (the watcher's notice on going to the background); --any takes it.
 TEST(ScriptRunnerTest, EventsCountFromTheLastActionUnlessAny) {
-    struct Case {
-        const char* script;
-        int status;
-        const char* message;
-    } cases[] = {
+    const ScriptCase cases[] = {
         {"timeout 0.3\nbackground\nforeground\nexpect-noti 통화요청\n", 1,
          "script line 4: expect-noti 통화요청: found: no notification that matches since the last "
          "action began; posted: \"통화요청\" | \"a\" | \"b\" at 0.0 s (before the last action)"},
@@ -294,14 +284,12 @@ TEST(ScriptRunnerTest, EventsCountFromTheLastActionUnlessAny) {
         {"timeout 0.3\nexpect-call 0212345678\nexpect-call --any 0212345678\n", 1,
          "(matched already)"},
     };
-    for (const Case& c : cases) {
+    for (const ScriptCase& c : cases) {
         SCOPED_TRACE(c.script);
         LayoutStage stage;
         stage.events.Add({HostEvent::Kind::kNotification, {"통화요청", "a", "b"}});
         stage.events.Add({HostEvent::Kind::kCall, {"0212345678"}});
-        const Outcome run = RunCaptured(stage, c.script);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        ExpectEnd(stage, c);
     }
 }
 
@@ -358,11 +346,7 @@ TEST(ScriptRunnerTest, AdvanceStepsTheEngineClockAtOnce) {
 }
 
 TEST(ScriptRunnerTest, TheApplicationsOwnEnd) {
-    struct Case {
-        const char* script;
-        int status;
-        const char* message;
-    } cases[] = {
+    const ScriptCase cases[] = {
         {"expect-exit\n", 0, ""},
         {"expect-exit\nexpect-exit\n", 0, ""},
         {"wait-hidden bt_login 5\ntap bt_login\n", 1,
@@ -370,15 +354,13 @@ TEST(ScriptRunnerTest, TheApplicationsOwnEnd) {
         {"expect-exit\ntap bt_login\n", 1,
          "script line 2: tap bt_login: not reached: the application ended"},
     };
-    for (const Case& c : cases) {
+    for (const ScriptCase& c : cases) {
         SCOPED_TRACE(c.script);
         LayoutStage stage;
         // The exit popup's path: a frame's callback asks the engine to end.
         stage.Root().ScheduleOnce(
             "end", [&stage](float) { stage.Engine().RequestEnd(); }, 0.2f);
-        const Outcome run = RunCaptured(stage, c.script);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        ExpectEnd(stage, c);
     }
 }
 
