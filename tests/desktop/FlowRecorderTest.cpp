@@ -76,9 +76,9 @@ class FlowRecorderTest : public testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        m_pRecorder = FlowRecorder::Start(File(), error);
-        ASSERT_TRUE(m_pRecorder) << error;
-        m_pRecorder->Poll(Engine(), 0);
+        m_recorder = FlowRecorder::Start(File(), error);
+        ASSERT_TRUE(m_recorder) << error;
+        m_recorder->Poll(Engine(), 0);
     }
     engine::UiEngine& Engine() { return m_stage.Engine(); }
     std::string File() const { return (m_dir.Path() / "recorded.tvs").string(); }
@@ -92,20 +92,20 @@ protected:
     // A finger down and up at `point`, as the window hands it on.
     void Touch(engine::Vec2 point, double seconds = 0.1, engine::Vec2 move = {}) {
         engine::TouchDispatcher& touches = Engine().GetTouchDispatcher();
-        m_pRecorder->Press(Engine(), point, m_fNow);
+        m_recorder->Press(Engine(), point, m_now);
         touches.TouchBegan(0, point);
         const engine::Vec2 end{point.x + move.x, point.y + move.y};
         touches.TouchMoved(0, end);
-        m_fNow += seconds;
+        m_now += seconds;
         touches.TouchEnded(0, end);
-        m_pRecorder->Release(Engine(), end, true, m_fNow);
+        m_recorder->Release(Engine(), end, true, m_now);
         Engine().Step(0.2f);
-        m_fNow += 1;
-        m_pRecorder->Poll(Engine(), m_fNow);
+        m_now += 1;
+        m_recorder->Poll(Engine(), m_now);
     }
     void Type(const std::string& text) {
         Engine().GetTouchDispatcher().GetFocusedField()->InsertText(text);
-        m_pRecorder->Typed(Engine());
+        m_recorder->Typed(Engine());
     }
     // The flow's lines after its header.
     std::string Body() {
@@ -119,8 +119,8 @@ protected:
 
     TempFolder m_dir;
     LayoutStage m_stage;
-    std::unique_ptr<FlowRecorder> m_pRecorder;
-    double m_fNow = 0;
+    std::unique_ptr<FlowRecorder> m_recorder;
+    double m_now = 0;
 };
 
 TEST_F(FlowRecorderTest, ATouchOnNoControlIsACommentAndTypingOneLineWithTheWholeText) {
@@ -136,7 +136,7 @@ TEST_F(FlowRecorderTest, ATouchOnNoControlIsACommentAndTypingOneLineWithTheWhole
     Type("s3cret-pass");
     Touch(Centre("bt_login"));
     std::string error;
-    ASSERT_TRUE(m_pRecorder->Finish(error)) << error;
+    ASSERT_TRUE(m_recorder->Finish(error)) << error;
     EXPECT_EQ(Body(),
               "# a touch at (20, 1900) reached no control\n"
               "type txt_input_user_id demo\n"
@@ -159,7 +159,7 @@ TEST_F(FlowRecorderTest, ARemovedTextIsClearedAHoldAndASwipeAreTheirOwnLines) {
     Touch(Centre("bt_login"), 1.2);
     Touch(Centre("bt_login"), 0.1, {0, -100});
     std::string error;
-    ASSERT_TRUE(m_pRecorder->Finish(error)) << error;
+    ASSERT_TRUE(m_recorder->Finish(error)) << error;
     EXPECT_EQ(Body(),
               "clear txt_input_user_id\n"
               "type txt_input_user_id demo\n"
@@ -176,7 +176,7 @@ TEST_F(FlowRecorderTest, AControlThatCameAfterTheLastActionSettledIsWaitedFor) {
     Touch(Centre("panel_notice/bt_ok"));
     Touch(Centre("panel_notice/bt_ok"));
     std::string error;
-    ASSERT_TRUE(m_pRecorder->Finish(error)) << error;
+    ASSERT_TRUE(m_recorder->Finish(error)) << error;
     const std::string body = Body();
     EXPECT_NE(body.find("tap bt_login\nwait-visible "), std::string::npos) << body;
     EXPECT_EQ(body.find("wait-visible", body.find("wait-visible") + 1), std::string::npos)
@@ -193,7 +193,7 @@ TEST_F(FlowRecorderTest, TheRequestsAnActionSentFollowItAsComments) {
         if (line == "requests 0202") return "ok " + std::to_string(states.load());
         return line.starts_with("requests ") ? "ok 0" : "error: unknown";
     });
-    m_pRecorder->WatchRequests(control.Path());
+    m_recorder->WatchRequests(control.Path());
     Touch(Centre("txt_input_user_id"));
     Type("demo");
     Touch(Centre("bt_login"));
@@ -203,7 +203,7 @@ TEST_F(FlowRecorderTest, TheRequestsAnActionSentFollowItAsComments) {
     Touch(Centre("bt_login"));
     logins = 2;
     std::string error;
-    ASSERT_TRUE(m_pRecorder->Finish(error)) << error;
+    ASSERT_TRUE(m_recorder->Finish(error)) << error;
     EXPECT_EQ(Body(),
               "type txt_input_user_id demo\n"
               "tap bt_login\n"
@@ -217,20 +217,20 @@ TEST_F(FlowRecorderTest, TheRequestsAnActionSentFollowItAsComments) {
 TEST_F(FlowRecorderTest, TheInspectorsKeysExpectWhatANodeShowsOrTheScreen) {
     engine::Node& login = *m_stage.Root().FindNodeByName("bt_login");
     EXPECT_EQ(
-        m_pRecorder->ExpectNode(Engine(), login), "expect-text bt_login " + [&] {
+        m_recorder->ExpectNode(Engine(), login), "expect-text bt_login " + [&] {
             std::string text;
             ShownText(login, text);
             return text;
         }());
     auto* field = dynamic_cast<engine::TextField*>(m_stage.Root().FindNodeByName("txt_input_pw"));
     field->SetString("s3cret");
-    EXPECT_EQ(m_pRecorder->ExpectNode(Engine(), *field).find("s3cret"), std::string::npos);
-    EXPECT_EQ(m_pRecorder->ExpectNode(Engine(), *m_stage.Root().FindNodeByName("panel_login")),
+    EXPECT_EQ(m_recorder->ExpectNode(Engine(), *field).find("s3cret"), std::string::npos);
+    EXPECT_EQ(m_recorder->ExpectNode(Engine(), *m_stage.Root().FindNodeByName("panel_login")),
               "wait-visible panel_login");
-    EXPECT_EQ(m_pRecorder->ExpectScreenshot(), "expect-screenshot screen-1");
-    EXPECT_EQ(m_pRecorder->ExpectScreenshot(), "expect-screenshot screen-2");
+    EXPECT_EQ(m_recorder->ExpectScreenshot(), "expect-screenshot screen-1");
+    EXPECT_EQ(m_recorder->ExpectScreenshot(), "expect-screenshot screen-2");
     std::string error;
-    ASSERT_TRUE(m_pRecorder->Finish(error)) << error;
+    ASSERT_TRUE(m_recorder->Finish(error)) << error;
     const Script script = ParseScript(ReadFileText(File()));
     ASSERT_TRUE(script.Ok()) << script.error;
     EXPECT_EQ(script.commands.size(), 5u);

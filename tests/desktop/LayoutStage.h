@@ -26,14 +26,14 @@ class StageApplication : public engine::Application {
 public:
     bool ApplicationDidFinishLaunching() override { return true; }
     void ApplicationDidEnterBackground() override {
-        ++nBackground;
+        ++backgroundCalls;
         engine::UiEngine::GetInstance()->StopLoop();
     }
     void ApplicationWillEnterForeground() override {
-        ++nForeground;
+        ++foregroundCalls;
         engine::UiEngine::GetInstance()->StartLoop();
     }
-    std::atomic<int> nBackground{0}, nForeground{0};
+    std::atomic<int> backgroundCalls{0}, foregroundCalls{0};
 };
 
 class LayoutStage {
@@ -46,13 +46,13 @@ public:
         auto loaded = engine::LayoutLoader::Load("MainScene.json");
         EXPECT_TRUE(loaded.root) << loaded.error;
         auto scene = std::make_unique<engine::Scene>();
-        m_pRoot = scene->AddChild(std::move(loaded.root));
+        m_root = scene->AddChild(std::move(loaded.root));
         m_engine.RunWithScene(std::move(scene));
-        LayoutPreview(*m_pRoot).Show("panel_login");
-        m_pRoot->GetChildByName("panel_no_touch")->SetVisible(false);
-        auto* login = dynamic_cast<engine::Widget*>(m_pRoot->FindNodeByName("bt_login"));
+        LayoutPreview(*m_root).Show("panel_login");
+        m_root->GetChildByName("panel_no_touch")->SetVisible(false);
+        auto* login = dynamic_cast<engine::Widget*>(m_root->FindNodeByName("bt_login"));
         login->AddTouchEventListener([this](engine::Widget*, engine::TouchEventType type) {
-            if (type == engine::TouchEventType::kEnded) ++nLoginTaps;
+            if (type == engine::TouchEventType::kEnded) ++loginTaps;
         });
     }
 
@@ -78,16 +78,16 @@ public:
     }
 
     engine::UiEngine& Engine() { return m_engine; }
-    engine::Node& Root() { return *m_pRoot; }
+    engine::Node& Root() { return *m_root; }
 
     desktop::HostEvents events;
     StageApplication app;
-    std::atomic<int> nLoginTaps{0};
+    std::atomic<int> loginTaps{0};
 
 private:
     TempFolder m_report;
     engine::UiEngine m_engine{engine::AudioEngine::Output::kSilent};
-    engine::Node* m_pRoot = nullptr;
+    engine::Node* m_root = nullptr;
 };
 
 // A script's exit status and what it printed on standard error.

@@ -40,7 +40,7 @@ TEST(ScriptFlowTest, TextSelectorsTakeTheOneShownNodeShowingTheText) {
                                 "\"로그인\": a text, bt_login (button)"),
                   std::string::npos)
             << both.err;
-        EXPECT_EQ(stage.nLoginTaps, 0);
+        EXPECT_EQ(stage.loginTaps, 0);
     }
 
     LayoutStage untitled;
@@ -52,7 +52,7 @@ TEST(ScriptFlowTest, TextSelectorsTakeTheOneShownNodeShowingTheText) {
                                                           "비밀번호 저장\n"
                                                           "timeout 0.2\n"
                                                           "wait-visible text=취소\n"));
-    EXPECT_EQ(untitled.nLoginTaps, 1);
+    EXPECT_EQ(untitled.loginTaps, 1);
     EXPECT_EQ(one.status, 1);
     // The exit popup's cancel button waits parked off the screen.
     EXPECT_NE(one.err.find("script line 5: wait-visible text=취소: found: no shown node "
@@ -304,7 +304,7 @@ TEST_F(SubScriptTest, ASubScriptRunsInPlaceWithItsVariablesAndItsFailureNamesBot
     LayoutStage stage;
     const Outcome run = RunCaptured(stage, std::move(script));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(stage.nLoginTaps, 4);
+    EXPECT_EQ(stage.loginTaps, 4);
     const std::string folder = (m_dir.Path() / "flows").string();
     EXPECT_NE(run.err.find(
                   "tolvex: " + folder +
@@ -378,7 +378,7 @@ TEST(ServerControlTest, ServerLinesGoOverTheChannelAndARefusalFailsTheLine) {
     EXPECT_NE(run.err.find("script line 5: server set money x: error: money must be a number"),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(stage.nLoginTaps, 0);
+    EXPECT_EQ(stage.loginTaps, 0);
     EXPECT_EQ(control.Lines(), (std::vector<std::string>{
                                    "set money 4321", "add-request 01012345678 3",
                                    "fault 0207 reply 9999& 2", "clear-faults", "set money x"}));

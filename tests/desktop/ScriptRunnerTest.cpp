@@ -50,9 +50,9 @@ TEST(ScriptRunnerTest, LogsInByTapsAndTypingAndWritesWhatItSees) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(TextOf(stage, "txt_input_user_id"), "demo");
     EXPECT_EQ(TextOf(stage, "txt_input_pw"), "tolvex-demo");
-    EXPECT_EQ(stage.nLoginTaps, 1);
-    EXPECT_EQ(stage.app.nBackground, 1);
-    EXPECT_EQ(stage.app.nForeground, 1);
+    EXPECT_EQ(stage.loginTaps, 1);
+    EXPECT_EQ(stage.app.backgroundCalls, 1);
+    EXPECT_EQ(stage.app.foregroundCalls, 1);
 
     cairo_surface_t* png = cairo_image_surface_create_from_png(shot.c_str());
     ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
@@ -176,7 +176,7 @@ TEST(ScriptRunnerTest, FailuresAndScriptErrorsNameTheLine) {
         ExpectEnd(stage, c);
         // Errors found ahead stop the script before its first line runs.
         if (c.status == 2 && std::string(c.script).starts_with("tap bt_login\n")) {
-            EXPECT_EQ(stage.nLoginTaps, 0);
+            EXPECT_EQ(stage.loginTaps, 0);
         }
     }
 }
@@ -210,7 +210,7 @@ TEST(ScriptRunnerTest, AnExceptionInACommandFailsAtItsLine) {
     EXPECT_NE(run.err.find("script line 2: advance 2: the clock broke; screenshot "),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(stage.nLoginTaps, 0);
+    EXPECT_EQ(stage.loginTaps, 0);
 }
 
 TEST(ScriptRunnerTest, TapsGoToWhatLiesAboveTheNode) {
@@ -224,7 +224,7 @@ TEST(ScriptRunnerTest, TapsGoToWhatLiesAboveTheNode) {
                            "panel_no_touch"),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(stage.nLoginTaps, 0);
+    EXPECT_EQ(stage.loginTaps, 0);
     EXPECT_EQ(TextOf(stage, "txt_input_user_id"), "");
 }
 
@@ -266,9 +266,9 @@ TEST(ScriptRunnerTest, MatchesTheHostsRequestsInOrderAndTheCallComesBack) {
                            "the last action began; posted: \"안녕\" at "),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(stage.app.nBackground, 1);
-    EXPECT_EQ(stage.app.nForeground, 1);
-    EXPECT_EQ(stage.nLoginTaps, 1);
+    EXPECT_EQ(stage.app.backgroundCalls, 1);
+    EXPECT_EQ(stage.app.foregroundCalls, 1);
+    EXPECT_EQ(stage.loginTaps, 1);
 }
 
 // A notification posted long before (the call-back's) does not pass for the one the last
@@ -328,7 +328,7 @@ TEST(ScriptRunnerTest, IfAndRetryBlocks) {
                 "later", [field](float) { field->SetString("later"); }, 1.5f);
         const Outcome run = RunCaptured(stage, c.script);
         EXPECT_EQ(run.status, c.status) << run.err;
-        EXPECT_EQ(stage.nLoginTaps, c.taps);
+        EXPECT_EQ(stage.loginTaps, c.taps);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
 }
@@ -388,11 +388,11 @@ TEST(ScriptRunnerTest, TypedTextTakesTheEnvironmentSoScriptsHoldNoPassword) {
 
 TEST(ScriptRunnerTest, WaitHiddenWaitsForAPanelSlidingOutToArrive) {
     LayoutStage stage;
-    engine::Node* pLogin = stage.Root().FindNodeByName("panel_login");
-    pLogin->RunAction(std::make_unique<engine::MoveTo>(0.75f, engine::Vec2{-1080, 0}));
+    engine::Node* login = stage.Root().FindNodeByName("panel_login");
+    login->RunAction(std::make_unique<engine::MoveTo>(0.75f, engine::Vec2{-1080, 0}));
     const Outcome run = RunCaptured(stage, "wait-hidden panel_login\n");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(pLogin->GetPosition(), (engine::Vec2{-1080, 0}));
+    EXPECT_EQ(login->GetPosition(), (engine::Vec2{-1080, 0}));
 }
 
 }  // namespace
