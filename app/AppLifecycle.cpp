@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/DesignSize.h"
+#include "screen/DesignSize.h"
 #include "net/MySocket.h"
 #include "platform/engine/loop/UiEngine.h"
 #include "platform/engine/loop/View.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "app/DesignSize.h"
+#include "screen/DesignSize.h"
 #include "platform/desktop/script/Script.h"
 #include "platform/desktop/window/DesktopLoop.h"
 #include "platform/engine/layout/LayoutLoader.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "app/DesignSize.h"
+#include "screen/DesignSize.h"
 #include "platform/engine/layout/LayoutLoader.h"
 #include "platform/engine/loop/UiEngine.h"
 #include "platform/engine/scene/Button.h"
