@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 
-#include "screen/DesignSize.h"
 #include "platform/desktop/script/Script.h"
 #include "platform/desktop/window/DesktopLoop.h"
 #include "platform/engine/layout/LayoutLoader.h"
@@ -19,6 +18,7 @@
 #include "platform/engine/loop/View.h"
 #include "platform/engine/scene/Scene.h"
 #include "platform/engine/scene/Widget.h"
+#include "screen/DesignSize.h"
 #include "tests/engine/TempFolder.h"
 #include "tools/tolvex-layout/LayoutPreview.h"
 
@@ -64,7 +64,7 @@ public:
         return RunScript(std::move(script), std::move(options));
     }
     int RunScript(desktop::Script script, desktop::DesktopOptions options = Headless()) {
-        if (options.strReportDir.empty()) options.strReportDir = ReportDir();
+        if (options.reportDir.empty()) options.reportDir = ReportDir();
         desktop::DesktopLoop loop(m_engine, events, options, std::move(script));
         return loop.Run();
     }
@@ -72,8 +72,8 @@ public:
 
     static desktop::DesktopOptions Headless() {
         desktop::DesktopOptions options;
-        options.bHeadless = true;
-        options.fCallSeconds = 0.3;
+        options.headless = true;
+        options.callSeconds = 0.3;
         return options;
     }
 
