@@ -2,10 +2,12 @@
 // The shipped main-screen layout running in a silent engine, with the login panel on
 // screen and the overlay lifted, for driving the desktop loop without a server. Its
 // application object counts the hooks and stops the loop in the background, as the
-// application does; the login button counts the releases on it.
+// application does, and tells a test's hook of each; the login button counts the releases
+// on it.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,12 +30,15 @@ public:
     void ApplicationDidEnterBackground() override {
         ++nBackground;
         engine::UiEngine::GetInstance()->StopLoop();
+        if (onHook) onHook();
     }
     void ApplicationWillEnterForeground() override {
         ++nForeground;
         engine::UiEngine::GetInstance()->StartLoop();
+        if (onHook) onHook();
     }
     std::atomic<int> nBackground{0}, nForeground{0};
+    std::function<void()> onHook;  // after either hook, on the UI thread
 };
 
 class LayoutStage {
