@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 
-#include "screen/DesignSize.h"
 #include "platform/desktop/script/Script.h"
 #include "platform/desktop/window/DesktopLoop.h"
 #include "platform/engine/layout/LayoutLoader.h"
@@ -19,6 +18,7 @@
 #include "platform/engine/loop/View.h"
 #include "platform/engine/scene/Scene.h"
 #include "platform/engine/scene/Widget.h"
+#include "screen/DesignSize.h"
 #include "tests/engine/TempFolder.h"
 #include "tools/tolvex-layout/LayoutPreview.h"
 
