@@ -2,15 +2,16 @@
 // The shipped main-screen layout running in a silent engine, with the login panel on
 // screen and the overlay lifted, for driving the desktop loop without a server. Its
 // application object counts the hooks and stops the loop in the background, as the
-// application does; the login button counts the releases on it.
+// application does, and tells a test's hook of each; the login button counts the releases
+// on it.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "app/DesignSize.h"
 #include "platform/desktop/script/Script.h"
 #include "platform/desktop/window/DesktopLoop.h"
 #include "platform/engine/layout/LayoutLoader.h"
@@ -19,6 +20,7 @@
 #include "platform/engine/loop/View.h"
 #include "platform/engine/scene/Scene.h"
 #include "platform/engine/scene/Widget.h"
+#include "screen/DesignSize.h"
 #include "tests/engine/TempFolder.h"
 #include "tools/tolvex-layout/LayoutPreview.h"
 
@@ -28,12 +30,15 @@ public:
     void ApplicationDidEnterBackground() override {
         ++backgroundCalls;
         engine::UiEngine::GetInstance()->StopLoop();
+        if (onHook) onHook();
     }
     void ApplicationWillEnterForeground() override {
         ++foregroundCalls;
         engine::UiEngine::GetInstance()->StartLoop();
+        if (onHook) onHook();
     }
     std::atomic<int> backgroundCalls{0}, foregroundCalls{0};
+    std::function<void()> onHook;  // after either hook, on the UI thread
 };
 
 class LayoutStage {
@@ -64,7 +69,7 @@ public:
         return RunScript(std::move(script), std::move(options));
     }
     int RunScript(desktop::Script script, desktop::DesktopOptions options = Headless()) {
-        if (options.strReportDir.empty()) options.strReportDir = ReportDir();
+        if (options.reportDir.empty()) options.reportDir = ReportDir();
         desktop::DesktopLoop loop(m_engine, events, options, std::move(script));
         return loop.Run();
     }
@@ -72,8 +77,8 @@ public:
 
     static desktop::DesktopOptions Headless() {
         desktop::DesktopOptions options;
-        options.bHeadless = true;
-        options.fCallSeconds = 0.3;
+        options.headless = true;
+        options.callSeconds = 0.3;
         return options;
     }
 

@@ -149,7 +149,7 @@ TEST(RecordingTest, ARecordingThatCannotBeWrittenFailsTheRunWithTheReason) {
     for (const Case& c : cases) {
         LayoutStage stage;
         desktop::DesktopOptions options = LayoutStage::Headless();
-        if (c.runRecording) options.strRecordFile = file;
+        if (c.runRecording) options.recordFile = file;
         testing::internal::CaptureStderr();
         int status = 0;
         {

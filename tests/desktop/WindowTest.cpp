@@ -73,8 +73,8 @@ protected:
     }
     void SetUp() override {
         desktop::DesktopOptions options;
-        options.nWidth = 540;
-        options.nHeight = 960;
+        options.width = 540;
+        options.height = 960;
         m_loop = std::thread([this, options] {
             desktop::DesktopLoop loop(m_stage.Engine(), m_stage.events, options, std::nullopt);
             m_status.set_value(loop.Run());
