@@ -38,7 +38,7 @@ protected:
         const std::string file = (m_dir.Path() / "script.tvs").string();
         std::ofstream(file) << script;
         args.insert(args.begin(), {"--headless", "--script", file});
-        if (bVerbose) args.push_back("--verbose");
+        if (m_verbose) args.push_back("--verbose");
         env.insert(env.end(),
                    {"TOLVEX_SERVER_IP=127.0.0.1",
                     "TOLVEX_SERVER_PORT=" + std::to_string(port < 0 ? m_server.Port() : port),
@@ -55,7 +55,7 @@ protected:
     DevServerProcess m_server;
     TempFolder m_dir;
     // Diagnostic lines on standard error, where most cases read them.
-    bool bVerbose = true;
+    bool m_verbose = true;
 };
 
 TEST_F(AppEndToEndTest, AWrongExpectationFailsWithItsLineAndLeavesItsReport) {
@@ -145,7 +145,7 @@ TEST_F(AppEndToEndTest, ScriptErrorsExitTwoBeforeAnythingRuns) {
 }
 
 TEST_F(AppEndToEndTest, DiagnosticsGoToTheLogFileUnlessVerbose) {
-    bVerbose = false;
+    m_verbose = false;
     const std::filesystem::path named = m_dir.Path() / "logs" / "app.log";
     struct Case {
         std::vector<std::string> env;
