@@ -288,11 +288,11 @@ void DesktopLoop::HandleWindowEvent(const WindowEvent& event) {
         case Kind::kHover:
             break;
         case Kind::kRelease:
-            if (!m_finger.Release(point, event.bInside)) break;
-            if (m_flow) m_flow->Release(m_engine, point, event.bInside, Now());
+            if (!m_finger.Release(point, event.inside)) break;
+            if (m_flow) m_flow->Release(m_engine, point, event.inside, Now());
             break;
         case Kind::kText:
-            Type(event.strText);
+            Type(event.text);
             if (m_flow) m_flow->Typed(m_engine);
             break;
         case Kind::kBackspace:
@@ -333,11 +333,11 @@ bool DesktopLoop::Inspect(const WindowEvent& event) {
             m_inspector.PointAt(event.x, event.y);
             return true;
         case Kind::kText:
-            if (m_flow && (event.strText == "e" || event.strText == "s")) {
+            if (m_flow && (event.text == "e" || event.text == "s")) {
                 engine::Node* node = m_inspector.NodeUnder(m_engine);
-                const std::string line = event.strText == "s" ? m_flow->ExpectScreenshot()
-                                         : node               ? m_flow->ExpectNode(m_engine, *node)
-                                                              : std::string();
+                const std::string line = event.text == "s" ? m_flow->ExpectScreenshot()
+                                         : node            ? m_flow->ExpectNode(m_engine, *node)
+                                                           : std::string();
                 if (!line.empty()) m_inspector.ShowAdded(line);
             }
             return true;

@@ -51,28 +51,28 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int
     const PresentChoice present = ChoosePresentPath();
     window->m_presentPath = present.path;
     PlatformLog("window: presents through %s (%s)", PresentPathName(present.path),
-                present.strWhy.c_str());
-    window->m_pWindow =
+                present.why.c_str());
+    window->m_window =
         SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                          height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-    if (!window->m_pWindow) {
+    if (!window->m_window) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    SDL_SetWindowMaximumSize(window->m_pWindow, kMaxScreenSide, kMaxScreenSide);
+    SDL_SetWindowMaximumSize(window->m_window, kMaxScreenSide, kMaxScreenSide);
     // The icon before the window maps, so the desktop has it from the start.
-    SetIcon(window->m_pWindow, iconFile);
-    SDL_ShowWindow(window->m_pWindow);
-    window->m_nWakeEvent = SDL_RegisterEvents(1);
-    SDL_GetWindowSize(window->m_pWindow, &window->m_nWidth, &window->m_nHeight);
+    SetIcon(window->m_window, iconFile);
+    SDL_ShowWindow(window->m_window);
+    window->m_wakeEvent = SDL_RegisterEvents(1);
+    SDL_GetWindowSize(window->m_window, &window->m_width, &window->m_height);
     SDL_StartTextInput();
     return window;
 }
 
 DesktopWindow::~DesktopWindow() {
     SDL_StopTextInput();
-    SDL_DestroyWindow(m_pWindow);
+    SDL_DestroyWindow(m_window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -85,9 +85,9 @@ std::vector<WindowEvent> DesktopWindow::Wait(int timeoutMs) {
     } while (SDL_PollEvent(&event));
     // Away (minimised, or unmapped as minimising does) by the window's state after the
     // batch: the single events come in different orders with and without a window manager.
-    const bool away = SDL_GetWindowFlags(m_pWindow) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN);
-    if (away != m_bAway) {
-        m_bAway = away;
+    const bool away = SDL_GetWindowFlags(m_window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN);
+    if (away != m_away) {
+        m_away = away;
         WindowEvent change;
         change.kind = away ? WindowEvent::Kind::kMinimized : WindowEvent::Kind::kRestored;
         out.push_back(change);
@@ -97,7 +97,7 @@ std::vector<WindowEvent> DesktopWindow::Wait(int timeoutMs) {
 
 void DesktopWindow::Wake() {
     SDL_Event event{};
-    event.type = m_nWakeEvent;
+    event.type = m_wakeEvent;
     SDL_PushEvent(&event);
 }
 
@@ -105,20 +105,20 @@ void DesktopWindow::Translate(const void* sdlEvent, std::vector<WindowEvent>& ou
     const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
     using Kind = WindowEvent::Kind;
     WindowEvent w;
-    if (e.type == m_nWakeEvent) {
+    if (e.type == m_wakeEvent) {
         w.kind = Kind::kWake;
     } else if (e.type == SDL_QUIT) {
         w.kind = Kind::kClose;
     } else if (e.type == SDL_WINDOWEVENT) {
         switch (e.window.event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
-                SDL_GetWindowSize(m_pWindow, &m_nWidth, &m_nHeight);
+                SDL_GetWindowSize(m_window, &m_width, &m_height);
                 // Not every window manager keeps to the maximum size, and without one nothing
                 // does: the window is brought back within it.
-                if (m_nWidth > kMaxScreenSide || m_nHeight > kMaxScreenSide) {
-                    m_nWidth = std::min(m_nWidth, kMaxScreenSide);
-                    m_nHeight = std::min(m_nHeight, kMaxScreenSide);
-                    SDL_SetWindowSize(m_pWindow, m_nWidth, m_nHeight);
+                if (m_width > kMaxScreenSide || m_height > kMaxScreenSide) {
+                    m_width = std::min(m_width, kMaxScreenSide);
+                    m_height = std::min(m_height, kMaxScreenSide);
+                    SDL_SetWindowSize(m_window, m_width, m_height);
                 }
                 w.kind = Kind::kResized;
                 break;
@@ -136,15 +136,15 @@ void DesktopWindow::Translate(const void* sdlEvent, std::vector<WindowEvent>& ou
         w.kind = e.type == SDL_MOUSEBUTTONDOWN ? Kind::kPress : Kind::kRelease;
         w.x = e.button.x;
         w.y = e.button.y;
-        w.bInside =
-            e.button.x >= 0 && e.button.y >= 0 && e.button.x < m_nWidth && e.button.y < m_nHeight;
+        w.inside =
+            e.button.x >= 0 && e.button.y >= 0 && e.button.x < m_width && e.button.y < m_height;
     } else if (e.type == SDL_MOUSEMOTION) {
         w.kind = e.motion.state & SDL_BUTTON_LMASK ? Kind::kDrag : Kind::kHover;
         w.x = e.motion.x;
         w.y = e.motion.y;
     } else if (e.type == SDL_TEXTINPUT) {
         w.kind = Kind::kText;
-        w.strText = e.text.text;
+        w.text = e.text.text;
     } else if (e.type == SDL_KEYDOWN) {
         const SDL_Keycode key = e.key.keysym.sym;
         if (key == SDLK_BACKSPACE) {
@@ -162,7 +162,7 @@ void DesktopWindow::Translate(const void* sdlEvent, std::vector<WindowEvent>& ou
             w.kind = Kind::kText;
             // One line: a field takes no line breaks.
             for (const char* c = clip; c && *c; ++c)
-                if (*c != '\n' && *c != '\r') w.strText += *c;
+                if (*c != '\n' && *c != '\r') w.text += *c;
             SDL_free(clip);
         } else {
             return;
@@ -174,54 +174,54 @@ void DesktopWindow::Translate(const void* sdlEvent, std::vector<WindowEvent>& ou
 }
 
 image::Image* DesktopWindow::Canvas() {
-    SDL_Surface* surface = SDL_GetWindowSurface(m_pWindow);
+    SDL_Surface* surface = SDL_GetWindowSurface(m_window);
     if (!surface) return nullptr;
-    if (m_pCanvas && surface == m_pSurface && surface->pixels == m_pPixels &&
-        surface->w == m_pCanvas->Width() && surface->h == m_pCanvas->Height())
-        return m_pCanvas.get();
-    m_pSurface = surface;
-    m_pPixels = surface->pixels;
+    if (m_canvas && surface == m_surface && surface->pixels == m_pixels &&
+        surface->w == m_canvas->Width() && surface->h == m_canvas->Height())
+        return m_canvas.get();
+    m_surface = surface;
+    m_pixels = surface->pixels;
     // SDL's texture path keeps a renderer of its own on the window; without one it fell back.
     const PresentPath taken =
-        SDL_GetRenderer(m_pWindow) ? PresentPath::kTexture : PresentPath::kSurface;
+        SDL_GetRenderer(m_window) ? PresentPath::kTexture : PresentPath::kSurface;
     if (taken != m_presentPath)
         PlatformLog("window: SDL presents through %s instead", PresentPathName(taken));
     m_presentPath = taken;
     // 32 bits with the colour in the low three bytes is cairo's own layout.
     const uint32_t format = surface->format->format;
-    m_bOwnCanvas = !(format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) ||
-                   surface->pitch % 4 != 0 ||
-                   surface->pitch < cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, surface->w);
-    if (m_bOwnCanvas)
-        m_pCanvas = std::make_unique<image::Image>(surface->w, surface->h);
+    m_ownCanvas = !(format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) ||
+                  surface->pitch % 4 != 0 ||
+                  surface->pitch < cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, surface->w);
+    if (m_ownCanvas)
+        m_canvas = std::make_unique<image::Image>(surface->w, surface->h);
     else
-        m_pCanvas = std::make_unique<image::Image>(static_cast<unsigned char*>(surface->pixels),
-                                                   surface->w, surface->h, surface->pitch);
-    return m_pCanvas.get();
+        m_canvas = std::make_unique<image::Image>(static_cast<unsigned char*>(surface->pixels),
+                                                  surface->w, surface->h, surface->pitch);
+    return m_canvas.get();
 }
 
 void DesktopWindow::Present(const std::vector<render::PixelRect>& rects) {
-    if (!m_pCanvas || !m_pSurface) return;
-    const render::PixelRect whole{0, 0, m_pCanvas->Width(), m_pCanvas->Height()};
+    if (!m_canvas || !m_surface) return;
+    const render::PixelRect whole{0, 0, m_canvas->Width(), m_canvas->Height()};
     std::vector<SDL_Rect> shown;
     for (const render::PixelRect& rect : rects.empty() ? std::vector{whole} : rects) {
         const render::PixelRect r = rect.Intersection(whole);
         if (!r.IsEmpty()) shown.push_back({r.x, r.y, r.width, r.height});
     }
-    if (m_bOwnCanvas) {
-        cairo_surface_t* canvas = m_pCanvas->Surface();
+    if (m_ownCanvas) {
+        cairo_surface_t* canvas = m_canvas->Surface();
         SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-            cairo_image_surface_get_data(canvas), m_pCanvas->Width(), m_pCanvas->Height(), 32,
+            cairo_image_surface_get_data(canvas), m_canvas->Width(), m_canvas->Height(), 32,
             cairo_image_surface_get_stride(canvas), SDL_PIXELFORMAT_ARGB8888);
         if (!source) return;
         SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
         for (SDL_Rect r : shown) {
             SDL_Rect to = r;
-            SDL_BlitSurface(source, &r, m_pSurface, &to);
+            SDL_BlitSurface(source, &r, m_surface, &to);
         }
         SDL_FreeSurface(source);
     }
-    SDL_UpdateWindowSurfaceRects(m_pWindow, shown.data(), static_cast<int>(shown.size()));
+    SDL_UpdateWindowSurfaceRects(m_window, shown.data(), static_cast<int>(shown.size()));
 }
 
 void DesktopWindow::KeepScreen(bool on) {

@@ -30,7 +30,7 @@ struct WindowEvent {
         kPress,      // left button down at (x, y)
         kDrag,       // moved with the button held
         kHover,      // moved with no button held
-        kRelease,    // button up; bInside false when released outside the window
+        kRelease,    // button up; inside false when released outside the window
         kText,       // typed or pasted text
         kBackspace,
         kEnter,
@@ -39,8 +39,8 @@ struct WindowEvent {
     };
     Kind kind = Kind::kWake;
     double x = 0, y = 0;
-    bool bInside = true;
-    std::string strText;
+    bool inside = true;
+    std::string text;
 };
 
 class DesktopWindow {
@@ -59,8 +59,8 @@ public:
     DesktopWindow(const DesktopWindow&) = delete;
     DesktopWindow& operator=(const DesktopWindow&) = delete;
 
-    int Width() const { return m_nWidth; }
-    int Height() const { return m_nHeight; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
 
     // Waits up to timeoutMs for an event, then takes every pending one.
     std::vector<WindowEvent> Wait(int timeoutMs);
@@ -82,17 +82,17 @@ private:
     DesktopWindow() = default;
     void Translate(const void* sdlEvent, std::vector<WindowEvent>& out);
 
-    SDL_Window* m_pWindow = nullptr;
+    SDL_Window* m_window = nullptr;
     PresentPath m_presentPath = PresentPath::kSurface;
     // The window's surface the canvas was made for; a canvas of its own, copied over at
     // each present, where the surface's pixels are not in cairo's format.
-    SDL_Surface* m_pSurface = nullptr;
-    void* m_pPixels = nullptr;
-    std::unique_ptr<image::Image> m_pCanvas;
-    bool m_bOwnCanvas = false;
-    uint32_t m_nWakeEvent = 0;
-    int m_nWidth = 0, m_nHeight = 0;
-    bool m_bAway = false;
+    SDL_Surface* m_surface = nullptr;
+    void* m_pixels = nullptr;
+    std::unique_ptr<image::Image> m_canvas;
+    bool m_ownCanvas = false;
+    uint32_t m_wakeEvent = 0;
+    int m_width = 0, m_height = 0;
+    bool m_away = false;
 };
 
 }  // namespace desktop

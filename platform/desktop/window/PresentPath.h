@@ -13,7 +13,7 @@ enum class PresentPath { kSurface, kTexture };
 
 struct PresentChoice {
     PresentPath path = PresentPath::kSurface;
-    std::string strWhy;  // what decided it, for the log
+    std::string why;  // what decided it, for the log
 };
 
 // With SDL's video running, before the window's first surface: chooses, and tells SDL.
