@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "app/DesignSize.h"
 #include "net/MySocket.h"
 #include "platform/engine/loop/UiEngine.h"
 #include "platform/engine/loop/View.h"
 #include "platform/engine/scene/Scene.h"
 #include "platform/log/PlatformLog.h"
+#include "screen/DesignSize.h"
 #include "screen/Tolvex.h"
 #include "work/NotiSink.h"
 #include "work/SharedState.h"

@@ -4,13 +4,13 @@
 // Shared by `tolvex-devserver control` and the desktop host's flows.
 #include <string>
 
-struct CControlReply {
-    bool bOk = false;     // the reply began with "ok"
-    std::string strText;  // after "ok " or "error: "; for a failed exchange, what failed
+struct ControlReply {
+    bool ok = false;   // the reply began with "ok"
+    std::string text;  // after "ok " or "error: "; for a failed exchange, what failed
 };
 
-// Connects to the socket at strSocketPath, sends strCommand and a line break, and reads
-// one reply line within nTimeoutMs. A command holding a line break is refused unsent; a
+// Connects to the socket at socketPath, sends command and a line break, and reads
+// one reply line within timeoutMs. A command holding a line break is refused unsent; a
 // missing socket, a refused connection or a time-out is an error reply naming the cause.
-CControlReply SendControlCommand(const std::string& strSocketPath, const std::string& strCommand,
-                                 int nTimeoutMs = 5000);
+ControlReply SendControlCommand(const std::string& socketPath, const std::string& command,
+                                int timeoutMs = 5000);

@@ -13,93 +13,93 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-std::string Number(const std::string& strWord, const char* pszName, int64_t nMin, int64_t nMax) {
+std::string Number(const std::string& word, const char* name, int64_t min, int64_t max) {
     int64_t n = 0;
-    std::string strReason;
-    ControlWholeNumber(strWord, pszName, nMin, nMax, n, strReason);
-    return strReason;
+    std::string reason;
+    ControlWholeNumber(word, name, min, max, n, reason);
+    return reason;
 }
 
-std::string Escapes(const std::string& strWord) {
-    std::string strText, strError;
-    return UnescapeControlWord(strWord, strText, strError) ? "" : strError;
+std::string Escapes(const std::string& word) {
+    std::string text, error;
+    return UnescapeControlWord(word, text, error) ? "" : error;
 }
 
-std::string OperationCode(const std::string& strWord) {
-    if (strWord.size() == 4 && std::all_of(strWord.begin(), strWord.end(), IsDigit)) return "";
-    return "an operation code is four digits, not " + EscapeControlText(strWord);
+std::string OperationCode(const std::string& word) {
+    if (word.size() == 4 && std::all_of(word.begin(), word.end(), IsDigit)) return "";
+    return "an operation code is four digits, not " + EscapeControlText(word);
 }
 
-std::string AddRequest(const Words& vtArgs) {
-    std::string strTelNum, strError;
-    if (!UnescapeControlWord(vtArgs[0], strTelNum, strError)) return strError;
+std::string AddRequest(const Words& args) {
+    std::string number, error;
+    if (!UnescapeControlWord(args[0], number, error)) return error;
     // The number travels inside "&"-separated fields of "^"-separated parts, and is dialled.
-    const bool bPlain = std::none_of(strTelNum.begin(), strTelNum.end(), [](char c) {
+    const bool plain = std::none_of(number.begin(), number.end(), [](char c) {
         return c == '&' || c == '^' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
     });
-    if (!bPlain || std::none_of(strTelNum.begin(), strTelNum.end(), IsDigit)) {
+    if (!plain || std::none_of(number.begin(), number.end(), IsDigit)) {
         return "TEL must be a number (digits, without &, ^ or control characters), not " +
-               EscapeControlText(strTelNum);
+               EscapeControlText(number);
     }
-    return Number(vtArgs[1], "MINUTES_AGO", 0, kControlMaxMinutesAgo);
+    return Number(args[1], "MINUTES_AGO", 0, kControlMaxMinutesAgo);
 }
 
-std::string Complete(const Words& vtArgs) {
-    return Escapes(vtArgs[0]);
+std::string Complete(const Words& args) {
+    return Escapes(args[0]);
 }
 
-std::string Set(const Words& vtArgs) {
-    return Escapes(vtArgs[1]);
+std::string Set(const Words& args) {
+    return Escapes(args[1]);
 }
 
-std::string Fault(const Words& vtArgs) {
-    if (std::string strReason = OperationCode(vtArgs[0]); !strReason.empty()) return strReason;
-    const std::string& strAction = vtArgs[1];
-    const bool bValued = strAction == "delay" || strAction == "reply";
-    const size_t nFixed = bValued ? 3 : 2;
-    if (vtArgs.size() < nFixed || vtArgs.size() > nFixed + 1) {
-        return "fault " + EscapeControlText(strAction) + " takes " +
-               (bValued ? std::string(strAction == "delay" ? "MS" : "TEXT") + " and " : "") +
+std::string Fault(const Words& args) {
+    if (std::string reason = OperationCode(args[0]); !reason.empty()) return reason;
+    const std::string& action = args[1];
+    const bool valued = action == "delay" || action == "reply";
+    const size_t fixed = valued ? 3 : 2;
+    if (args.size() < fixed || args.size() > fixed + 1) {
+        return "fault " + EscapeControlText(action) + " takes " +
+               (valued ? std::string(action == "delay" ? "MS" : "TEXT") + " and " : "") +
                "an optional TIMES";
     }
-    if (!bValued && strAction != "close" && strAction != "hold" && strAction != "oversize" &&
-        strAction != "garbage") {
-        return "no fault " + EscapeControlText(strAction) +
+    if (!valued && action != "close" && action != "hold" && action != "oversize" &&
+        action != "garbage") {
+        return "no fault " + EscapeControlText(action) +
                "; the faults: close, hold, oversize, garbage, delay MS, reply TEXT";
     }
-    if (strAction == "delay") {
-        if (std::string strReason = Number(vtArgs[2], "MS", 0, kControlMaxDelayMilliSec);
-            !strReason.empty())
-            return strReason;
-    } else if (strAction == "reply") {
-        std::string strText, strError;
-        if (!UnescapeControlWord(vtArgs[2], strText, strError)) return strError;
-        if (strText.empty()) return "fault reply takes a TEXT that is not empty";
+    if (action == "delay") {
+        if (std::string reason = Number(args[2], "MS", 0, kControlMaxDelayMilliSec);
+            !reason.empty())
+            return reason;
+    } else if (action == "reply") {
+        std::string text, error;
+        if (!UnescapeControlWord(args[2], text, error)) return error;
+        if (text.empty()) return "fault reply takes a TEXT that is not empty";
     }
-    return vtArgs.size() > nFixed ? Number(vtArgs[nFixed], "TIMES", 1, kControlMaxTimes) : "";
+    return args.size() > fixed ? Number(args[fixed], "TIMES", 1, kControlMaxTimes) : "";
 }
 
 std::string NoCheck(const Words&) {
     return "";
 }
 
-std::string Requests(const Words& vtArgs) {
-    return OperationCode(vtArgs[0]);
+std::string Requests(const Words& args) {
+    return OperationCode(args[0]);
 }
 
-std::string Clock(const Words& vtArgs) {
-    return Number(vtArgs[0], "SECONDS", 0, kControlMaxClockSeconds);
+std::string Clock(const Words& args) {
+    return Number(args[0], "SECONDS", 0, kControlMaxClockSeconds);
 }
 
-std::string Request(const Words& vtArgs) {
-    if (std::string strReason = OperationCode(vtArgs[0]); !strReason.empty()) return strReason;
-    return Number(vtArgs[1], "N", 0, kControlMaxIndex);
+std::string Request(const Words& args) {
+    if (std::string reason = OperationCode(args[0]); !reason.empty()) return reason;
+    return Number(args[1], "N", 0, kControlMaxIndex);
 }
 
 }  // namespace
 
-const std::vector<CControlGrammar>& ControlGrammar() {
-    static const std::vector<CControlGrammar> grammar = {
+const std::vector<ControlRule>& ControlGrammar() {
+    static const std::vector<ControlRule> grammar = {
         {"add-request", "TEL MINUTES_AGO [--user ID]", 2, 2, true, AddRequest},
         {"complete", "KEY [--user ID]", 1, 1, true, Complete},
         {"set", "FIELD VALUE [--user ID]", 2, 2, true, Set},
@@ -112,41 +112,41 @@ const std::vector<CControlGrammar>& ControlGrammar() {
     return grammar;
 }
 
-bool ControlWholeNumber(const std::string& strWord, const char* pszName, int64_t nMin, int64_t nMax,
-                        int64_t& n, std::string& strReason) {
-    const bool bDigits = !strWord.empty() && strWord.size() <= 18 &&
-                         std::all_of(strWord.begin(), strWord.end(), IsDigit);
-    n = bDigits ? std::strtoll(strWord.c_str(), nullptr, 10) : -1;
-    if (bDigits && n >= nMin && n <= nMax) return true;
-    strReason = std::string(pszName) + " must be a whole number from " + std::to_string(nMin) +
-                " to " + std::to_string(nMax) + ", not " + EscapeControlText(strWord);
+bool ControlWholeNumber(const std::string& word, const char* name, int64_t min, int64_t max,
+                        int64_t& n, std::string& reason) {
+    const bool digits =
+        !word.empty() && word.size() <= 18 && std::all_of(word.begin(), word.end(), IsDigit);
+    n = digits ? std::strtoll(word.c_str(), nullptr, 10) : -1;
+    if (digits && n >= min && n <= max) return true;
+    reason = std::string(name) + " must be a whole number from " + std::to_string(min) + " to " +
+             std::to_string(max) + ", not " + EscapeControlText(word);
     return false;
 }
 
-std::string CheckControlLine(const std::string& strLine, CControlLine& line) {
+std::string CheckControlLine(const std::string& text, ControlLine& line) {
     line = {};
-    Words vtWords = SplitControlWords(strLine);
-    if (vtWords.empty()) return "empty command";
-    const std::string& strWord = vtWords.front();
-    for (const CControlGrammar& command : ControlGrammar()) {
-        if (strWord != command.pszWord) continue;
-        line.pCommand = &command;
-        line.vtArgs.assign(vtWords.begin() + 1, vtWords.end());
-        Words& vtArgs = line.vtArgs;
-        if (command.bAccount && vtArgs.size() >= 2 && vtArgs[vtArgs.size() - 2] == "--user") {
-            line.strUserID = vtArgs.back();
-            vtArgs.resize(vtArgs.size() - 2);
+    Words words = SplitControlWords(text);
+    if (words.empty()) return "empty command";
+    const std::string& word = words.front();
+    for (const ControlRule& command : ControlGrammar()) {
+        if (word != command.word) continue;
+        line.rule = &command;
+        line.args.assign(words.begin() + 1, words.end());
+        Words& args = line.args;
+        if (command.onAccount && args.size() >= 2 && args[args.size() - 2] == "--user") {
+            line.userId = args.back();
+            args.resize(args.size() - 2);
         }
-        if (vtArgs.size() < command.nMinArgs || vtArgs.size() > command.nMaxArgs) {
-            return strWord + " takes " +
-                   (*command.pszArgs == '\0' ? std::string("no arguments")
-                                             : std::string(command.pszArgs)) +
-                   ", not " + std::to_string(vtArgs.size()) + " arguments";
+        if (args.size() < command.minArgs || args.size() > command.maxArgs) {
+            return word + " takes " +
+                   (*command.usage == '\0' ? std::string("no arguments")
+                                           : std::string(command.usage)) +
+                   ", not " + std::to_string(args.size()) + " arguments";
         }
-        return command.pCheck(vtArgs);
+        return command.check(args);
     }
-    std::string strWords;
-    for (const CControlGrammar& command : ControlGrammar())
-        strWords += std::string(strWords.empty() ? "" : ", ") + command.pszWord;
-    return "unknown command " + EscapeControlText(strWord) + "; the commands: " + strWords;
+    std::string known;
+    for (const ControlRule& command : ControlGrammar())
+        known += std::string(known.empty() ? "" : ", ") + command.word;
+    return "unknown command " + EscapeControlText(word) + "; the commands: " + known;
 }

@@ -10,32 +10,33 @@
 #include <string>
 #include <vector>
 
-struct CControlGrammar {
-    const char* pszWord;
-    const char* pszArgs;  // as the usage names them
-    size_t nMinArgs;
-    size_t nMaxArgs;
-    bool bAccount;  // works on an account: the first of the model or "--user ID" at the end
+// One command of the grammar: its word, its arguments and their check.
+struct ControlRule {
+    const char* word;
+    const char* usage;  // its arguments as the usage names them
+    size_t minArgs;
+    size_t maxArgs;
+    bool onAccount;  // works on an account: the first of the model or "--user ID" at the end
     // The reason its arguments (without "--user ID") are refused, or "".
-    std::string (*pCheck)(const std::vector<std::string>& vtArgs);
+    std::string (*check)(const std::vector<std::string>& args);
 };
 
 // Every command, in the order the usage lists them.
-const std::vector<CControlGrammar>& ControlGrammar();
+const std::vector<ControlRule>& ControlGrammar();
 
 // A line split into its command, its arguments and the "--user ID" of an account command.
-struct CControlLine {
-    const CControlGrammar* pCommand = nullptr;
-    std::vector<std::string> vtArgs;  // without "--user ID"
-    std::string strUserID;            // "" when the line names none
+struct ControlLine {
+    const ControlRule* rule = nullptr;
+    std::vector<std::string> args;  // without "--user ID"
+    std::string userId;             // "" when the line names none
 };
 
 // The line's shape checked; "" with `line` filled, or the refusal's reason.
-std::string CheckControlLine(const std::string& strLine, CControlLine& line);
+std::string CheckControlLine(const std::string& text, ControlLine& line);
 
-// A whole number of at most 18 digits from nMin to nMax; false with the reason.
-bool ControlWholeNumber(const std::string& strWord, const char* pszName, int64_t nMin, int64_t nMax,
-                        int64_t& n, std::string& strReason);
+// A whole number of at most 18 digits from min to max; false with the reason.
+bool ControlWholeNumber(const std::string& word, const char* name, int64_t min, int64_t max,
+                        int64_t& n, std::string& reason);
 
 // The bounds the grammar holds numbers to.
 inline constexpr int64_t kControlMaxMinutesAgo = int64_t{100} * 366 * 24 * 60;

@@ -2,51 +2,51 @@
 
 #include <cstdio>
 
-std::vector<std::string> SplitControlWords(const std::string& strLine) {
-    std::vector<std::string> vtWords;
-    size_t nPos = 0;
+std::vector<std::string> SplitControlWords(const std::string& line) {
+    std::vector<std::string> words;
+    size_t pos = 0;
     for (;;) {
-        const size_t nStart = strLine.find_first_not_of(" \t", nPos);
-        if (nStart == std::string::npos) break;
-        nPos = strLine.find_first_of(" \t", nStart);
-        vtWords.push_back(strLine.substr(nStart, nPos - nStart));
+        const size_t start = line.find_first_not_of(" \t", pos);
+        if (start == std::string::npos) break;
+        pos = line.find_first_of(" \t", start);
+        words.push_back(line.substr(start, pos - start));
     }
-    return vtWords;
+    return words;
 }
 
 namespace {
 
-std::string Escaped(const std::string& strText, bool bBackslash) {
-    std::string strEscaped;
-    for (const char c : strText) {
+std::string Escaped(const std::string& text, bool backslash) {
+    std::string escaped;
+    for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
-        if (c == '\\' && bBackslash) {
-            strEscaped += "\\\\";
+        if (c == '\\' && backslash) {
+            escaped += "\\\\";
         } else if (c == '\n') {
-            strEscaped += "\\n";
+            escaped += "\\n";
         } else if (c == '\r') {
-            strEscaped += "\\r";
+            escaped += "\\r";
         } else if (c == '\t') {
-            strEscaped += "\\t";
+            escaped += "\\t";
         } else if (u < 0x20 || u == 0x7F) {
             char sz[5];
             std::snprintf(sz, sizeof sz, "\\x%02x", u);
-            strEscaped += sz;
+            escaped += sz;
         } else {
-            strEscaped += c;
+            escaped += c;
         }
     }
-    return strEscaped;
+    return escaped;
 }
 
 }  // namespace
 
-std::string EscapeControlText(const std::string& strText) {
-    return Escaped(strText, true);
+std::string EscapeControlText(const std::string& text) {
+    return Escaped(text, true);
 }
 
-std::string ControlReplyLine(const std::string& strReply) {
-    return Escaped(strReply, false);
+std::string ControlReplyLine(const std::string& reply) {
+    return Escaped(reply, false);
 }
 
 namespace {
@@ -60,49 +60,49 @@ int HexDigit(char c) {
 
 }  // namespace
 
-bool UnescapeControlWord(const std::string& strWord, std::string& strText, std::string& strError) {
-    std::string strOut;
-    for (size_t i = 0; i < strWord.size(); ++i) {
-        if (strWord[i] != '\\') {
-            strOut += strWord[i];
+bool UnescapeControlWord(const std::string& word, std::string& text, std::string& error) {
+    std::string out;
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (word[i] != '\\') {
+            out += word[i];
             continue;
         }
-        const char cNext = i + 1 < strWord.size() ? strWord[i + 1] : '\0';
-        const char* pszSimple = nullptr;
+        const char cNext = i + 1 < word.size() ? word[i + 1] : '\0';
+        const char* simple = nullptr;
         switch (cNext) {
             case 's':
-                pszSimple = " ";
+                simple = " ";
                 break;
             case 't':
-                pszSimple = "\t";
+                simple = "\t";
                 break;
             case 'n':
-                pszSimple = "\n";
+                simple = "\n";
                 break;
             case 'r':
-                pszSimple = "\r";
+                simple = "\r";
                 break;
             case '\\':
-                pszSimple = "\\";
+                simple = "\\";
                 break;
             default:
                 break;
         }
-        if (pszSimple != nullptr) {
-            strOut += pszSimple;
+        if (simple != nullptr) {
+            out += simple;
             ++i;
             continue;
         }
-        const int nHigh = i + 2 < strWord.size() ? HexDigit(strWord[i + 2]) : -1;
-        const int nLow = i + 3 < strWord.size() ? HexDigit(strWord[i + 3]) : -1;
-        if (cNext != 'x' || nHigh < 0 || nLow < 0) {
-            strError = "bad escape at byte " + std::to_string(i) + " of " +
-                       EscapeControlText(strWord) + " (\\s, \\t, \\n, \\r, \\\\ or \\xHH)";
+        const int high = i + 2 < word.size() ? HexDigit(word[i + 2]) : -1;
+        const int low = i + 3 < word.size() ? HexDigit(word[i + 3]) : -1;
+        if (cNext != 'x' || high < 0 || low < 0) {
+            error = "bad escape at byte " + std::to_string(i) + " of " + EscapeControlText(word) +
+                    " (\\s, \\t, \\n, \\r, \\\\ or \\xHH)";
             return false;
         }
-        strOut += static_cast<char>(nHigh * 16 + nLow);
+        out += static_cast<char>(high * 16 + low);
         i += 3;
     }
-    strText = std::move(strOut);
+    text = std::move(out);
     return true;
 }

@@ -5,4 +5,4 @@
 
 // True once every byte is sent. A peer that has gone away fails the send instead of
 // raising SIGPIPE; a signal before any byte leaves is retried; errno tells other failures.
-bool SendAll(int nSocket, const std::string& strData);
+bool SendAll(int socket, const std::string& data);

@@ -146,11 +146,11 @@ std::string ChosenAccount(ServiceModel& model, const std::string& named) {
 }
 
 std::string Run(DevServer& server, const std::string& line) {
-    CControlLine parsed;
+    ControlLine parsed;
     if (std::string reason = CheckControlLine(line, parsed); !reason.empty()) throw Refusal(reason);
     const std::string userId =
-        parsed.pCommand->bAccount ? ChosenAccount(server.Model(), parsed.strUserID) : std::string();
-    return Runners().at(parsed.pCommand->pszWord)(server, userId, parsed.vtArgs);
+        parsed.rule->onAccount ? ChosenAccount(server.Model(), parsed.userId) : std::string();
+    return Runners().at(parsed.rule->word)(server, userId, parsed.args);
 }
 
 }  // namespace

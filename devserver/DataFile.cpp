@@ -34,14 +34,14 @@ public:
     }
 
     bool Has(const char* name) const {
-        m_setKnown.insert(name);
+        m_known.insert(name);
         return m_object.contains(name);
     }
 
     // Refuses the first member no reader asked about: it would be ignored without a word.
     void RefuseUnknown() const {
         for (const auto& [name, value] : m_object.items())
-            if (!m_setKnown.count(name)) throw DataError(Place(name), "unknown field");
+            if (!m_known.count(name)) throw DataError(Place(name), "unknown field");
     }
 
     std::string Text(const char* name) const {
@@ -136,7 +136,7 @@ private:
 
     const json& m_object;
     std::string m_place;
-    mutable std::set<std::string> m_setKnown;
+    mutable std::set<std::string> m_known;
 };
 
 std::vector<DevCallRequest> ReadRequests(const std::vector<ObjectReader>& items,

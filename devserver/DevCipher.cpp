@@ -54,12 +54,12 @@ std::string DevCipher::EncryptHex(const std::string& plain) const {
     if (!RunCipher(m_key, true, reinterpret_cast<const unsigned char*>(padded.data()),
                    padded.size(), out.data()))
         return {};
-    static const char sm_digits[] = "0123456789ABCDEF";
+    static const char kDigits[] = "0123456789ABCDEF";
     std::string hex;
     hex.reserve(out.size() * 2);
     for (unsigned char b : out) {
-        hex += sm_digits[b >> 4];
-        hex += sm_digits[b & 0x0F];
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 0x0F];
     }
     return hex;
 }

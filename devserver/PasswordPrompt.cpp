@@ -14,7 +14,7 @@ namespace {
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Read by the signal handler; set before it is installed and kept until it is removed.
-int g_nPromptTerminal = -1;
+int g_promptTerminal = -1;
 termios g_promptSaved{};
 
 // False when not every byte went out; a prompt's line end is cosmetic, so callers may ignore it.
@@ -25,8 +25,8 @@ bool Write(int fd, std::string_view text) {
 void RestoreTerminalAndEnd(int signal) {
     // Only async-signal-safe calls here. The handler was installed to run once, so the
     // raised signal, delivered when it returns, takes its default action and ends the program.
-    tcsetattr(g_nPromptTerminal, TCSAFLUSH, &g_promptSaved);
-    Write(g_nPromptTerminal, "\n");
+    tcsetattr(g_promptTerminal, TCSAFLUSH, &g_promptSaved);
+    Write(g_promptTerminal, "\n");
     raise(signal);
 }
 
@@ -35,7 +35,7 @@ class QuietTerminal {
 public:
     explicit QuietTerminal(int terminal) {
         if (tcgetattr(terminal, &g_promptSaved) != 0) return;
-        g_nPromptTerminal = terminal;
+        g_promptTerminal = terminal;
         struct sigaction action {};
         action.sa_handler = RestoreTerminalAndEnd;
         action.sa_flags = SA_RESETHAND;
@@ -49,10 +49,10 @@ public:
     }
     ~QuietTerminal() {
         if (!m_quiet) return;
-        tcsetattr(g_nPromptTerminal, TCSAFLUSH, &g_promptSaved);
+        tcsetattr(g_promptTerminal, TCSAFLUSH, &g_promptSaved);
         for (size_t i = 0; i < std::size(kEndingSignals); ++i)
             sigaction(kEndingSignals[i], &m_previous[i], nullptr);
-        g_nPromptTerminal = -1;
+        g_promptTerminal = -1;
     }
     QuietTerminal(const QuietTerminal&) = delete;
     QuietTerminal& operator=(const QuietTerminal&) = delete;

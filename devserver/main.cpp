@@ -71,12 +71,12 @@ int SendCommand(int argc, char** argv) {
     if (argc < 4) return Usage("control takes PATH and a COMMAND");
     std::string command;
     for (int i = 3; i < argc; ++i) command += std::string(i > 3 ? " " : "") + argv[i];
-    const CControlReply reply = SendControlCommand(argv[2], command);
-    if (!reply.bOk) {
-        std::fprintf(stderr, "tolvex-devserver: %s\n", reply.strText.c_str());
+    const ControlReply reply = SendControlCommand(argv[2], command);
+    if (!reply.ok) {
+        std::fprintf(stderr, "tolvex-devserver: %s\n", reply.text.c_str());
         return 1;
     }
-    if (!reply.strText.empty()) std::printf("%s\n", reply.strText.c_str());
+    if (!reply.text.empty()) std::printf("%s\n", reply.text.c_str());
     return 0;
 }
 

@@ -6,14 +6,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "util/RegularFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
+
+// Corpus inputs are small; a file past this is no input of a corpus.
+constexpr std::size_t kMaxInputBytes = std::size_t{64} << 20;
 
 std::vector<std::filesystem::path> Inputs(int argc, char** argv) {
     std::vector<std::filesystem::path> files;
@@ -39,13 +42,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const auto& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "%s: cannot be read\n", file.c_str());
+        std::string bytes;
+        const CReadResult read = ReadRegularFile(file.string(), kMaxInputBytes, bytes);
+        if (!read) {
+            std::fprintf(stderr, "%s: %s\n", file.c_str(), read.m_strReason.c_str());
             return 1;
         }
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                      std::istreambuf_iterator<char>());
         std::fprintf(stderr, "%s (%zu bytes)\n", file.c_str(), bytes.size());
         // A copy of exactly the file's size, so a read past the end is caught by ASan.
         const std::vector<std::uint8_t> input(bytes.begin(), bytes.end());

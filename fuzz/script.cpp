@@ -10,19 +10,19 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const desktop::Script script = desktop::ParseScript(text);
-    FuzzCheck(script.Ok() == script.strError.empty(), "an error comes with its text");
+    FuzzCheck(script.Ok() == script.error.empty(), "an error comes with its text");
     int lines = 1;
     for (char c : text) lines += c == '\n';
-    FuzzCheck(script.nErrorLine >= 0 && script.nErrorLine <= lines, "the error line exists");
-    for (const desktop::ScriptFault& fault : script.vtFaults)
-        FuzzCheck(fault.nLine >= 1 && fault.nLine <= lines, "every fault's line exists");
-    for (const desktop::ScriptCommand& command : script.vtCommands) {
-        FuzzCheck(command.nLine >= 1 && command.nLine <= lines, "a command's line exists");
-        FuzzCheck(command.pSpec != nullptr, "a command has its row");
-        FuzzCheck(!command.strSource.empty(), "a command keeps its source line");
+    FuzzCheck(script.errorLine >= 0 && script.errorLine <= lines, "the error line exists");
+    for (const desktop::ScriptFault& fault : script.faults)
+        FuzzCheck(fault.line >= 1 && fault.line <= lines, "every fault's line exists");
+    for (const desktop::ScriptCommand& command : script.commands) {
+        FuzzCheck(command.line >= 1 && command.line <= lines, "a command's line exists");
+        FuzzCheck(command.row != nullptr, "a command has its row");
+        FuzzCheck(!command.source.empty(), "a command keeps its source line");
         for (const desktop::NodePath* path : desktop::NodesOf(command.args))
-            for (const desktop::NodePathStep& step : path->vtSteps)
-                FuzzCheck(step.bTag || !step.strName.empty(), "a name step has a name");
+            for (const desktop::NodePathStep& step : path->steps)
+                FuzzCheck(step.byTag || !step.name.empty(), "a name step has a name");
     }
     return 0;
 }

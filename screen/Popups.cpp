@@ -11,6 +11,7 @@
 #include "platform/engine/scene/Button.h"
 #include "platform/engine/scene/CheckBox.h"
 #include "platform/engine/scene/ImageView.h"
+#include "screen/DesignSize.h"
 #include "screen/ScreenNodes.h"
 #include "screen/ScreenTexts.h"
 #include "screen/Tolvex.h"
@@ -58,7 +59,7 @@ void Tolvex::PopupTemplate(EPopupMode eMode, engine::Node* pNode,
             std::make_unique<engine::MoveTo>(kSlideSeconds, engine::Vec2{0, 0}));
     else
         pMove = engine::EaseAction::BackIn(
-            std::make_unique<engine::MoveTo>(kSlideSeconds, engine::Vec2{-1080, 0}));
+            std::make_unique<engine::MoveTo>(kSlideSeconds, kParkedPosition));
     RunSequence(pNode, this, std::move(pMove), std::move(pDone));
 }
 

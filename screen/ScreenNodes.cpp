@@ -5,11 +5,11 @@
 #include "platform/engine/scene/Text.h"
 #include "platform/engine/scene/TextField.h"
 #include "platform/log/PlatformLog.h"
+#include "screen/DesignSize.h"
 
 namespace screen_nodes {
 
 namespace {
-constexpr engine::Vec2 kParked{-1080, 0};
 constexpr engine::Vec2 kShown{0, 0};
 }  // namespace
 
@@ -38,7 +38,7 @@ void Show(engine::Node* pNode, bool bVisible) {
 
 void Park(engine::Node* pNode) {
     if (!pNode) return;
-    pNode->SetPosition(kParked);
+    pNode->SetPosition(kParkedPosition);
     Show(pNode, false);
 }
 

@@ -44,7 +44,7 @@ std::string GetText(engine::Node* pText);
 
 // Visibility and position changed only when they differ, as the screen's rules say.
 void Show(engine::Node* pNode, bool bVisible);
-// Parked at (-1080, 0) and hidden, or at (0, 0) and shown.
+// Parked at kParkedPosition and hidden, or at (0, 0) and shown.
 void Park(engine::Node* pNode);
 void Unpark(engine::Node* pNode);
 

@@ -6,6 +6,7 @@
 #include "platform/engine/scene/Button.h"
 #include "platform/engine/scene/ImageView.h"
 #include "platform/engine/scene/ListView.h"
+#include "screen/ScreenControls.h"
 #include "screen/ScreenNodes.h"
 #include "screen/ScreenTexts.h"
 #include "screen/Tolvex.h"

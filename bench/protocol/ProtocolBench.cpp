@@ -22,49 +22,49 @@ namespace {
 constexpr char kReply[] = "0000&ok&1&1250000&0212345678&3&48210&5&30&60";
 
 // Accepts one connection at a time: reads the request, answers, closes.
-class CBenchServer {
+class BenchServer {
 public:
-    CBenchServer() {
-        m_nListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int nOn = 1;
-        setsockopt(m_nListen, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof(nOn));
+    BenchServer() {
+        m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
         m_addr.sin_family = AF_INET;
         m_addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_nListen, reinterpret_cast<sockaddr*>(&m_addr), sizeof(m_addr));
-        listen(m_nListen, 128);
-        socklen_t nLen = sizeof(m_addr);
-        getsockname(m_nListen, reinterpret_cast<sockaddr*>(&m_addr), &nLen);
+        bind(m_listen, reinterpret_cast<sockaddr*>(&m_addr), sizeof(m_addr));
+        listen(m_listen, 128);
+        socklen_t len = sizeof(m_addr);
+        getsockname(m_listen, reinterpret_cast<sockaddr*>(&m_addr), &len);
         m_thread = std::thread([this] { Run(); });
     }
-    ~CBenchServer() {
-        m_bStop = true;
+    ~BenchServer() {
+        m_stop = true;
         m_thread.join();
-        close(m_nListen);
+        close(m_listen);
     }
     const sockaddr_in& Address() const { return m_addr; }
 
 private:
     void Run() {
         char buf[2048];
-        pollfd pfd{m_nListen, POLLIN, 0};
-        while (!m_bStop) {
+        pollfd pfd{m_listen, POLLIN, 0};
+        while (!m_stop) {
             if (poll(&pfd, 1, 50) <= 0) continue;
-            const int nSocket = accept(m_nListen, nullptr, nullptr);
-            if (nSocket < 0) continue;
-            if (recv(nSocket, buf, sizeof(buf), 0) > 0)
-                send(nSocket, kReply, sizeof(kReply) - 1, MSG_NOSIGNAL);
-            close(nSocket);
+            const int fd = accept(m_listen, nullptr, nullptr);
+            if (fd < 0) continue;
+            if (recv(fd, buf, sizeof(buf), 0) > 0)
+                send(fd, kReply, sizeof(kReply) - 1, MSG_NOSIGNAL);
+            close(fd);
         }
     }
 
-    int m_nListen = -1;
+    int m_listen = -1;
     sockaddr_in m_addr{};
-    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
 
-CBenchServer& Server() {
-    static CBenchServer server;
+BenchServer& Server() {
+    static BenchServer server;
     return server;
 }
 
@@ -87,15 +87,15 @@ void BM_RawClient(benchmark::State& state) {
     const sockaddr_in addr = Server().Address();
     char buf[16384];
     for (auto _ : state) {
-        const int nSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (connect(nSocket, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0)
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0)
             state.SkipWithError("connect");
-        send(nSocket, kRequest, sizeof(kRequest) - 1, MSG_NOSIGNAL);
-        size_t nTotal = 0;
-        for (ssize_t n; (n = recv(nSocket, buf + nTotal, sizeof(buf) - nTotal, 0)) > 0;)
-            nTotal += static_cast<size_t>(n);
-        close(nSocket);
-        benchmark::DoNotOptimize(nTotal);
+        send(fd, kRequest, sizeof(kRequest) - 1, MSG_NOSIGNAL);
+        size_t total = 0;
+        for (ssize_t n; (n = recv(fd, buf + total, sizeof(buf) - total, 0)) > 0;)
+            total += static_cast<size_t>(n);
+        close(fd);
+        benchmark::DoNotOptimize(total);
     }
 }
 

@@ -240,8 +240,8 @@ struct WindowRun {
     WindowRun(int width, int height) {
         KeepDefaultSignals();
         desktop::DesktopOptions options;
-        options.nWidth = width;
-        options.nHeight = height;
+        options.width = width;
+        options.height = height;
         loop.emplace(screen.engine, events, options, std::nullopt);
         thread = std::thread([this] {
             loop->Run();

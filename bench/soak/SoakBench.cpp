@@ -25,44 +25,43 @@
 
 namespace {
 
-long StatusField(const char* pszField) {
-    FILE* pStatus = std::fopen("/proc/self/status", "r");
-    if (!pStatus) return -1;
-    char szLine[256];
-    long nValue = -1;
-    const size_t nLength = std::strlen(pszField);
-    while (std::fgets(szLine, sizeof(szLine), pStatus))
-        if (std::strncmp(szLine, pszField, nLength) == 0) nValue = std::atol(szLine + nLength);
-    std::fclose(pStatus);
-    return nValue;
+long StatusField(const char* field) {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    char line[256];
+    long value = -1;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof(line), status))
+        if (std::strncmp(line, field, length) == 0) value = std::atol(line + length);
+    std::fclose(status);
+    return value;
 }
 
 long OpenDescriptors() {
-    DIR* pDir = ::opendir("/proc/self/fd");
-    if (!pDir) return -1;
-    long nCount = 0;
-    while (::readdir(pDir)) ++nCount;
-    ::closedir(pDir);
-    return nCount - 3;  // ".", ".." and the directory itself
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return -1;
+    long count = 0;
+    while (::readdir(dir)) ++count;
+    ::closedir(dir);
+    return count - 3;  // ".", ".." and the directory itself
 }
 
-void StepUntil(engine::UiEngine& engine, const std::function<bool()>& fnDone) {
-    while (!fnDone()) {
+void StepUntil(engine::UiEngine& engine, const std::function<bool()>& done) {
+    while (!done()) {
         engine.Step(1.0f / 60);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 }
 
 void BM_Soak(benchmark::State& state) {
-    const int nCycles = static_cast<int>(state.range(0));
+    const int cycles = static_cast<int>(state.range(0));
     engine::UiEngine engine(engine::AudioEngine::Output::kSilent);
     auto view = std::make_unique<engine::View>("soak", engine::Size{1080, 1920});
     view->SetDesignResolutionSize({1080, 1920}, engine::ResolutionPolicy::kShowAll);
     engine.SetView(std::move(view));
     engine.GetAssetPaths().AddSearchPath(TOLVEX_SOURCE_DIR "/assets");
-    std::string strFolder =
-        (std::filesystem::temp_directory_path() / "tolvex-soak-XXXXXX").string();
-    if (::mkdtemp(strFolder.data())) engine.GetAssetPaths().SetWritablePath(strFolder);
+    std::string folder = (std::filesystem::temp_directory_path() / "tolvex-soak-XXXXXX").string();
+    if (::mkdtemp(folder.data())) engine.GetAssetPaths().SetWritablePath(folder);
     g_pUiEngine = &engine;
     g_pUserKey = &engine.GetKeyValueStore();
 
@@ -87,16 +86,16 @@ void BM_Soak(benchmark::State& state) {
     }
 
     engine.RunWithScene(Tolvex::createScene());
-    Tolvex* pScreen = g_pTolvex;
-    auto node = [&](const char* pszParent, const char* pszName) {
-        engine::Node* pParent = pScreen->FindNodeByName(pszParent);
-        return pParent ? pParent->GetChildByName(pszName) : nullptr;
+    Tolvex* screen = g_pTolvex;
+    auto node = [&](const char* parentName, const char* name) {
+        engine::Node* parent = screen->FindNodeByName(parentName);
+        return parent ? parent->GetChildByName(name) : nullptr;
     };
-    auto tap = [&](engine::Node* pNode) {
+    auto tap = [&](engine::Node* node) {
         engine.GetRunningScene()->RefreshLayout();
-        engine.GetTouchDispatcher().Tap(pNode->GetWorldBoundingBox().Center());
+        engine.GetTouchDispatcher().Tap(node->GetWorldBoundingBox().Center());
     };
-    auto overlayDown = [&] { return !pScreen->FindNodeByName("panel_no_touch")->IsVisible(); };
+    auto overlayDown = [&] { return !screen->FindNodeByName("panel_no_touch")->IsVisible(); };
 
     // Start-up, login and notice, as the operator goes through them.
     StepUntil(engine, [&] {
@@ -106,19 +105,19 @@ void BM_Soak(benchmark::State& state) {
     dynamic_cast<engine::TextField*>(node("panel_login", "txt_input_pw"))->SetString("soak-pw");
     tap(node("panel_login", "bt_login"));
     StepUntil(engine, [&] {
-        engine::Node* pNotice = node("root", "panel_notice");
-        return pNotice && pNotice->GetPosition() == engine::Vec2{0, 0} && overlayDown();
+        engine::Node* notice = node("root", "panel_notice");
+        return notice && notice->GetPosition() == engine::Vec2{0, 0} && overlayDown();
     });
     tap(node("panel_notice", "bt_ok"));
-    StepUntil(engine, [&] { return pScreen->IsScheduled("RefreshTime"); });
+    StepUntil(engine, [&] { return screen->IsScheduled("RefreshTime"); });
 
-    const long nRssStart = StatusField("VmRSS:");
-    const long nFdStart = OpenDescriptors();
-    const long nThreadsStart = StatusField("Threads:");
-    double fWorst = 0, fTotal = 0;
+    const long rssStart = StatusField("VmRSS:");
+    const long fdStart = OpenDescriptors();
+    const long threadsStart = StatusField("Threads:");
+    double worst = 0, total = 0;
     for (auto _ : state) {
-        for (int nCycle = 0; nCycle < nCycles; ++nCycle) {
-            if (nCycle % 50 == 0) {
+        for (int cycle = 0; cycle < cycles; ++cycle) {
+            if (cycle % 50 == 0) {
                 // Time passes at the server: requests arrive and age; the operator handles
                 // the oldest so the list stays a working day's length.
                 server.Model().AdvanceMinutes(1);
@@ -131,30 +130,30 @@ void BM_Soak(benchmark::State& state) {
                 });
             }
             const auto tStart = std::chrono::steady_clock::now();
-            pScreen->RefreshTimeAndAddData();
-            StepUntil(engine, [&] { return !pScreen->IsRefreshRunning(); });
-            const double fSeconds =
+            screen->RefreshTimeAndAddData();
+            StepUntil(engine, [&] { return !screen->IsRefreshRunning(); });
+            const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
-            fWorst = std::max(fWorst, fSeconds);
-            fTotal += fSeconds;
+            worst = std::max(worst, seconds);
+            total += seconds;
         }
     }
     // Let the last workers end before counting threads and descriptors.
     WaitForIdleWorkers(std::chrono::seconds(30));
     for (int i = 0; i < 30; ++i)
         engine.Step(1.0f / 60), std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    state.counters["rss_start_KiB"] = static_cast<double>(nRssStart);
+    state.counters["rss_start_KiB"] = static_cast<double>(rssStart);
     state.counters["rss_end_KiB"] = static_cast<double>(StatusField("VmRSS:"));
-    state.counters["fds_start"] = static_cast<double>(nFdStart);
+    state.counters["fds_start"] = static_cast<double>(fdStart);
     state.counters["fds_end"] = static_cast<double>(OpenDescriptors());
-    state.counters["threads_start"] = static_cast<double>(nThreadsStart);
+    state.counters["threads_start"] = static_cast<double>(threadsStart);
     state.counters["threads_end"] = static_cast<double>(StatusField("Threads:"));
-    state.counters["refresh_worst_ms"] = fWorst * 1000;
-    state.counters["refresh_mean_ms"] = fTotal * 1000 / nCycles;
+    state.counters["refresh_worst_ms"] = worst * 1000;
+    state.counters["refresh_mean_ms"] = total * 1000 / cycles;
     engine.RunWithScene(nullptr);
     server.Stop();
     g_pUiEngine = nullptr;
-    std::filesystem::remove_all(strFolder);
+    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_Soak)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
 

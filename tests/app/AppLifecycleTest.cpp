@@ -35,8 +35,16 @@ constexpr auto kHangBound = std::chrono::seconds(30);
 
 class AppLifecycleTest : public ::testing::Test {
 protected:
+    // The engine the host starts lives for the process and keeps the data folder it started
+    // with, so the folder is the suite's: one per test would be made again by the engine
+    // after its test removed it, and left behind.
+    static void SetUpTestSuite() { s_pData = new TempFolder; }
+    static void TearDownTestSuite() {
+        delete s_pData;
+        s_pData = nullptr;
+    }
     void SetUp() override {
-        ::setenv("TOLVEX_DATA_DIR", m_data.Path().c_str(), 1);
+        ::setenv("TOLVEX_DATA_DIR", s_pData->Path().c_str(), 1);
         ::setenv("TOLVEX_AUDIO", "silent", 1);
         m_env = JvmHost::Start();
         JvmHost::ClearCalls();
@@ -206,7 +214,7 @@ protected:
     }
 
     JNIEnv* m_env = nullptr;
-    TempFolder m_data;
+    static inline TempFolder* s_pData = nullptr;
     DevServer m_server;
     LogCapture m_log;
 };

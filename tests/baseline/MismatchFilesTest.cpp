@@ -9,6 +9,7 @@
 #include "platform/desktop/baseline/DiffPicture.h"
 #include "platform/desktop/baseline/MismatchFiles.h"
 #include "platform/image/Image.h"
+#include "tests/support/FileText.h"
 
 namespace {
 
@@ -119,8 +120,7 @@ TEST_F(MismatchFilesTest, WritesTheThreePicturesWhole) {
     EXPECT_TRUE(baseline::Compare(read[1].Surface(), m_expected.Surface()).passed);
     EXPECT_EQ(At(read[2], 41, 11), baseline::kDiffChanged);
     EXPECT_FALSE(fs::is_symlink(files.diff));
-    std::ifstream kept(elsewhere);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
+    EXPECT_EQ(ReadFileText(elsewhere), "keep");
     // Nothing but the pictures and the planted file: no temporary left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 4);
 }

@@ -17,18 +17,12 @@
 #include "tests/devserver/ProgramRunner.h"
 #include "tests/engine/TempFolder.h"
 #include "tests/support/DevSettings.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ParsedJson.h"
 
 namespace {
 
 constexpr const char* kApp = TOLVEX_BINARY_DIR "/bin/tolvex";
-
-std::string ReadFile(const std::string& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class AppEndToEndTest : public testing::Test {
 protected:
@@ -39,12 +33,12 @@ protected:
     }
 
     // Runs the script headless against the server (or another port).
-    CProgramResult Run(const std::string& script, std::vector<std::string> args = {}, int port = -1,
-                       std::vector<std::string> env = {}) {
+    ProgramResult Run(const std::string& script, std::vector<std::string> args = {}, int port = -1,
+                      std::vector<std::string> env = {}) {
         const std::string file = (m_dir.Path() / "script.tvs").string();
         std::ofstream(file) << script;
         args.insert(args.begin(), {"--headless", "--script", file});
-        if (bVerbose) args.push_back("--verbose");
+        if (m_verbose) args.push_back("--verbose");
         env.insert(env.end(),
                    {"TOLVEX_SERVER_IP=127.0.0.1",
                     "TOLVEX_SERVER_PORT=" + std::to_string(port < 0 ? m_server.Port() : port),
@@ -58,40 +52,41 @@ protected:
         "type txt_input_pw ${TOLVEX_DEMO_PASSWORD}\n"
         "tap bt_login\n";
 
-    CDevServerProcess m_server;
+    DevServerProcess m_server;
     TempFolder m_dir;
     // Diagnostic lines on standard error, where most cases read them.
-    bool bVerbose = true;
+    bool m_verbose = true;
 };
 
 TEST_F(AppEndToEndTest, AWrongExpectationFailsWithItsLineAndLeavesItsReport) {
     const std::string report = (m_dir.Path() / "report").string();
-    const CProgramResult run = Run(std::string(kLogin) +
-                                       "tap panel_notice/bt_ok\n"
-                                       "tap panel_ads/bt_ok\n"
-                                       "timeout 3\n"
-                                       "expect-text txt_money 999\n"
-                                       "screenshot never.png\n",
-                                   {"--report", report});
-    EXPECT_EQ(run.nExit, 1);
-    EXPECT_NE(run.strErr.find("tolvex: script line 7: expect-text txt_money 999: found: "
-                              "\"1,250,000\"; screenshot " +
-                              report + "/failure.png, dump " + report + "/failure.json\n"),
+    const ProgramResult run = Run(std::string(kLogin) +
+                                      "tap panel_notice/bt_ok\n"
+                                      "tap panel_ads/bt_ok\n"
+                                      "timeout 3\n"
+                                      "expect-text txt_money 999\n"
+                                      "screenshot never.png\n",
+                                  {"--report", report});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("tolvex: script line 7: expect-text txt_money 999: found: "
+                           "\"1,250,000\"; screenshot " +
+                           report + "/failure.png, dump " + report + "/failure.json\n"),
               std::string::npos)
-        << run.strErr;
-    EXPECT_EQ(run.strOut.find("screenshot:"), std::string::npos);
+        << run.err;
+    EXPECT_EQ(run.out.find("screenshot:"), std::string::npos);
 
     // The moment of the failure: the service screen with the money it showed.
     cairo_surface_t* png = cairo_image_surface_create_from_png((report + "/failure.png").c_str());
     EXPECT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
     cairo_surface_destroy(png);
-    EXPECT_NE(ReadFile(report + "/failure.json").find(R"("text": "1,250,000")"), std::string::npos);
+    EXPECT_NE(ReadFileText(report + "/failure.json").find(R"("text": "1,250,000")"),
+              std::string::npos);
     // One step a line, the failed one last with its screenshot.
-    std::istringstream steps(ReadFile(report + "/steps.jsonl"));
+    std::istringstream steps(ReadFileText(report + "/steps.jsonl"));
     std::vector<nlohmann::json> lines;
     for (std::string line; std::getline(steps, line);)
         lines.push_back(ParsedJson(line, "steps.jsonl"));
-    ASSERT_EQ(lines.size(), 7u) << ReadFile(report + "/steps.jsonl");
+    ASSERT_EQ(lines.size(), 7u) << ReadFileText(report + "/steps.jsonl");
     EXPECT_EQ(lines[2]["command"], "tap bt_login");
     EXPECT_EQ(lines[2]["line"], 3);
     EXPECT_EQ(lines[2]["file"], (m_dir.Path() / "script.tvs").string());
@@ -116,41 +111,41 @@ TEST_F(AppEndToEndTest, ScriptErrorsExitTwoBeforeAnythingRuns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
-        const CProgramResult run = Run(c.script);
-        EXPECT_EQ(run.nExit, 2);
-        EXPECT_NE(run.strErr.find(c.message), std::string::npos) << run.strErr;
+        const ProgramResult run = Run(c.script);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         // Nothing ran: not even the version check reached the server.
-        EXPECT_EQ(run.strErr.find("SendAndRecv"), std::string::npos) << run.strErr;
+        EXPECT_EQ(run.err.find("SendAndRecv"), std::string::npos) << run.err;
     }
     // --check reads the script and its sub-scripts, resolves their paths against the
     // shipped layout and runs nothing, good or bad.
     std::ofstream(m_dir.Path() / "_login.tvs") << kLogin;
-    const CProgramResult check = Run("run _login.tvs\n", {"--check"});
-    EXPECT_EQ(check.nExit, 0) << check.strErr;
-    EXPECT_EQ(check.strErr.find("SendAndRecv"), std::string::npos) << check.strErr;
+    const ProgramResult check = Run("run _login.tvs\n", {"--check"});
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_EQ(check.err.find("SendAndRecv"), std::string::npos) << check.err;
     std::ofstream(m_dir.Path() / "_login.tvs") << kLogin << "tap bt_logn\n";
-    const CProgramResult typo = Run("run _login.tvs\n", {"--check"});
-    EXPECT_EQ(typo.nExit, 2);
-    EXPECT_NE(typo.strErr.find("_login.tvs line 4: tap bt_logn: no node named bt_logn in the "
-                               "scene (did you mean bt_login?)"),
+    const ProgramResult typo = Run("run _login.tvs\n", {"--check"});
+    EXPECT_EQ(typo.exitCode, 2);
+    EXPECT_NE(typo.err.find("_login.tvs line 4: tap bt_logn: no node named bt_logn in the "
+                            "scene (did you mean bt_login?)"),
               std::string::npos)
-        << typo.strErr;
-    EXPECT_EQ(typo.strErr.find("SendAndRecv"), std::string::npos) << typo.strErr;
+        << typo.err;
+    EXPECT_EQ(typo.err.find("SendAndRecv"), std::string::npos) << typo.err;
     std::ofstream(m_dir.Path() / "_login.tvs") << kLogin << "tap bt_login now\n";
-    const CProgramResult broken = Run("# the flow\nrun _login.tvs\n", {"--check"});
-    EXPECT_EQ(broken.nExit, 2);
-    EXPECT_NE(broken.strErr.find(
-                  "script.tvs line 2: run _login.tvs: " + (m_dir.Path() / "_login.tvs").string() +
-                  " line 4: tap expects only NODE"),
-              std::string::npos)
-        << broken.strErr;
-    const CProgramResult usage = RunProgram(kApp, {"--size", "10by10"});
-    EXPECT_EQ(usage.nExit, 2);
-    EXPECT_NE(usage.strErr.find("--size expects WxH"), std::string::npos) << usage.strErr;
+    const ProgramResult broken = Run("# the flow\nrun _login.tvs\n", {"--check"});
+    EXPECT_EQ(broken.exitCode, 2);
+    EXPECT_NE(
+        broken.err.find("script.tvs line 2: run _login.tvs: " +
+                        (m_dir.Path() / "_login.tvs").string() + " line 4: tap expects only NODE"),
+        std::string::npos)
+        << broken.err;
+    const ProgramResult usage = RunProgram(kApp, {"--size", "10by10"});
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_NE(usage.err.find("--size expects WxH"), std::string::npos) << usage.err;
 }
 
 TEST_F(AppEndToEndTest, DiagnosticsGoToTheLogFileUnlessVerbose) {
-    bVerbose = false;
+    m_verbose = false;
     const std::filesystem::path named = m_dir.Path() / "logs" / "app.log";
     struct Case {
         std::vector<std::string> env;
@@ -161,16 +156,16 @@ TEST_F(AppEndToEndTest, DiagnosticsGoToTheLogFileUnlessVerbose) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.log);
-        const CProgramResult run =
+        const ProgramResult run =
             Run("wait-visible bt_login\ntimeout 1\nexpect-text bt_login x\n", {}, -1, c.env);
-        EXPECT_EQ(run.nExit, 1) << run.strErr;
+        EXPECT_EQ(run.exitCode, 1) << run.err;
         // What a person must see still reaches the terminal.
-        EXPECT_NE(run.strErr.find("tolvex: script line 3"), std::string::npos) << run.strErr;
-        for (const std::string& shown : {run.strErr, run.strOut}) {
+        EXPECT_NE(run.err.find("tolvex: script line 3"), std::string::npos) << run.err;
+        for (const std::string& shown : {run.err, run.out}) {
             EXPECT_EQ(shown.find("SendAndRecv"), std::string::npos) << shown;
             EXPECT_EQ(shown.find("device-data:"), std::string::npos) << shown;
         }
-        const std::string log = ReadFile(c.log);
+        const std::string log = ReadFileText(c.log);
         EXPECT_NE(log.find("CSocketProcess::SendAndRecv Send len("), std::string::npos) << log;
         EXPECT_NE(log.find("device-data: APP_VERSION_NAME="), std::string::npos) << log;
     }
@@ -191,11 +186,11 @@ TEST_F(AppEndToEndTest, AScriptThatIsNotARegularFileIsAUsageErrorNamingIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
-        const CProgramResult run = RunProgram(kApp, {"--headless", "--script", c.script});
-        ASSERT_EQ(run.nExit, 2) << run.strErr;
-        EXPECT_NE(run.strErr.find("tolvex: script " + c.script.string() + ": " + c.reason),
+        const ProgramResult run = RunProgram(kApp, {"--headless", "--script", c.script});
+        ASSERT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find("tolvex: script " + c.script.string() + ": " + c.reason),
                   std::string::npos)
-            << run.strErr;
+            << run.err;
     }
 }
 
@@ -208,33 +203,32 @@ TEST_F(AppEndToEndTest, AnExceptionThrownAndCaughtInsideTheApplicationIsReported
         std::filesystem::create_directory_symlink(
             std::filesystem::path(TOLVEX_SOURCE_DIR) / "assets" / folder, assets / folder);
     std::ofstream(assets / "MainScene.json")
-        << std::regex_replace(ReadFile(TOLVEX_SOURCE_DIR "/assets/MainScene.json"),
+        << std::regex_replace(ReadFileText(TOLVEX_SOURCE_DIR "/assets/MainScene.json"),
                               std::regex("\"version\": 1,"), "\"version\": 1, \"colour\": 1,");
-    const CProgramResult run = Run("quit\n", {}, -1, {"TOLVEX_ASSETS_DIR=" + assets.string()});
-    EXPECT_EQ(run.nExit, 0) << run.strErr;
-    EXPECT_NE(run.strErr.find("MainScene.json: /colour: unknown field"), std::string::npos)
-        << run.strErr;
+    const ProgramResult run = Run("quit\n", {}, -1, {"TOLVEX_ASSETS_DIR=" + assets.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("MainScene.json: /colour: unknown field"), std::string::npos) << run.err;
 }
 
 TEST_F(AppEndToEndTest, ACallTheDialerRefusesUnlocksTheScreenAfterAWhile) {
-    const CProgramResult run = Run(std::string(kLogin) +
-                                       "tap panel_notice/bt_ok\n"
-                                       "tap panel_ads/bt_ok\n"
-                                       "wait-visible bt_service_stop\n"
-                                       "wait-hidden panel_circle_progress\n"
-                                       "tap K1001/bt_call\n"
-                                       "expect-call 01012345678\n"
-                                       "advance 6\n"
-                                       "wait-hidden panel_no_touch\n"
-                                       "tap bt_promote_refresh\n"
-                                       "expect-text txt_promote_count 31,204\n"
-                                       "quit\n",
-                                   {"--call-fails"});
-    ASSERT_EQ(run.nExit, 0) << run.strErr;
-    EXPECT_NE(run.strOut.find("call: 01012345678\ncall-failed: 01012345678\n"), std::string::npos)
-        << run.strOut;
+    const ProgramResult run = Run(std::string(kLogin) +
+                                      "tap panel_notice/bt_ok\n"
+                                      "tap panel_ads/bt_ok\n"
+                                      "wait-visible bt_service_stop\n"
+                                      "wait-hidden panel_circle_progress\n"
+                                      "tap K1001/bt_call\n"
+                                      "expect-call 01012345678\n"
+                                      "advance 6\n"
+                                      "wait-hidden panel_no_touch\n"
+                                      "tap bt_promote_refresh\n"
+                                      "expect-text txt_promote_count 31,204\n"
+                                      "quit\n",
+                                  {"--call-fails"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("call: 01012345678\ncall-failed: 01012345678\n"), std::string::npos)
+        << run.out;
     // The application never left the front: no background toast.
-    EXPECT_EQ(run.strOut.find("toast:"), std::string::npos) << run.strOut;
+    EXPECT_EQ(run.out.find("toast:"), std::string::npos) << run.out;
 }
 
 }  // namespace

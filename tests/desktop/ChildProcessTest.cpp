@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/desktop/runner/ChildProcess.h"
-#include "platform/desktop/runner/FileText.h"
+#include "tests/support/FileText.h"
 
 namespace {
 
@@ -22,9 +22,9 @@ constexpr double kBound = 60;  // against a hang, never reached
 ChildProcess::Command Program(std::vector<std::string> args, std::string folder = "",
                               std::string output = "") {
     ChildProcess::Command command;
-    command.vtArgs = std::move(args);
-    command.strFolder = std::move(folder);
-    command.strOutput = std::move(output);
+    command.args = std::move(args);
+    command.folder = std::move(folder);
+    command.output = std::move(output);
     return command;
 }
 
@@ -70,11 +70,11 @@ TEST_F(ChildProcessTest, RunsInItsFolderWithItsEnvironmentAndGivesItsStatusAndOu
     auto command =
         Program({"sh", "-c", "echo \"$TOLVEX_CHILD_TEST\" \"$(pwd)\"; echo oops >&2; exit 3"},
                 folder_.string(), (folder_ / "out.log").string());
-    command.vtEnv = {"TOLVEX_CHILD_TEST=set"};
+    command.env = {"TOLVEX_CHILD_TEST=set"};
     std::string error;
     ASSERT_TRUE(child.Start(command, error)) << error;
     EXPECT_EQ(child.Wait(kBound), 3);
-    EXPECT_EQ(desktop::FileText(folder_ / "out.log"),
+    EXPECT_EQ(ReadFileText(folder_ / "out.log"),
               "set " + fs::canonical(folder_).string() + "\noops\n");
 }
 
@@ -105,10 +105,10 @@ TEST_F(ChildProcessTest, KeepsOpenOnlyTheDescriptorItIsHanded) {
     ASSERT_GE(other, 0);
     ChildProcess child;
     ChildProcess::Command command;
-    command.vtArgs = {"sh", "-c",
-                      "test -e /proc/self/fd/" + std::to_string(kept) +
-                          " && ! test -e /proc/self/fd/" + std::to_string(other)};
-    command.nKeptFd = kept;
+    command.args = {"sh", "-c",
+                    "test -e /proc/self/fd/" + std::to_string(kept) +
+                        " && ! test -e /proc/self/fd/" + std::to_string(other)};
+    command.keptFd = kept;
     std::string error;
     ASSERT_TRUE(child.Start(command, error)) << error;
     EXPECT_EQ(child.Wait(kBound), 0);

@@ -2,11 +2,10 @@
 // its usage, and names close to a command's are offered for a typing mistake.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/desktop/script/CommandTable.h"
+#include "tests/support/FileText.h"
 
 namespace {
 
@@ -15,10 +14,7 @@ using namespace desktop;
 // The README's table of flow commands: from its header line to the first line after it
 // that is not a row.
 std::string ReadmeTable() {
-    std::ifstream in(TOLVEX_SOURCE_DIR "/README.md");
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string readme = text.str();
+    const std::string readme = ReadFileText(TOLVEX_SOURCE_DIR "/README.md");
     const size_t start = readme.find("| command | what it does |\n");
     if (start == std::string::npos) return "";
     size_t end = start;
@@ -33,12 +29,12 @@ TEST(CommandTableTest, TheReadmesTableIsTheCommandTable) {
 }
 
 TEST(CommandTableTest, EveryRowHasItsNameFirstInItsUsageAndRunsOrIsABlockWord) {
-    for (const CommandSpec& row : CommandTable()) {
-        SCOPED_TRACE(std::string(row.strName));
-        EXPECT_TRUE(row.strUsage.starts_with(row.strName));
-        EXPECT_EQ(FindCommand(row.strName), &row);
-        EXPECT_EQ(row.run == nullptr, row.strName == "repeat");
-        EXPECT_FALSE(row.strSummary.empty());
+    for (const CommandRow& row : CommandTable()) {
+        SCOPED_TRACE(std::string(row.name));
+        EXPECT_TRUE(row.usage.starts_with(row.name));
+        EXPECT_EQ(FindCommand(row.name), &row);
+        EXPECT_EQ(row.run == nullptr, row.name == "repeat");
+        EXPECT_FALSE(row.summary.empty());
     }
     EXPECT_NE(CommandUsageList().find("  scroll-until-visible NODE LIST [up|down]\n"),
               std::string::npos);

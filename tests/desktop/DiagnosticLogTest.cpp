@@ -4,23 +4,18 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/desktop/window/DiagnosticLog.h"
 #include "platform/log/PlatformLog.h"
 #include "tests/engine/TempFolder.h"
+#include "tests/support/FileText.h"
 
 namespace {
 
 class DiagnosticLogTest : public ::testing::Test {
 protected:
     void TearDown() override { SetPlatformLogSink({}); }
-    static std::string Contents(const std::filesystem::path& file) {
-        std::stringstream text;
-        text << std::ifstream(file).rdbuf();
-        return text.str();
-    }
     TempFolder m_dir;
 };
 
@@ -31,7 +26,7 @@ TEST_F(DiagnosticLogTest, LinesAreAppendedInAPrivateFolderAndABigLogMovesAside) 
     PlatformLog("first %d", 1);
     ASSERT_TRUE(desktop::SendDiagnosticsTo(file, error)) << error;
     PlatformLog("second");
-    EXPECT_EQ(Contents(file), "first 1\nsecond\n");
+    EXPECT_EQ(ReadFileText(file), "first 1\nsecond\n");
     struct stat info {};
     ASSERT_EQ(::stat(file.parent_path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -41,8 +36,8 @@ TEST_F(DiagnosticLogTest, LinesAreAppendedInAPrivateFolderAndABigLogMovesAside) 
     std::ofstream(file, std::ios::app) << std::string(desktop::kDiagnosticLogLimit, 'x');
     ASSERT_TRUE(desktop::SendDiagnosticsTo(file, error)) << error;
     PlatformLog("third");
-    EXPECT_EQ(Contents(file), "third\n");
-    EXPECT_EQ(Contents(file.string() + ".1").substr(0, 14), "first 1\nsecond");
+    EXPECT_EQ(ReadFileText(file), "third\n");
+    EXPECT_EQ(ReadFileText(file.string() + ".1").substr(0, 14), "first 1\nsecond");
 }
 
 TEST_F(DiagnosticLogTest, AFolderThatCannotBeMadeIsNamed) {

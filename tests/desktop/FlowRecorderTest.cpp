@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 #include <sstream>
 
 #include "platform/desktop/script/CommandTable.h"
@@ -16,17 +15,11 @@
 #include "platform/engine/scene/TextField.h"
 #include "tests/desktop/FakeControl.h"
 #include "tests/desktop/LayoutStage.h"
+#include "tests/support/FileText.h"
 
 namespace {
 
 using namespace desktop;
-
-std::string ReadFile(const std::string& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(FlowLineTest, EveryLineTheRecorderWritesParsesBackToTheSameCommand) {
     struct Case {
@@ -58,21 +51,21 @@ TEST(FlowLineTest, EveryLineTheRecorderWritesParsesBackToTheSameCommand) {
         const std::string line = FlowLine(c.name, c.args);
         SCOPED_TRACE(line);
         const Script script = ParseScript(line);
-        ASSERT_TRUE(script.Ok()) << script.strError;
-        ASSERT_EQ(script.vtCommands.size(), 1u);
-        const ScriptCommand& command = script.vtCommands[0];
+        ASSERT_TRUE(script.Ok()) << script.error;
+        ASSERT_EQ(script.commands.size(), 1u);
+        const ScriptCommand& command = script.commands[0];
         EXPECT_EQ(command.Name(), c.name);
         EXPECT_EQ(FlowLine(command.Name(), command.args), line);
         // What the line says, not only how it is written.
         const auto nodes = NodesOf(command.args), written = NodesOf(c.args);
         ASSERT_EQ(nodes.size(), written.size());
         for (size_t i = 0; i < nodes.size(); ++i) {
-            EXPECT_EQ(nodes[i]->bByText, written[i]->bByText);
-            EXPECT_EQ(nodes[i]->strShownText, written[i]->strShownText);
-            EXPECT_EQ(nodes[i]->vtSteps.size(), written[i]->vtSteps.size());
+            EXPECT_EQ(nodes[i]->byText, written[i]->byText);
+            EXPECT_EQ(nodes[i]->shownText, written[i]->shownText);
+            EXPECT_EQ(nodes[i]->steps.size(), written[i]->steps.size());
         }
         if (auto* typed = std::get_if<NodeTextArguments>(&c.args)) {
-            EXPECT_EQ(command.Args<NodeTextArguments>().strText, typed->strText);
+            EXPECT_EQ(command.Args<NodeTextArguments>().text, typed->text);
         }
     }
     EXPECT_EQ(FlowLine("tap", NoArguments{}), "") << "arguments of another shape";
@@ -83,40 +76,40 @@ class FlowRecorderTest : public testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        m_pRecorder = FlowRecorder::Start(File(), error);
-        ASSERT_TRUE(m_pRecorder) << error;
-        m_pRecorder->Poll(Engine(), 0);
+        m_recorder = FlowRecorder::Start(File(), error);
+        ASSERT_TRUE(m_recorder) << error;
+        m_recorder->Poll(Engine(), 0);
     }
     engine::UiEngine& Engine() { return m_stage.Engine(); }
     std::string File() const { return (m_dir.Path() / "recorded.tvs").string(); }
 
     engine::Vec2 Centre(const std::string& path) {
         const NodeLookup lookup = ResolveNodePath(m_stage.Root(), NodeNamed(path));
-        EXPECT_TRUE(lookup.pNode) << path << ": " << lookup.strProblem;
-        const engine::Rect box = lookup.pNode->GetWorldBoundingBox();
+        EXPECT_TRUE(lookup.node) << path << ": " << lookup.problem;
+        const engine::Rect box = lookup.node->GetWorldBoundingBox();
         return {(box.MinX() + box.MaxX()) / 2, (box.MinY() + box.MaxY()) / 2};
     }
     // A finger down and up at `point`, as the window hands it on.
     void Touch(engine::Vec2 point, double seconds = 0.1, engine::Vec2 move = {}) {
         engine::TouchDispatcher& touches = Engine().GetTouchDispatcher();
-        m_pRecorder->Press(Engine(), point, m_fNow);
+        m_recorder->Press(Engine(), point, m_now);
         touches.TouchBegan(0, point);
         const engine::Vec2 end{point.x + move.x, point.y + move.y};
         touches.TouchMoved(0, end);
-        m_fNow += seconds;
+        m_now += seconds;
         touches.TouchEnded(0, end);
-        m_pRecorder->Release(Engine(), end, true, m_fNow);
+        m_recorder->Release(Engine(), end, true, m_now);
         Engine().Step(0.2f);
-        m_fNow += 1;
-        m_pRecorder->Poll(Engine(), m_fNow);
+        m_now += 1;
+        m_recorder->Poll(Engine(), m_now);
     }
     void Type(const std::string& text) {
         Engine().GetTouchDispatcher().GetFocusedField()->InsertText(text);
-        m_pRecorder->Typed(Engine());
+        m_recorder->Typed(Engine());
     }
     // The flow's lines after its header.
     std::string Body() {
-        std::string text = ReadFile(File()), body;
+        std::string text = ReadFileText(File()), body;
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);)
             if (!line.starts_with("# Recorded") && !line.starts_with("# Needs"))
@@ -126,8 +119,8 @@ protected:
 
     TempFolder m_dir;
     LayoutStage m_stage;
-    std::unique_ptr<FlowRecorder> m_pRecorder;
-    double m_fNow = 0;
+    std::unique_ptr<FlowRecorder> m_recorder;
+    double m_now = 0;
 };
 
 TEST_F(FlowRecorderTest, ATouchOnNoControlIsACommentAndTypingOneLineWithTheWholeText) {
@@ -143,13 +136,13 @@ TEST_F(FlowRecorderTest, ATouchOnNoControlIsACommentAndTypingOneLineWithTheWhole
     Type("s3cret-pass");
     Touch(Centre("bt_login"));
     std::string error;
-    ASSERT_TRUE(m_pRecorder->Finish(error)) << error;
+    ASSERT_TRUE(m_recorder->Finish(error)) << error;
     EXPECT_EQ(Body(),
               "# a touch at (20, 1900) reached no control\n"
               "type txt_input_user_id demo\n"
               "type txt_input_pw ${PASSWORD}\n"
               "tap bt_login\n");
-    const std::string text = ReadFile(File());
+    const std::string text = ReadFileText(File());
     EXPECT_EQ(text.find("s3cret"), std::string::npos);
     EXPECT_NE(text.find("# Needs the variable PASSWORD (the password typed into txt_input_pw)"),
               std::string::npos);
@@ -166,7 +159,7 @@ TEST_F(FlowRecorderTest, ARemovedTextIsClearedAHoldAndASwipeAreTheirOwnLines) {
     Touch(Centre("bt_login"), 1.2);
     Touch(Centre("bt_login"), 0.1, {0, -100});
     std::string error;
-    ASSERT_TRUE(m_pRecorder->Finish(error)) << error;
+    ASSERT_TRUE(m_recorder->Finish(error)) << error;
     EXPECT_EQ(Body(),
               "clear txt_input_user_id\n"
               "type txt_input_user_id demo\n"
@@ -183,7 +176,7 @@ TEST_F(FlowRecorderTest, AControlThatCameAfterTheLastActionSettledIsWaitedFor) {
     Touch(Centre("panel_notice/bt_ok"));
     Touch(Centre("panel_notice/bt_ok"));
     std::string error;
-    ASSERT_TRUE(m_pRecorder->Finish(error)) << error;
+    ASSERT_TRUE(m_recorder->Finish(error)) << error;
     const std::string body = Body();
     EXPECT_NE(body.find("tap bt_login\nwait-visible "), std::string::npos) << body;
     EXPECT_EQ(body.find("wait-visible", body.find("wait-visible") + 1), std::string::npos)
@@ -200,7 +193,7 @@ TEST_F(FlowRecorderTest, TheRequestsAnActionSentFollowItAsComments) {
         if (line == "requests 0202") return "ok " + std::to_string(states.load());
         return line.starts_with("requests ") ? "ok 0" : "error: unknown";
     });
-    m_pRecorder->WatchRequests(control.Path());
+    m_recorder->WatchRequests(control.Path());
     Touch(Centre("txt_input_user_id"));
     Type("demo");
     Touch(Centre("bt_login"));
@@ -210,7 +203,7 @@ TEST_F(FlowRecorderTest, TheRequestsAnActionSentFollowItAsComments) {
     Touch(Centre("bt_login"));
     logins = 2;
     std::string error;
-    ASSERT_TRUE(m_pRecorder->Finish(error)) << error;
+    ASSERT_TRUE(m_recorder->Finish(error)) << error;
     EXPECT_EQ(Body(),
               "type txt_input_user_id demo\n"
               "tap bt_login\n"
@@ -218,30 +211,30 @@ TEST_F(FlowRecorderTest, TheRequestsAnActionSentFollowItAsComments) {
               "# expect-request 0202\n"
               "tap bt_login\n"
               "# expect-request 0201\n");
-    EXPECT_TRUE(ParseScript(ReadFile(File())).Ok());
+    EXPECT_TRUE(ParseScript(ReadFileText(File())).Ok());
 }
 
 TEST_F(FlowRecorderTest, TheInspectorsKeysExpectWhatANodeShowsOrTheScreen) {
     engine::Node& login = *m_stage.Root().FindNodeByName("bt_login");
     EXPECT_EQ(
-        m_pRecorder->ExpectNode(Engine(), login), "expect-text bt_login " + [&] {
+        m_recorder->ExpectNode(Engine(), login), "expect-text bt_login " + [&] {
             std::string text;
             ShownText(login, text);
             return text;
         }());
     auto* field = dynamic_cast<engine::TextField*>(m_stage.Root().FindNodeByName("txt_input_pw"));
     field->SetString("s3cret");
-    EXPECT_EQ(m_pRecorder->ExpectNode(Engine(), *field).find("s3cret"), std::string::npos);
-    EXPECT_EQ(m_pRecorder->ExpectNode(Engine(), *m_stage.Root().FindNodeByName("panel_login")),
+    EXPECT_EQ(m_recorder->ExpectNode(Engine(), *field).find("s3cret"), std::string::npos);
+    EXPECT_EQ(m_recorder->ExpectNode(Engine(), *m_stage.Root().FindNodeByName("panel_login")),
               "wait-visible panel_login");
-    EXPECT_EQ(m_pRecorder->ExpectScreenshot(), "expect-screenshot screen-1");
-    EXPECT_EQ(m_pRecorder->ExpectScreenshot(), "expect-screenshot screen-2");
+    EXPECT_EQ(m_recorder->ExpectScreenshot(), "expect-screenshot screen-1");
+    EXPECT_EQ(m_recorder->ExpectScreenshot(), "expect-screenshot screen-2");
     std::string error;
-    ASSERT_TRUE(m_pRecorder->Finish(error)) << error;
-    const Script script = ParseScript(ReadFile(File()));
-    ASSERT_TRUE(script.Ok()) << script.strError;
-    EXPECT_EQ(script.vtCommands.size(), 5u);
-    EXPECT_EQ(ReadFile(File()).find("s3cret"), std::string::npos);
+    ASSERT_TRUE(m_recorder->Finish(error)) << error;
+    const Script script = ParseScript(ReadFileText(File()));
+    ASSERT_TRUE(script.Ok()) << script.error;
+    EXPECT_EQ(script.commands.size(), 5u);
+    EXPECT_EQ(ReadFileText(File()).find("s3cret"), std::string::npos);
 }
 
 TEST(FlowRecorderStartTest, AFileThatCannotBeWrittenIsRefusedAtTheStart) {

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "platform/desktop/runner/ChildProcess.h"
@@ -18,6 +16,7 @@
 #include "tests/desktop/WindowManagerClose.h"
 #include "tests/devserver/ProgramRunner.h"
 #include "tests/support/DevSettings.h"
+#include "tests/support/FileText.h"
 
 namespace {
 
@@ -28,16 +27,9 @@ constexpr const char* kApp = TOLVEX_BINARY_DIR "/bin/tolvex";
 constexpr int kWidth = 540, kHeight = 960;
 
 std::string Robot(const std::vector<std::string>& args) {
-    const CProgramResult result = RunProgram(TOLVEX_XDOTOOL, args);
-    EXPECT_EQ(result.nExit, 0) << "xdotool " << args[0] << ": " << result.strErr;
-    return result.strOut;
-}
-
-std::string ReadFile(const std::string& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const ProgramResult result = RunProgram(TOLVEX_XDOTOOL, args);
+    EXPECT_EQ(result.exitCode, 0) << "xdotool " << args[0] << ": " << result.err;
+    return result.out;
 }
 
 // Where a control of the shipped layout lies in the window once its panel is in place.
@@ -50,7 +42,7 @@ Place WindowPlace(const std::string& panel, const std::string& path) {
     desktop::NodePath parsed;
     std::string error;
     EXPECT_TRUE(desktop::ParseNodePath(path, parsed, error)) << error;
-    engine::Node* node = desktop::ResolveNodePath(stage.Root(), parsed).pNode;
+    engine::Node* node = desktop::ResolveNodePath(stage.Root(), parsed).node;
     EXPECT_TRUE(node) << path;
     if (!node) return {0, 0};
     const engine::Rect box = node->GetWorldBoundingBox();
@@ -62,7 +54,7 @@ TEST(FlowRecordingWindowTest, ALoginAndAStopRecordedByHandRunAsAFlow) {
     const std::string flow = (dir.Path() / "recorded.tvs").string();
     const std::string password = DevSetting("TOLVEX_DEMO_PASSWORD");
     const std::string control = (dir.Path() / "control").string();
-    CDevServerProcess server;
+    DevServerProcess server;
     ASSERT_TRUE(
         server.Start({"--listen", "127.0.0.1:0", "--data",
                       TOLVEX_SOURCE_DIR "/devserver/demo-data.json", "--control", control}));
@@ -98,9 +90,9 @@ TEST(FlowRecordingWindowTest, ALoginAndAStopRecordedByHandRunAsAFlow) {
     click(WindowPlace("panel_ads", "panel_ads/bt_ok"), 3s);
     click(WindowPlace("panel_tolvex", "bt_service_stop"), 2s);
     ASSERT_TRUE(CloseByWindowManager(std::stoul(window)));
-    EXPECT_EQ(app.Wait(20), 0) << ReadFile((dir.Path() / "app.out").string());
+    EXPECT_EQ(app.Wait(20), 0) << ReadFileText((dir.Path() / "app.out").string());
 
-    const std::string text = ReadFile(flow);
+    const std::string text = ReadFileText(flow);
     SCOPED_TRACE(text);
     EXPECT_EQ(text.find(password), std::string::npos);
     for (const char* line :
@@ -114,10 +106,10 @@ TEST(FlowRecordingWindowTest, ALoginAndAStopRecordedByHandRunAsAFlow) {
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_TRUE(desktop::ParseScript(text).Ok());
 
-    const CProgramResult run = RunProgram(
+    const ProgramResult run = RunProgram(
         kApp, {"test", "--out", (dir.Path() / "out").string(), flow}, {"PASSWORD=" + password});
-    EXPECT_EQ(run.nExit, 0) << run.strOut << run.strErr;
-    EXPECT_NE(run.strOut.find("flows: 1 passed, 0 failed"), std::string::npos) << run.strOut;
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("flows: 1 passed, 0 failed"), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ engine::Node* ResolvedNode(engine::Node& root, const std::string& text) {
     desktop::NodePath path;
     std::string error;
     if (!desktop::ParseNodePath(text, path, error)) return nullptr;
-    return desktop::ResolveNodePath(root, path).pNode;
+    return desktop::ResolveNodePath(root, path).node;
 }
 
 void InSight(engine::Node& node, engine::Size screen, std::vector<engine::Node*>& out) {

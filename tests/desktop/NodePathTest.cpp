@@ -46,8 +46,8 @@ TEST(NodePathTest, ResolvesNamesAndTagsOnTheLayout) {
         SCOPED_TRACE(c.path);
         const NodeLookup lookup = Resolve(stage.Engine().GetRunningScene()[0], c.path);
         EXPECT_EQ(lookup.outcome, c.outcome);
-        EXPECT_EQ(lookup.pNode, c.node);
-        EXPECT_EQ(lookup.strProblem, c.problem);
+        EXPECT_EQ(lookup.node, c.node);
+        EXPECT_EQ(lookup.problem, c.problem);
     }
 }
 
@@ -82,8 +82,8 @@ TEST(NodePathTest, RowsNamedLikeLayoutNodesLeaveTheLayoutsPathsAlone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const NodeLookup lookup = Resolve(*stage.Engine().GetRunningScene(), c.path);
-        EXPECT_EQ(lookup.outcome, NodeLookup::Outcome::kFound) << lookup.strProblem;
-        EXPECT_EQ(lookup.pNode, c.node);
+        EXPECT_EQ(lookup.outcome, NodeLookup::Outcome::kFound) << lookup.problem;
+        EXPECT_EQ(lookup.node, c.node);
     }
     // Two rows of one name are still two.
     auto twin = root.FindNodeByName("img_list_request_template")->Clone();

@@ -33,7 +33,7 @@ TEST(OverlayTest, ANewNotificationReplacesTheBannerInPlace) {
     both.ShowNotification("음성홍보 통화요청 3건", "음성홍보 통화요청 3건", "경과시간(12)분");
     both.ShowNotification("음성홍보 통화요청 4건", "음성홍보 통화요청 4건", "경과시간(15)분");
     second.ShowNotification("음성홍보 통화요청 4건", "음성홍보 통화요청 4건", "경과시간(15)분");
-    EXPECT_EQ(both.GetBanner()->strDetail, "경과시간(15)분");
+    EXPECT_EQ(both.GetBanner()->detail, "경과시간(15)분");
     const auto drawn = Picture(both);
     EXPECT_EQ(drawn, Picture(second)) << "not the second banner alone";
     EXPECT_NE(drawn, Picture(first));
@@ -91,9 +91,9 @@ TEST(OverlayTest, TheShadeKeepsTheNotificationUpdatedInPlace) {
     overlay.Advance(60, true);
     overlay.DismissBanner();
     ASSERT_EQ(overlay.GetShade().size(), 1u);
-    EXPECT_EQ(overlay.GetShade()[0].notice.strTitle, "음성홍보 통화요청 4건");
-    EXPECT_EQ(overlay.GetShade()[0].notice.strDetail, "경과시간(15)분");
-    EXPECT_EQ(overlay.GetShade()[0].nPosted, 2);
+    EXPECT_EQ(overlay.GetShade()[0].notice.title, "음성홍보 통화요청 4건");
+    EXPECT_EQ(overlay.GetShade()[0].notice.detail, "경과시간(15)분");
+    EXPECT_EQ(overlay.GetShade()[0].posted, 2);
 }
 
 TEST(OverlayTest, TheDialerCoversTheScreenWithTheNumber) {

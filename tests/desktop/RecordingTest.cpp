@@ -110,7 +110,7 @@ TEST(RecordingTest, RecordingsOutOfTurnOrWhereNothingCanBeWrittenFailTheirLine) 
     }
     EXPECT_FALSE(std::filesystem::exists(dir + "/b.webp"));
     EXPECT_TRUE(std::filesystem::is_empty(dir + "/folder.webp"));
-    EXPECT_EQ(desktop::ParseScript("record out.png\n").strError,
+    EXPECT_EQ(desktop::ParseScript("record out.png\n").error,
               "record expects one FILE ending in .webp");
 }
 
@@ -149,7 +149,7 @@ TEST(RecordingTest, ARecordingThatCannotBeWrittenFailsTheRunWithTheReason) {
     for (const Case& c : cases) {
         LayoutStage stage;
         desktop::DesktopOptions options = LayoutStage::Headless();
-        if (c.runRecording) options.strRecordFile = file;
+        if (c.runRecording) options.recordFile = file;
         testing::internal::CaptureStderr();
         int status = 0;
         {

@@ -50,7 +50,7 @@ protected:
         std::string error;
         EXPECT_TRUE(desktop::LoadScript(file.string(), script, error)) << error;
         desktop::DesktopOptions options = LayoutStage::Headless();
-        options.bUpdateBaselines = update;
+        options.updateBaselines = update;
         testing::internal::CaptureStderr();
         const int status = stage.RunScript(std::move(script), options);
         return {status, testing::internal::GetCapturedStderr()};

@@ -40,7 +40,7 @@ TEST(ScriptFlowTest, TextSelectorsTakeTheOneShownNodeShowingTheText) {
                                 "\"로그인\": a text, bt_login (button)"),
                   std::string::npos)
             << both.err;
-        EXPECT_EQ(stage.nLoginTaps, 0);
+        EXPECT_EQ(stage.loginTaps, 0);
     }
 
     LayoutStage untitled;
@@ -52,7 +52,7 @@ TEST(ScriptFlowTest, TextSelectorsTakeTheOneShownNodeShowingTheText) {
                                                           "비밀번호 저장\n"
                                                           "timeout 0.2\n"
                                                           "wait-visible text=취소\n"));
-    EXPECT_EQ(untitled.nLoginTaps, 1);
+    EXPECT_EQ(untitled.loginTaps, 1);
     EXPECT_EQ(one.status, 1);
     // The exit popup's cancel button waits parked off the screen.
     EXPECT_NE(one.err.find("script line 5: wait-visible text=취소: found: no shown node "
@@ -304,7 +304,7 @@ TEST_F(SubScriptTest, ASubScriptRunsInPlaceWithItsVariablesAndItsFailureNamesBot
     LayoutStage stage;
     const Outcome run = RunCaptured(stage, std::move(script));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(stage.nLoginTaps, 4);
+    EXPECT_EQ(stage.loginTaps, 4);
     const std::string folder = (m_dir.Path() / "flows").string();
     EXPECT_NE(run.err.find(
                   "tolvex: " + folder +
@@ -368,8 +368,8 @@ TEST(ServerControlTest, ServerLinesGoOverTheChannelAndARefusalFailsTheLine) {
         "server clear-faults\n"
         "server set money x\n"
         "tap bt_login\n");
-    ASSERT_TRUE(script.Ok()) << script.strError;
-    script.strControlSocket = control.Path();
+    ASSERT_TRUE(script.Ok()) << script.error;
+    script.controlSocket = control.Path();
     ::setenv("TOLVEX_TEST_FLOW_MONEY", "4321", 1);
     LayoutStage stage;
     const Outcome run = RunCaptured(stage, std::move(script));
@@ -378,7 +378,7 @@ TEST(ServerControlTest, ServerLinesGoOverTheChannelAndARefusalFailsTheLine) {
     EXPECT_NE(run.err.find("script line 5: server set money x: error: money must be a number"),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(stage.nLoginTaps, 0);
+    EXPECT_EQ(stage.loginTaps, 0);
     EXPECT_EQ(control.Lines(), (std::vector<std::string>{
                                    "set money 4321", "add-request 01012345678 3",
                                    "fault 0207 reply 9999& 2", "clear-faults", "set money x"}));
@@ -399,8 +399,8 @@ TEST(ServerControlTest, CapturedValuesAndRoundsAreVariables) {
         "end\n"
         "timeout 0.2\n"
         "expect-text txt_input_user_id ${KEY}\n");
-    ASSERT_TRUE(script.Ok()) << script.strError;
-    script.strControlSocket = control.Path();
+    ASSERT_TRUE(script.Ok()) << script.error;
+    script.controlSocket = control.Path();
     LayoutStage stage;
     const Outcome run = RunCaptured(stage, std::move(script));
     EXPECT_EQ(run.status, 1);
@@ -416,11 +416,7 @@ TEST(ServerControlTest, CapturedValuesAndRoundsAreVariables) {
 // Several of a name: NAME[INDEX] takes one; inside=PANEL narrows a name or a text to what
 // lies below PANEL; text~=REGEX matches part of what a node shows.
 TEST(ScriptFlowTest, SelectorsNarrowANameOrAText) {
-    struct Case {
-        const char* script;
-        int status;
-        const char* message;
-    } cases[] = {
+    const ScriptCase cases[] = {
         // The first of the three is the advertisement's, hidden on the login screen.
         {"timeout 0.2\nexpect-text bt_ok[0] 확인\n", 1, "found: hidden (panel_ads is hidden)"},
         {"timeout 0.2\nwait-visible bt_ok[3]\n", 1, "found: no node bt_ok[3] in the scene: 3 of"},
@@ -433,12 +429,10 @@ TEST(ScriptFlowTest, SelectorsNarrowANameOrAText) {
          "found: no shown node shows a text matching /^없는/"},
         {"tap bt_ok inside=panel_nowhere\n", 2, "no node named panel_nowhere in the scene"},
     };
-    for (const Case& c : cases) {
+    for (const ScriptCase& c : cases) {
         SCOPED_TRACE(c.script);
         LayoutStage stage;
-        const Outcome run = RunCaptured(stage, std::string(c.script));
-        EXPECT_EQ(run.status, c.status) << run.err;
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        ExpectEnd(stage, c);
     }
 }
 
@@ -458,7 +452,7 @@ TEST(ServerControlTest, ExpectRequestMatchesEachRequestOnceInOrder) {
             "expect-request 0207 &1\n"
             "timeout 0.3\n"
             "expect-request 0101\n");
-        script.strControlSocket = control.Path();
+        script.controlSocket = control.Path();
         LayoutStage stage;
         const Outcome run = RunCaptured(stage, std::move(script));
         EXPECT_EQ(run.status, 1);
@@ -474,7 +468,7 @@ TEST(ServerControlTest, ExpectRequestMatchesEachRequestOnceInOrder) {
         "expect-request 0207 A\\n&0&\n"
         "timeout 0.3\n"
         "expect-request 0207 A\n");
-    again.strControlSocket = control.Path();
+    again.controlSocket = control.Path();
     LayoutStage fresh;
     const Outcome second = RunCaptured(fresh, std::move(again));
     EXPECT_EQ(second.status, 1);

@@ -36,34 +36,34 @@ TEST(ScriptParseTest, ReadsEveryCommandWithItsArguments) {
         "expect-exit\n"
         "timeout 0\n"
         "quit");
-    ASSERT_TRUE(good.Ok()) << good.nErrorLine << ": " << good.strError;
-    const auto& c = good.vtCommands;
+    ASSERT_TRUE(good.Ok()) << good.errorLine << ": " << good.error;
+    const auto& c = good.commands;
     ASSERT_EQ(c.size(), 18u);
     EXPECT_EQ(c[0].Name(), "wait-visible");
-    EXPECT_EQ(c[0].nLine, 3);
-    EXPECT_EQ(c[0].strSource, "wait-visible bt_login");
-    EXPECT_EQ(c[0].Args<WaitArguments>().fSeconds, -1);
+    EXPECT_EQ(c[0].line, 3);
+    EXPECT_EQ(c[0].source, "wait-visible bt_login");
+    EXPECT_EQ(c[0].Args<WaitArguments>().seconds, -1);
     EXPECT_EQ(c[1].Name(), "wait-hidden");
-    ASSERT_EQ(NodeOf(c[1]).vtSteps.size(), 3u);
-    EXPECT_EQ(NodeOf(c[1]).vtSteps[0].strName, "panel_popup_exit");
-    EXPECT_TRUE(NodeOf(c[1]).vtSteps[2].bTag);
-    EXPECT_EQ(NodeOf(c[1]).vtSteps[2].nTag, 700);
-    EXPECT_EQ(c[1].Args<WaitArguments>().fSeconds, 2.5);
-    EXPECT_EQ(NodeOf(c[2]).strText, "panel_notice/bt_ok");
+    ASSERT_EQ(NodeOf(c[1]).steps.size(), 3u);
+    EXPECT_EQ(NodeOf(c[1]).steps[0].name, "panel_popup_exit");
+    EXPECT_TRUE(NodeOf(c[1]).steps[2].byTag);
+    EXPECT_EQ(NodeOf(c[1]).steps[2].tag, 700);
+    EXPECT_EQ(c[1].Args<WaitArguments>().seconds, 2.5);
+    EXPECT_EQ(NodeOf(c[2]).text, "panel_notice/bt_ok");
     EXPECT_EQ(c[3].Name(), "type");
-    EXPECT_EQ(c[3].Args<NodeTextArguments>().strText, "demo user");
-    EXPECT_EQ(c[4].Args<SecondsArguments>().fSeconds, 9);
+    EXPECT_EQ(c[3].Args<NodeTextArguments>().text, "demo user");
+    EXPECT_EQ(c[4].Args<SecondsArguments>().seconds, 9);
     EXPECT_EQ(c[7].Name(), "screenshot");
-    EXPECT_EQ(c[7].Args<FileArguments>().strFile, "out/service.png");
+    EXPECT_EQ(c[7].Args<FileArguments>().file, "out/service.png");
     EXPECT_EQ(c[8].Name(), "dump");
-    EXPECT_EQ(c[9].Args<NodeTextArguments>().strText, "네트워크\n다시");
-    EXPECT_EQ(c[10].Args<NodeTextArguments>().strText, "");
-    EXPECT_FALSE(c[11].Args<NodeYesNoArguments>().bYes);
-    EXPECT_EQ(c[12].Args<EventArguments>().strText, "음성홍보시스템이 백그라운드로 동작중입니다.");
-    EXPECT_FALSE(c[12].Args<EventArguments>().bAny);
+    EXPECT_EQ(c[9].Args<NodeTextArguments>().text, "네트워크\n다시");
+    EXPECT_EQ(c[10].Args<NodeTextArguments>().text, "");
+    EXPECT_FALSE(c[11].Args<NodeYesNoArguments>().yes);
+    EXPECT_EQ(c[12].Args<EventArguments>().text, "음성홍보시스템이 백그라운드로 동작중입니다.");
+    EXPECT_FALSE(c[12].Args<EventArguments>().any);
     EXPECT_EQ(c[14].Name(), "expect-call");
     EXPECT_EQ(c[15].Name(), "expect-exit");
-    EXPECT_EQ(c[16].Args<SecondsArguments>().fSeconds, 0);
+    EXPECT_EQ(c[16].Args<SecondsArguments>().seconds, 0);
     EXPECT_EQ(c.back().Name(), "quit");
 }
 
@@ -101,9 +101,9 @@ TEST(ScriptParseTest, TheFirstErrorNamesItsLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text));
         const auto script = ParseScript(c.text);
-        EXPECT_EQ(script.nErrorLine, c.line);
-        EXPECT_EQ(script.strError, c.error);
-        EXPECT_TRUE(script.vtCommands.size() < static_cast<size_t>(c.line));
+        EXPECT_EQ(script.errorLine, c.line);
+        EXPECT_EQ(script.error, c.error);
+        EXPECT_TRUE(script.commands.size() < static_cast<size_t>(c.line));
     }
 }
 
@@ -111,7 +111,7 @@ TEST(ScriptParseTest, EmptyAndCommentOnlyScriptsHaveNoCommands) {
     for (const char* text : {"", "\n\n", "# only\n   # comments\n", "\t\r\n"}) {
         const auto script = ParseScript(text);
         EXPECT_TRUE(script.Ok()) << text;
-        EXPECT_TRUE(script.vtCommands.empty()) << text;
+        EXPECT_TRUE(script.commands.empty()) << text;
     }
 }
 
@@ -132,39 +132,39 @@ TEST(ScriptParseTest, ReadsTheFlowCommands) {
         "expect-request 0207 &1&\n"
         "expect-request 0101\n"
         "run _login.tvs USER=demo NOTE=\"a b\"\n");
-    ASSERT_TRUE(script.Ok()) << script.nErrorLine << ": " << script.strError;
-    const auto& c = script.vtCommands;
+    ASSERT_TRUE(script.Ok()) << script.errorLine << ": " << script.error;
+    const auto& c = script.commands;
     ASSERT_EQ(c.size(), 15u);
-    EXPECT_TRUE(NodeOf(c[0]).bByText);
-    EXPECT_EQ(NodeOf(c[0]).strShownText, "확인");
-    EXPECT_EQ(NodeOf(c[1]).strShownText, "아이디 입력");
-    EXPECT_EQ(NodeOf(c[1]).strText, "text=\"아이디 입력\"");
-    EXPECT_EQ(c[1].Args<NodeTextArguments>().strText, "demo user");
-    EXPECT_EQ(NodeOf(c[2]).strShownText, "say \"hi\"");
+    EXPECT_TRUE(NodeOf(c[0]).byText);
+    EXPECT_EQ(NodeOf(c[0]).shownText, "확인");
+    EXPECT_EQ(NodeOf(c[1]).shownText, "아이디 입력");
+    EXPECT_EQ(NodeOf(c[1]).text, "text=\"아이디 입력\"");
+    EXPECT_EQ(c[1].Args<NodeTextArguments>().text, "demo user");
+    EXPECT_EQ(NodeOf(c[2]).shownText, "say \"hi\"");
     EXPECT_EQ(c[3].Name(), "swipe");
     EXPECT_EQ(c[3].Args<SwipeArguments>().direction, Direction::kUp);
-    EXPECT_EQ(c[3].Args<SwipeArguments>().fPoints, -1);
+    EXPECT_EQ(c[3].Args<SwipeArguments>().points, -1);
     EXPECT_EQ(c[4].Args<SwipeArguments>().direction, Direction::kLeft);
-    EXPECT_EQ(c[4].Args<SwipeArguments>().fPoints, 120.5);
+    EXPECT_EQ(c[4].Args<SwipeArguments>().points, 120.5);
     EXPECT_EQ(c[5].Name(), "scroll-until-visible");
-    EXPECT_EQ(NodeOf(c[5]).vtSteps.size(), 2u);
-    EXPECT_EQ(c[5].Args<ScrollArguments>().list.strText, "list_request");
+    EXPECT_EQ(NodeOf(c[5]).steps.size(), 2u);
+    EXPECT_EQ(c[5].Args<ScrollArguments>().list.text, "list_request");
     EXPECT_EQ(NodesOf(c[5].args).size(), 2u);
     EXPECT_EQ(c[5].Args<ScrollArguments>().direction, Direction::kDown);
-    EXPECT_EQ(NodeOf(c[6]).strShownText, "010-1234-5678");
+    EXPECT_EQ(NodeOf(c[6]).shownText, "010-1234-5678");
     EXPECT_EQ(c[6].Args<ScrollArguments>().direction, Direction::kUp);
-    EXPECT_EQ(c[7].Args<HoldArguments>().fSeconds, 1.5);
+    EXPECT_EQ(c[7].Args<HoldArguments>().seconds, 1.5);
     EXPECT_EQ(c[8].Name(), "tap-cancel");
     EXPECT_EQ(c[9].Name(), "clear");
-    EXPECT_EQ(c[10].Args<ServerArguments>().strLine, "set money 4321");
-    EXPECT_EQ(c[11].Args<ServerArguments>().strLine, "fault 0207 delay 500 2");
-    EXPECT_EQ(c[12].Args<RequestArguments>().strCode, "0207");
-    EXPECT_EQ(c[12].Args<RequestArguments>().strText, "&1&");
-    EXPECT_EQ(c[13].Args<RequestArguments>().strText, "");
+    EXPECT_EQ(c[10].Args<ServerArguments>().line, "set money 4321");
+    EXPECT_EQ(c[11].Args<ServerArguments>().line, "fault 0207 delay 500 2");
+    EXPECT_EQ(c[12].Args<RequestArguments>().code, "0207");
+    EXPECT_EQ(c[12].Args<RequestArguments>().text, "&1&");
+    EXPECT_EQ(c[13].Args<RequestArguments>().text, "");
     EXPECT_EQ(c[14].Name(), "run");
-    EXPECT_EQ(c[14].Args<RunArguments>().strFile, "_login.tvs");
+    EXPECT_EQ(c[14].Args<RunArguments>().file, "_login.tvs");
     using Assignments = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(c[14].Args<RunArguments>().vtAssignments,
+    EXPECT_EQ(c[14].Args<RunArguments>().assignments,
               (Assignments{{"USER", "demo"}, {"NOTE", "a b"}}));
 }
 
@@ -172,19 +172,19 @@ TEST(ScriptParseTest, ReadsTheBaselineCommands) {
     const auto script = ParseScript(
         "mask K1003/txt_pass_min\nmask text=\"a b\"\nunmask K1003/txt_pass_min\nclear-masks\n"
         "expect-screenshot service-pending\nexpect-screenshot login.v2 0.005\n");
-    ASSERT_TRUE(script.Ok()) << script.strError;
-    const auto& c = script.vtCommands;
+    ASSERT_TRUE(script.Ok()) << script.error;
+    const auto& c = script.commands;
     ASSERT_EQ(c.size(), 6u);
     EXPECT_EQ(c[0].Name(), "mask");
-    EXPECT_EQ(NodeOf(c[0]).strText, "K1003/txt_pass_min");
-    EXPECT_EQ(NodeOf(c[1]).strShownText, "a b");
+    EXPECT_EQ(NodeOf(c[0]).text, "K1003/txt_pass_min");
+    EXPECT_EQ(NodeOf(c[1]).shownText, "a b");
     EXPECT_EQ(c[2].Name(), "unmask");
     EXPECT_EQ(c[3].Name(), "clear-masks");
     EXPECT_EQ(c[4].Name(), "expect-screenshot");
-    EXPECT_EQ(c[4].Args<BaselineArguments>().strName, "service-pending");
-    EXPECT_EQ(c[4].Args<BaselineArguments>().fTolerance, 0);
-    EXPECT_EQ(c[5].Args<BaselineArguments>().strName, "login.v2");
-    EXPECT_DOUBLE_EQ(c[5].Args<BaselineArguments>().fTolerance, 0.005);
+    EXPECT_EQ(c[4].Args<BaselineArguments>().name, "service-pending");
+    EXPECT_EQ(c[4].Args<BaselineArguments>().tolerance, 0);
+    EXPECT_EQ(c[5].Args<BaselineArguments>().name, "login.v2");
+    EXPECT_DOUBLE_EQ(c[5].Args<BaselineArguments>().tolerance, 0.005);
 
     static const char* const kUsage =
         "expect-screenshot expects NAME [TOLERANCE]: NAME of letters, digits, '-', '_' and '.', "
@@ -196,10 +196,10 @@ TEST(ScriptParseTest, ReadsTheBaselineCommands) {
           "expect-screenshot login -0.1\n", "expect-screenshot login 1% \n",
           "expect-screenshot login 0.1 more\n"}) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(ParseScript(text).strError, kUsage);
+        EXPECT_EQ(ParseScript(text).error, kUsage);
     }
-    EXPECT_EQ(ParseScript("mask\n").strError, "mask expects NODE");
-    EXPECT_EQ(ParseScript("clear-masks all\n").strError, "clear-masks takes no arguments");
+    EXPECT_EQ(ParseScript("mask\n").error, "mask expects NODE");
+    EXPECT_EQ(ParseScript("clear-masks all\n").error, "clear-masks takes no arguments");
 }
 
 TEST(ScriptParseTest, RepeatBlocksUnrollAndNest) {
@@ -214,11 +214,11 @@ TEST(ScriptParseTest, RepeatBlocksUnrollAndNest) {
         "tap bt_never\n"
         "end\n"
         "tap bt_c\n");
-    ASSERT_TRUE(script.Ok()) << script.nErrorLine << ": " << script.strError;
+    ASSERT_TRUE(script.Ok()) << script.errorLine << ": " << script.error;
     std::string order;
-    for (const auto& command : script.vtCommands) order += NodeOf(command).strText.back();
+    for (const auto& command : script.commands) order += NodeOf(command).text.back();
     EXPECT_EQ(order, "abbbabbbc");
-    EXPECT_EQ(script.vtCommands[1].nLine, 4);
+    EXPECT_EQ(script.commands[1].line, 4);
 }
 
 TEST(ScriptParseTest, TheFlowCommandsErrors) {
@@ -282,8 +282,8 @@ TEST(ScriptParseTest, TheFlowCommandsErrors) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const auto script = ParseScript(c.text);
-        EXPECT_EQ(script.nErrorLine, c.line);
-        EXPECT_EQ(script.strError, c.error);
+        EXPECT_EQ(script.errorLine, c.line);
+        EXPECT_EQ(script.error, c.error);
     }
 }
 
@@ -294,8 +294,8 @@ TEST(ScriptParseTest, ServerLinesTheServerTakesParse) {
         "server add-request 01012345678 3 --user demo\n"
         "server set transfer_num 010\\s1234\n"
         "server complete ${KEY}\n");
-    EXPECT_TRUE(script.Ok()) << script.strError;
-    EXPECT_EQ(script.vtCommands.size(), 3u);
+    EXPECT_TRUE(script.Ok()) << script.error;
+    EXPECT_EQ(script.commands.size(), 3u);
 }
 
 TEST(ScriptParseTest, ReadsCapturesRoundsAndSelectors) {
@@ -305,20 +305,20 @@ TEST(ScriptParseTest, ReadsCapturesRoundsAndSelectors) {
         "end\n"
         "tap bt_ok[2] inside=panel_notice\n"
         "expect-text text~=^\\d+$ 12\n");
-    ASSERT_TRUE(script.Ok()) << script.strError;
-    const auto& c = script.vtCommands;
+    ASSERT_TRUE(script.Ok()) << script.error;
+    const auto& c = script.commands;
     ASSERT_EQ(c.size(), 4u);
-    EXPECT_EQ(c[0].Args<ServerArguments>().strLine, "add-request 010 ${I}");
-    EXPECT_EQ(c[0].Args<ServerArguments>().strCapture, "KEY");
-    EXPECT_EQ(c[0].pVariables->at("I"), "1");
-    EXPECT_EQ(c[1].pVariables->at("I"), "2");
-    EXPECT_EQ(NodeOf(c[2]).vtSteps[0].strName, "bt_ok");
-    EXPECT_EQ(NodeOf(c[2]).vtSteps[0].nIndex, 2);
-    EXPECT_EQ(NodeOf(c[2]).strInside, "panel_notice");
-    EXPECT_EQ(NodeOf(c[2]).strText, "bt_ok[2] inside=panel_notice");
-    EXPECT_TRUE(NodeOf(c[3]).bRegex);
-    EXPECT_EQ(NodeOf(c[3]).strShownText, "^\\d+$");
-    EXPECT_EQ(c[3].Args<NodeTextArguments>().strText, "12");
+    EXPECT_EQ(c[0].Args<ServerArguments>().line, "add-request 010 ${I}");
+    EXPECT_EQ(c[0].Args<ServerArguments>().capture, "KEY");
+    EXPECT_EQ(c[0].variables->at("I"), "1");
+    EXPECT_EQ(c[1].variables->at("I"), "2");
+    EXPECT_EQ(NodeOf(c[2]).steps[0].name, "bt_ok");
+    EXPECT_EQ(NodeOf(c[2]).steps[0].index, 2);
+    EXPECT_EQ(NodeOf(c[2]).inside, "panel_notice");
+    EXPECT_EQ(NodeOf(c[2]).text, "bt_ok[2] inside=panel_notice");
+    EXPECT_TRUE(NodeOf(c[3]).byRegex);
+    EXPECT_EQ(NodeOf(c[3]).shownText, "^\\d+$");
+    EXPECT_EQ(c[3].Args<NodeTextArguments>().text, "12");
 }
 
 TEST(ScriptParseTest, EveryFaultIsListedWithItsLine) {
@@ -328,14 +328,14 @@ TEST(ScriptParseTest, EveryFaultIsListedWithItsLine) {
         "tap bt_ok now\n"
         "server set money\n"
         "repeat 2\n");
-    ASSERT_EQ(script.vtFaults.size(), 4u);
-    EXPECT_EQ(script.vtFaults[0].nLine, 2);
-    EXPECT_EQ(script.vtFaults[1].nLine, 3);
-    EXPECT_EQ(script.vtFaults[1].strReason, "tap expects only NODE");
-    EXPECT_EQ(script.vtFaults[2].nLine, 4);
-    EXPECT_EQ(script.vtFaults[3].strReason, "repeat without end");
-    EXPECT_EQ(script.nErrorLine, 2);
-    EXPECT_EQ(script.vtCommands.size(), 1u);  // the line that parsed; none runs
+    ASSERT_EQ(script.faults.size(), 4u);
+    EXPECT_EQ(script.faults[0].line, 2);
+    EXPECT_EQ(script.faults[1].line, 3);
+    EXPECT_EQ(script.faults[1].reason, "tap expects only NODE");
+    EXPECT_EQ(script.faults[2].line, 4);
+    EXPECT_EQ(script.faults[3].reason, "repeat without end");
+    EXPECT_EQ(script.errorLine, 2);
+    EXPECT_EQ(script.commands.size(), 1u);  // the line that parsed; none runs
 }
 
 // A flow of a million lines stops at the cap while it is read, instead of growing.
@@ -343,9 +343,9 @@ TEST(ScriptParseTest, AFlowPastTheCapStopsAtIt) {
     std::string text;
     for (int i = 0; i < 1000000; ++i) text += "tap bt_login\n";
     const auto script = ParseScript(text);
-    ASSERT_EQ(script.vtFaults.size(), 1u);
-    EXPECT_EQ(script.nErrorLine, 100001);
-    EXPECT_EQ(script.strError, "more than 100000 commands");
+    ASSERT_EQ(script.faults.size(), 1u);
+    EXPECT_EQ(script.errorLine, 100001);
+    EXPECT_EQ(script.error, "more than 100000 commands");
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -19,6 +18,7 @@
 #include "platform/engine/scene/TextField.h"
 #include "tests/desktop/LayoutStage.h"
 #include "tests/engine/TempFolder.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ParsedJson.h"
 
 namespace {
@@ -50,9 +50,9 @@ TEST(ScriptRunnerTest, LogsInByTapsAndTypingAndWritesWhatItSees) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(TextOf(stage, "txt_input_user_id"), "demo");
     EXPECT_EQ(TextOf(stage, "txt_input_pw"), "tolvex-demo");
-    EXPECT_EQ(stage.nLoginTaps, 1);
-    EXPECT_EQ(stage.app.nBackground, 1);
-    EXPECT_EQ(stage.app.nForeground, 1);
+    EXPECT_EQ(stage.loginTaps, 1);
+    EXPECT_EQ(stage.app.backgroundCalls, 1);
+    EXPECT_EQ(stage.app.foregroundCalls, 1);
 
     cairo_surface_t* png = cairo_image_surface_create_from_png(shot.c_str());
     ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
@@ -63,23 +63,14 @@ TEST(ScriptRunnerTest, LogsInByTapsAndTypingAndWritesWhatItSees) {
     EXPECT_GT(colours.size(), 50u) << "a blank screenshot";
     cairo_surface_destroy(png);
 
-    std::ifstream in(tree);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str().find("tolvex-demo"), std::string::npos) << "the password leaked";
-    const auto json = ParsedJson(text.str(), tree);
+    const std::string text = ReadFileText(tree);
+    EXPECT_EQ(text.find("tolvex-demo"), std::string::npos) << "the password leaked";
+    const auto json = ParsedJson(text, tree);
     EXPECT_EQ(json["kind"], "scene");
     const std::string dumped = json.dump();
     EXPECT_NE(dumped.find(R"("name":"bt_login")"), std::string::npos);
     EXPECT_NE(dumped.find(R"("text":"•••••••••••")"), std::string::npos);
     EXPECT_NE(dumped.find(R"("kind":"textfield")"), std::string::npos);
-}
-
-std::string Contents(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The files a script may write, and how each begins.
@@ -104,9 +95,9 @@ TEST(ScriptRunnerTest, AWrittenFileReplacesALinkAtItsPlaceAndLeavesItsTargetAlon
         LayoutStage stage;
         const Outcome run = RunCaptured(stage, std::string(w.command) + " " + target.string());
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(Contents(victim).substr(0, 40), "keep");
+        EXPECT_EQ(ReadFileText(victim).substr(0, 40), "keep");
         EXPECT_FALSE(std::filesystem::is_symlink(target));
-        EXPECT_TRUE(Contents(target).starts_with(w.head));
+        EXPECT_TRUE(ReadFileText(target).starts_with(w.head));
     }
 }
 
@@ -137,7 +128,7 @@ TEST(ScriptRunnerTest, AWriteThatFailsOnAFullDiskLeavesTheFileAsItWas) {
                 },
                 testing::ExitedWithCode(1), "script line 1: .*: File too large");
             if (existed) {
-                EXPECT_EQ(Contents(target).substr(0, 40), "old");
+                EXPECT_EQ(ReadFileText(target).substr(0, 40), "old");
             }
             // Nothing else stays behind: no partial file, no temporary one.
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
@@ -148,11 +139,7 @@ TEST(ScriptRunnerTest, AWriteThatFailsOnAFullDiskLeavesTheFileAsItWas) {
 }
 
 TEST(ScriptRunnerTest, FailuresAndScriptErrorsNameTheLine) {
-    struct Case {
-        const char* script;
-        int status;
-        const char* message;
-    } cases[] = {
+    const ScriptCase cases[] = {
         {"timeout 0.2\nexpect-text txt_input_user_id nobody\n", 1,
          "script line 2: expect-text txt_input_user_id nobody: found: \"\"; screenshot "},
         {"timeout 0.2\nexpect-bright bt_login no\n", 1,
@@ -183,15 +170,13 @@ TEST(ScriptRunnerTest, FailuresAndScriptErrorsNameTheLine) {
         {"type bt_login hello\n", 2,
          "script line 1: type bt_login hello: bt_login is a button, not a text field\n"},
     };
-    for (const Case& c : cases) {
+    for (const ScriptCase& c : cases) {
         SCOPED_TRACE(c.script);
         LayoutStage stage;
-        const Outcome run = RunCaptured(stage, c.script);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        ExpectEnd(stage, c);
         // Errors found ahead stop the script before its first line runs.
         if (c.status == 2 && std::string(c.script).starts_with("tap bt_login\n")) {
-            EXPECT_EQ(stage.nLoginTaps, 0);
+            EXPECT_EQ(stage.loginTaps, 0);
         }
     }
 }
@@ -209,10 +194,7 @@ TEST(ScriptRunnerTest, DumpsBytesThatAreNotUtf8AsTheReplacementCharacter) {
     stage.Root().FindNodeByName("txt_refresh_time")->SetName("K10\xC3");
     const Outcome run = RunCaptured(stage, "dump " + tree + "\nexpect-bright bt_login yes\n");
     EXPECT_EQ(run.status, 0) << run.err;
-    std::ifstream in(tree);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string dumped = ParsedJson(text.str(), tree).dump();
+    const std::string dumped = ParsedJson(ReadFileText(tree), tree).dump();
     EXPECT_NE(dumped.find(R"("text":"12�50000")"), std::string::npos) << dumped;
     EXPECT_NE(dumped.find(R"("name":"K10�")"), std::string::npos) << dumped;
 }
@@ -228,7 +210,7 @@ TEST(ScriptRunnerTest, AnExceptionInACommandFailsAtItsLine) {
     EXPECT_NE(run.err.find("script line 2: advance 2: the clock broke; screenshot "),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(stage.nLoginTaps, 0);
+    EXPECT_EQ(stage.loginTaps, 0);
 }
 
 TEST(ScriptRunnerTest, TapsGoToWhatLiesAboveTheNode) {
@@ -242,7 +224,7 @@ TEST(ScriptRunnerTest, TapsGoToWhatLiesAboveTheNode) {
                            "panel_no_touch"),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(stage.nLoginTaps, 0);
+    EXPECT_EQ(stage.loginTaps, 0);
     EXPECT_EQ(TextOf(stage, "txt_input_user_id"), "");
 }
 
@@ -284,19 +266,15 @@ TEST(ScriptRunnerTest, MatchesTheHostsRequestsInOrderAndTheCallComesBack) {
                            "the last action began; posted: \"안녕\" at "),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(stage.app.nBackground, 1);
-    EXPECT_EQ(stage.app.nForeground, 1);
-    EXPECT_EQ(stage.nLoginTaps, 1);
+    EXPECT_EQ(stage.app.backgroundCalls, 1);
+    EXPECT_EQ(stage.app.foregroundCalls, 1);
+    EXPECT_EQ(stage.loginTaps, 1);
 }
 
 // A notification posted long before (the call-back's) does not pass for the one the last
 // action brings (the watcher's notice on going to the background); --any takes it.
 TEST(ScriptRunnerTest, EventsCountFromTheLastActionUnlessAny) {
-    struct Case {
-        const char* script;
-        int status;
-        const char* message;
-    } cases[] = {
+    const ScriptCase cases[] = {
         {"timeout 0.3\nbackground\nforeground\nexpect-noti 통화요청\n", 1,
          "script line 4: expect-noti 통화요청: found: no notification that matches since the last "
          "action began; posted: \"통화요청\" | \"a\" | \"b\" at 0.0 s (before the last action)"},
@@ -306,14 +284,12 @@ TEST(ScriptRunnerTest, EventsCountFromTheLastActionUnlessAny) {
         {"timeout 0.3\nexpect-call 0212345678\nexpect-call --any 0212345678\n", 1,
          "(matched already)"},
     };
-    for (const Case& c : cases) {
+    for (const ScriptCase& c : cases) {
         SCOPED_TRACE(c.script);
         LayoutStage stage;
         stage.events.Add({HostEvent::Kind::kNotification, {"통화요청", "a", "b"}});
         stage.events.Add({HostEvent::Kind::kCall, {"0212345678"}});
-        const Outcome run = RunCaptured(stage, c.script);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        ExpectEnd(stage, c);
     }
 }
 
@@ -352,7 +328,7 @@ TEST(ScriptRunnerTest, IfAndRetryBlocks) {
                 "later", [field](float) { field->SetString("later"); }, 1.5f);
         const Outcome run = RunCaptured(stage, c.script);
         EXPECT_EQ(run.status, c.status) << run.err;
-        EXPECT_EQ(stage.nLoginTaps, c.taps);
+        EXPECT_EQ(stage.loginTaps, c.taps);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
 }
@@ -370,11 +346,7 @@ TEST(ScriptRunnerTest, AdvanceStepsTheEngineClockAtOnce) {
 }
 
 TEST(ScriptRunnerTest, TheApplicationsOwnEnd) {
-    struct Case {
-        const char* script;
-        int status;
-        const char* message;
-    } cases[] = {
+    const ScriptCase cases[] = {
         {"expect-exit\n", 0, ""},
         {"expect-exit\nexpect-exit\n", 0, ""},
         {"wait-hidden bt_login 5\ntap bt_login\n", 1,
@@ -382,15 +354,13 @@ TEST(ScriptRunnerTest, TheApplicationsOwnEnd) {
         {"expect-exit\ntap bt_login\n", 1,
          "script line 2: tap bt_login: not reached: the application ended"},
     };
-    for (const Case& c : cases) {
+    for (const ScriptCase& c : cases) {
         SCOPED_TRACE(c.script);
         LayoutStage stage;
         // The exit popup's path: a frame's callback asks the engine to end.
         stage.Root().ScheduleOnce(
             "end", [&stage](float) { stage.Engine().RequestEnd(); }, 0.2f);
-        const Outcome run = RunCaptured(stage, c.script);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        ExpectEnd(stage, c);
     }
 }
 
@@ -418,11 +388,11 @@ TEST(ScriptRunnerTest, TypedTextTakesTheEnvironmentSoScriptsHoldNoPassword) {
 
 TEST(ScriptRunnerTest, WaitHiddenWaitsForAPanelSlidingOutToArrive) {
     LayoutStage stage;
-    engine::Node* pLogin = stage.Root().FindNodeByName("panel_login");
-    pLogin->RunAction(std::make_unique<engine::MoveTo>(0.75f, engine::Vec2{-1080, 0}));
+    engine::Node* login = stage.Root().FindNodeByName("panel_login");
+    login->RunAction(std::make_unique<engine::MoveTo>(0.75f, engine::Vec2{-1080, 0}));
     const Outcome run = RunCaptured(stage, "wait-hidden panel_login\n");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(pLogin->GetPosition(), (engine::Vec2{-1080, 0}));
+    EXPECT_EQ(login->GetPosition(), (engine::Vec2{-1080, 0}));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ std::vector<Flow> Flows(const std::vector<std::string>& paths) {
     std::vector<Flow> flows;
     for (const std::string& path : paths) {
         Flow flow;
-        flow.strPath = path;
+        flow.path = path;
         flows.push_back(flow);
     }
     return flows;
@@ -26,7 +26,7 @@ std::vector<std::set<std::string>> Parts(const std::vector<Flow>& flows, int cou
     std::vector<std::set<std::string>> parts;
     for (int k = 1; k <= count; ++k) {
         std::set<std::string> part;
-        for (size_t i : PickShard(flows, {k, count}, durations)) part.insert(flows[i].strPath);
+        for (size_t i : PickShard(flows, {k, count}, durations)) part.insert(flows[i].path);
         parts.push_back(part);
     }
     return parts;
@@ -65,11 +65,11 @@ TEST(SuiteShardTest, DurationsKeepTheLongFlowsApart) {
 }
 
 TEST(SuiteShardTest, ShardTextIsChecked) {
-    ShardSpec shard;
+    Shard shard;
     std::string error;
     EXPECT_TRUE(ParseShard("2/3", shard, error));
-    EXPECT_EQ(shard.nIndex, 2);
-    EXPECT_EQ(shard.nCount, 3);
+    EXPECT_EQ(shard.index, 2);
+    EXPECT_EQ(shard.count, 3);
     for (const char* bad : {"0/3", "4/3", "3", "1/0", "a/b", "1/3x", "-1/3", "1/1001", ""}) {
         EXPECT_FALSE(ParseShard(bad, shard, error)) << bad;
         EXPECT_NE(error.find("--shard expects K/N"), std::string::npos) << bad;

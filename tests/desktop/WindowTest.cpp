@@ -23,9 +23,9 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string Robot(const std::vector<std::string>& args) {
-    const CProgramResult result = RunProgram(TOLVEX_XDOTOOL, args);
-    EXPECT_EQ(result.nExit, 0) << "xdotool " << args[0] << ": " << result.strErr;
-    return result.strOut;
+    const ProgramResult result = RunProgram(TOLVEX_XDOTOOL, args);
+    EXPECT_EQ(result.exitCode, 0) << "xdotool " << args[0] << ": " << result.err;
+    return result.out;
 }
 
 // Waits until `holds` is true, at most 10 s.
@@ -40,26 +40,26 @@ bool Eventually(Fn holds) {
 // Standard output into a file while it lives, readable as it grows: the loop prints there.
 class CapturedStdout {
 public:
-    CapturedStdout() : m_pFile(std::tmpfile()), m_nSaved(dup(STDOUT_FILENO)) {
+    CapturedStdout() : m_file(std::tmpfile()), m_saved(dup(STDOUT_FILENO)) {
         std::fflush(stdout);
-        dup2(fileno(m_pFile), STDOUT_FILENO);
+        dup2(fileno(m_file), STDOUT_FILENO);
     }
     ~CapturedStdout() {
         std::fflush(stdout);
-        dup2(m_nSaved, STDOUT_FILENO);
-        close(m_nSaved);
-        std::fclose(m_pFile);
+        dup2(m_saved, STDOUT_FILENO);
+        close(m_saved);
+        std::fclose(m_file);
     }
     std::string Text() const {
         std::string text(4096, '\0');
-        const ssize_t n = pread(fileno(m_pFile), text.data(), text.size(), 0);
+        const ssize_t n = pread(fileno(m_file), text.data(), text.size(), 0);
         text.resize(n > 0 ? n : 0);
         return text;
     }
 
 private:
-    std::FILE* m_pFile;
-    int m_nSaved;
+    std::FILE* m_file;
+    int m_saved;
 };
 
 class WindowTest : public testing::Test {
@@ -73,8 +73,8 @@ protected:
     }
     void SetUp() override {
         desktop::DesktopOptions options;
-        options.nWidth = 540;
-        options.nHeight = 960;
+        options.width = 540;
+        options.height = 960;
         m_loop = std::thread([this, options] {
             desktop::DesktopLoop loop(m_stage.Engine(), m_stage.events, options, std::nullopt);
             m_status.set_value(loop.Run());
@@ -82,7 +82,7 @@ protected:
         // Found by the name the desktop entry gives the application.
         const std::string found =
             Robot({"search", "--sync", "--onlyvisible", "--name", "^" + EntryField("Name") + "$"});
-        m_strWindow = found.substr(0, found.find('\n'));
+        m_window = found.substr(0, found.find('\n'));
     }
     void TearDown() override {
         m_stage.Engine().RequestEnd();
@@ -109,7 +109,7 @@ protected:
     LayoutStage m_stage;
     std::thread m_loop;
     std::promise<int> m_status;
-    std::string m_strWindow;
+    std::string m_window;
 };
 
 TEST_F(WindowTest, AClickAtTheLoginButtonReachesItAtAnySize) {
@@ -119,7 +119,7 @@ TEST_F(WindowTest, AClickAtTheLoginButtonReachesItAtAnySize) {
     int taps = 0;
     for (const Size& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-        Robot({"windowsize", m_strWindow, std::to_string(size.width), std::to_string(size.height)});
+        Robot({"windowsize", m_window, std::to_string(size.width), std::to_string(size.height)});
         ASSERT_TRUE(Eventually([&] {
             return OnUiThread([&] {
                 return m_stage.Engine().GetView()->GetFrameSize() ==
@@ -127,14 +127,14 @@ TEST_F(WindowTest, AClickAtTheLoginButtonReachesItAtAnySize) {
             });
         }));
         const engine::Vec2 target = LoginButtonOnScreen();
-        Robot({"mousemove", "--window", m_strWindow, std::to_string(int(target.x)),
+        Robot({"mousemove", "--window", m_window, std::to_string(int(target.x)),
                std::to_string(int(target.y)), "click", "1"});
-        EXPECT_TRUE(Eventually([&] { return m_stage.nLoginTaps == taps + 1; }));
-        taps = m_stage.nLoginTaps;
+        EXPECT_TRUE(Eventually([&] { return m_stage.loginTaps == taps + 1; }));
+        taps = m_stage.loginTaps;
         // Beside the button, in the border or on the panel: the login action stays put.
-        Robot({"mousemove", "--window", m_strWindow, "2", "2", "click", "1"});
+        Robot({"mousemove", "--window", m_window, "2", "2", "click", "1"});
         std::this_thread::sleep_for(100ms);
-        EXPECT_EQ(m_stage.nLoginTaps, taps);
+        EXPECT_EQ(m_stage.loginTaps, taps);
     }
 }
 
@@ -147,8 +147,7 @@ TEST_F(WindowTest, AResizeBeyondTheLargestSideIsBroughtBackToIt) {
     };
     for (const auto& [asked, kept] : cases) {
         SCOPED_TRACE(std::to_string(asked.width) + "x" + std::to_string(asked.height));
-        Robot(
-            {"windowsize", m_strWindow, std::to_string(asked.width), std::to_string(asked.height)});
+        Robot({"windowsize", m_window, std::to_string(asked.width), std::to_string(asked.height)});
         EXPECT_TRUE(Eventually([&] {
             return OnUiThread([&] {
                 return m_stage.Engine().GetView()->GetFrameSize() ==
@@ -158,49 +157,49 @@ TEST_F(WindowTest, AResizeBeyondTheLargestSideIsBroughtBackToIt) {
         // The window itself, as the display has it.
         const std::string geometry = std::to_string(kept.width) + "x" + std::to_string(kept.height);
         EXPECT_TRUE(Eventually([&] {
-            return Robot({"getwindowgeometry", m_strWindow}).find(geometry) != std::string::npos;
+            return Robot({"getwindowgeometry", m_window}).find(geometry) != std::string::npos;
         }));
     }
 }
 
 TEST_F(WindowTest, MinimiseAndRestoreReachTheHooks) {
-    Robot({"windowunmap", "--sync", m_strWindow});
-    EXPECT_TRUE(Eventually([&] { return m_stage.app.nBackground == 1; }));
+    Robot({"windowunmap", "--sync", m_window});
+    EXPECT_TRUE(Eventually([&] { return m_stage.app.backgroundCalls == 1; }));
     EXPECT_TRUE(m_stage.Engine().IsLoopStopped());
-    Robot({"windowmap", "--sync", m_strWindow});
-    EXPECT_TRUE(Eventually([&] { return m_stage.app.nForeground == 1; }));
-    EXPECT_EQ(m_stage.app.nBackground, 1);
+    Robot({"windowmap", "--sync", m_window});
+    EXPECT_TRUE(Eventually([&] { return m_stage.app.foregroundCalls == 1; }));
+    EXPECT_EQ(m_stage.app.backgroundCalls, 1);
 }
 
 TEST_F(WindowTest, TheWindowHasTheClassOfTheDesktopEntryAndTheApplicationsIcon) {
     // The desktop entry claims the window by its class; "java" would claim every Java program.
     const std::string startupClass = EntryField("StartupWMClass");
     ASSERT_FALSE(startupClass.empty());
-    const CProgramResult wmClass = RunProgram(TOLVEX_XPROP, {"-id", m_strWindow, "WM_CLASS"});
-    EXPECT_EQ(wmClass.strOut,
+    const ProgramResult wmClass = RunProgram(TOLVEX_XPROP, {"-id", m_window, "WM_CLASS"});
+    EXPECT_EQ(wmClass.out,
               "WM_CLASS(STRING) = \"" + startupClass + "\", \"" + startupClass + "\"\n");
     // The icon as the desktop reads it: its width and height, then the pixels.
-    const CProgramResult icon =
-        RunProgram(TOLVEX_XPROP, {"-id", m_strWindow, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"});
-    EXPECT_EQ(icon.strOut.rfind("_NET_WM_ICON(CARDINAL) = 256, 256, ", 0), 0u)
-        << icon.strOut.substr(0, 100);
+    const ProgramResult icon =
+        RunProgram(TOLVEX_XPROP, {"-id", m_window, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"});
+    EXPECT_EQ(icon.out.rfind("_NET_WM_ICON(CARDINAL) = 256, 256, ", 0), 0u)
+        << icon.out.substr(0, 100);
 }
 
 TEST_F(WindowTest, TheInspectorNamesWhatAClickPointsAtAndKeepsTheClickFromTheApplication) {
     const engine::Vec2 target = LoginButtonOnScreen();
     const std::string x = std::to_string(int(target.x)), y = std::to_string(int(target.y));
-    Robot({"windowfocus", "--sync", m_strWindow});
+    Robot({"windowfocus", "--sync", m_window});
     std::string printed;
     {
         CapturedStdout out;
-        Robot({"mousemove", "--window", m_strWindow, x, y, "key", "F12", "click", "1"});
+        Robot({"mousemove", "--window", m_window, x, y, "key", "F12", "click", "1"});
         Eventually([&] { return out.Text().find('\n') != std::string::npos; });
         // Time for a login action to show, had the click reached the button.
         std::this_thread::sleep_for(300ms);
         printed = out.Text();
     }
     EXPECT_EQ(printed, "inspect: bt_login\n");
-    EXPECT_EQ(m_stage.nLoginTaps, 0);
+    EXPECT_EQ(m_stage.loginTaps, 0);
     EXPECT_TRUE(OnUiThread([&] {
         return desktop::IsShown(*m_stage.Root().GetChildByName("panel_login"),
                                 m_stage.Engine().GetView()->GetDesignResolutionSize());
@@ -215,7 +214,7 @@ TEST_F(WindowTest, TheInspectorNamesWhatAClickPointsAtAndKeepsTheClickFromTheApp
               "bt_login");
     // F12 again: the application has its mouse back.
     Robot({"key", "F12", "click", "1"});
-    EXPECT_TRUE(Eventually([&] { return m_stage.nLoginTaps == 1; }));
+    EXPECT_TRUE(Eventually([&] { return m_stage.loginTaps == 1; }));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tests/devserver/ProgramRunner.h"
 #include "tests/engine/TempFolder.h"
 #include "tests/support/DevSettings.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ParsedJson.h"
 #include "tests/support/ProjectFiles.h"
 
@@ -27,57 +28,57 @@ protected:
     }
 
     // Runs the CLI with --json against the server; one JSON object per output line.
-    std::vector<json> Cli(std::vector<std::string> vtArgs, int nExit = 0,
-                          const std::string& strPassword = kPassword) {
-        vtArgs.insert(vtArgs.begin(),
-                      {"--server", "127.0.0.1:" + std::to_string(m_server.Port()), "--json"});
-        m_last = RunProgram(kCliProgram, vtArgs, {"TOLVEX_PASSWORD=" + strPassword});
-        EXPECT_EQ(m_last.nExit, nExit) << m_last.strErr;
-        std::vector<json> vtObjects;
-        std::istringstream lines(m_last.strOut);
-        int nLine = 0;
-        for (std::string strLine; std::getline(lines, strLine);)
-            vtObjects.push_back(
-                ParsedJson(strLine, "tolvex-cli's output line " + std::to_string(++nLine)));
-        return vtObjects;
+    std::vector<json> Cli(std::vector<std::string> args, int exitCode = 0,
+                          const std::string& password = kPassword) {
+        args.insert(args.begin(),
+                    {"--server", "127.0.0.1:" + std::to_string(m_server.Port()), "--json"});
+        m_last = RunProgram(kCliProgram, args, {"TOLVEX_PASSWORD=" + password});
+        EXPECT_EQ(m_last.exitCode, exitCode) << m_last.err;
+        std::vector<json> objects;
+        std::istringstream lines(m_last.out);
+        int lineNumber = 0;
+        for (std::string line; std::getline(lines, line);)
+            objects.push_back(
+                ParsedJson(line, "tolvex-cli's output line " + std::to_string(++lineNumber)));
+        return objects;
     }
     // The last object of a run: the command's own operation after the login.
-    json Command(std::vector<std::string> vtArgs) {
-        std::vector<std::string> vtFull{"--user", "demo"};
-        vtFull.insert(vtFull.end(), vtArgs.begin(), vtArgs.end());
-        const std::vector<json> vtObjects = Cli(vtFull);
-        EXPECT_EQ(vtObjects.size(), 2u) << m_last.strOut;
-        if (vtObjects.size() != 2) return json::object();
-        EXPECT_EQ(vtObjects[0]["op"], "0201");
-        EXPECT_EQ(vtObjects[0]["result_code"], "0000");
-        return vtObjects[1];
+    json Command(std::vector<std::string> args) {
+        std::vector<std::string> full{"--user", "demo"};
+        full.insert(full.end(), args.begin(), args.end());
+        const std::vector<json> objects = Cli(full);
+        EXPECT_EQ(objects.size(), 2u) << m_last.out;
+        if (objects.size() != 2) return json::object();
+        EXPECT_EQ(objects[0]["op"], "0201");
+        EXPECT_EQ(objects[0]["result_code"], "0000");
+        return objects[1];
     }
-    static void ExpectSuccess(const json& report, const char* pszOp) {
-        EXPECT_EQ(report["op"], pszOp);
+    static void ExpectSuccess(const json& report, const char* op) {
+        EXPECT_EQ(report["op"], op);
         EXPECT_EQ(report["ok"], true);
         EXPECT_EQ(report["result_code"], "0000") << report.dump();
         EXPECT_EQ(report["error_text"], "");
     }
 
-    CDevServerProcess m_server;
-    CProgramResult m_last;
+    DevServerProcess m_server;
+    ProgramResult m_last;
 };
 
 TEST_F(CliEndToEnd, VersionAndLogin) {
-    std::vector<json> vtOut = Cli({"version"});
-    ASSERT_EQ(vtOut.size(), 1u);
-    ExpectSuccess(vtOut[0], "0001");
-    EXPECT_EQ(vtOut[0]["version_flag"], "1");
-    vtOut = Cli({"version", "0.9.0.0"});
-    EXPECT_EQ(vtOut.at(0)["version_flag"], "0");
+    std::vector<json> out = Cli({"version"});
+    ASSERT_EQ(out.size(), 1u);
+    ExpectSuccess(out[0], "0001");
+    EXPECT_EQ(out[0]["version_flag"], "1");
+    out = Cli({"version", "0.9.0.0"});
+    EXPECT_EQ(out.at(0)["version_flag"], "0");
 
-    vtOut = Cli({"login", "demo"});
-    ASSERT_EQ(vtOut.size(), 1u);
-    ExpectSuccess(vtOut[0], "0201");
-    EXPECT_EQ(vtOut[0]["login_token"].get<std::string>().size(), 16u);
-    EXPECT_EQ(vtOut[0]["popup_prefix"], "ad_in");
-    EXPECT_EQ(vtOut[0]["popup_index"], "1");
-    EXPECT_EQ(vtOut[0]["server_time"].get<std::string>().size(), 14u);
+    out = Cli({"login", "demo"});
+    ASSERT_EQ(out.size(), 1u);
+    ExpectSuccess(out[0], "0201");
+    EXPECT_EQ(out[0]["login_token"].get<std::string>().size(), 16u);
+    EXPECT_EQ(out[0]["popup_prefix"], "ad_in");
+    EXPECT_EQ(out[0]["popup_index"], "1");
+    EXPECT_EQ(out[0]["server_time"].get<std::string>().size(), 14u);
 }
 
 TEST_F(CliEndToEnd, QueriesReturnTheirFields) {
@@ -128,9 +129,9 @@ TEST_F(CliEndToEnd, ChangesReachTheService) {
     const json pending = Command({"pending"});
     for (const json& r : pending["requests"]) EXPECT_NE(r["req_key"], "K1002");
     const json completed = Command({"completed"});
-    bool bCompleted = false;
-    for (const json& r : completed["requests"]) bCompleted = bCompleted || r["req_key"] == "K1002";
-    EXPECT_TRUE(bCompleted);
+    bool listed = false;
+    for (const json& r : completed["requests"]) listed = listed || r["req_key"] == "K1002";
+    EXPECT_TRUE(listed);
     // A refused change completes its exchange: exit 0, the code tells.
     const json refused = Command({"handle", "K1002"});
     EXPECT_EQ(refused["ok"], true);
@@ -138,101 +139,99 @@ TEST_F(CliEndToEnd, ChangesReachTheService) {
 }
 
 TEST_F(CliEndToEnd, OnlyTheLoginCommandShowsTheToken) {
-    const std::vector<json> vtLogin = Cli({"--user", "demo", "state"});
-    ASSERT_EQ(vtLogin.size(), 2u);
-    EXPECT_EQ(vtLogin[0]["result_code"], "0000");
-    EXPECT_FALSE(vtLogin[0].contains("login_token")) << vtLogin[0].dump();
+    const std::vector<json> reports = Cli({"--user", "demo", "state"});
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0]["result_code"], "0000");
+    EXPECT_FALSE(reports[0].contains("login_token")) << reports[0].dump();
 
-    const CProgramResult text = RunProgram(
+    const ProgramResult text = RunProgram(
         kCliProgram,
         {"--server", "127.0.0.1:" + std::to_string(m_server.Port()), "--user", "demo", "pending"},
         {"TOLVEX_PASSWORD=" + kPassword});
-    EXPECT_EQ(text.nExit, 0) << text.strErr;
-    EXPECT_NE(text.strOut.find("login: ok"), std::string::npos) << text.strOut;
-    EXPECT_EQ(text.strOut.find("token"), std::string::npos) << text.strOut;
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("login: ok"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("token"), std::string::npos) << text.out;
 
-    const CProgramResult login = RunProgram(
+    const ProgramResult login = RunProgram(
         kCliProgram, {"--server", "127.0.0.1:" + std::to_string(m_server.Port()), "login", "demo"},
         {"TOLVEX_PASSWORD=" + kPassword});
-    EXPECT_NE(login.strOut.find(", token "), std::string::npos) << login.strOut;
+    EXPECT_NE(login.out.find(", token "), std::string::npos) << login.out;
 }
 
 TEST_F(CliEndToEnd, PendingRowsLineUpWhateverTheKeysAndNumbers) {
     // A short key among the demo's, and numbers of 10 and 11 digits.
     TempFolder folder;
     const std::filesystem::path data = folder.Path() / "data.json";
-    std::stringstream demo;
-    demo << std::ifstream(kDemoDataFile).rdbuf();
-    std::ofstream(data) << std::regex_replace(demo.str(), std::regex("\"K1001\""), "\"K1\"");
-    CDevServerProcess server;
+    std::ofstream(data) << std::regex_replace(ReadFileText(kDemoDataFile), std::regex("\"K1001\""),
+                                              "\"K1\"");
+    DevServerProcess server;
     ASSERT_TRUE(server.Start({"--listen", "127.0.0.1:0", "--data", data.string()}));
-    const CProgramResult run = RunProgram(
+    const ProgramResult run = RunProgram(
         kCliProgram,
         {"--server", "127.0.0.1:" + std::to_string(server.Port()), "--user", "demo", "pending"},
         {"TOLVEX_PASSWORD=" + kPassword});
-    ASSERT_EQ(run.nExit, 0) << run.strErr;
-    std::vector<std::string> vtRows;
-    std::istringstream lines(run.strOut);
-    for (std::string strLine; std::getline(lines, strLine);)
-        if (strLine.ends_with(" min")) vtRows.push_back(strLine);
-    ASSERT_EQ(vtRows.size(), 3u) << run.strOut;
-    EXPECT_NE(run.strOut.find("  K1     "), std::string::npos) << run.strOut;
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> rows;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.ends_with(" min")) rows.push_back(line);
+    ASSERT_EQ(rows.size(), 3u) << run.out;
+    EXPECT_NE(run.out.find("  K1     "), std::string::npos) << run.out;
     // Every column starts where it starts in the other rows.
-    for (const std::string& strRow : vtRows) {
-        EXPECT_EQ(strRow.size(), vtRows[0].size()) << run.strOut;
-        EXPECT_EQ(strRow.find(" 20"), vtRows[0].find(" 20")) << run.strOut;
+    for (const std::string& row : rows) {
+        EXPECT_EQ(row.size(), rows[0].size()) << run.out;
+        EXPECT_EQ(row.find(" 20"), rows[0].find(" 20")) << run.out;
     }
 }
 
 TEST_F(CliEndToEnd, WithoutAServerItSaysWhatItTriedAndWhatToDo) {
-    const CProgramResult run = RunProgram(kCliProgram, {"--server", "127.0.0.1:1", "version"});
-    EXPECT_EQ(run.nExit, 1);
-    EXPECT_NE(run.strErr.find("version: failed: NetWork Connect Error code(111)"),
+    const ProgramResult run = RunProgram(kCliProgram, {"--server", "127.0.0.1:1", "version"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("version: failed: NetWork Connect Error code(111)"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("tolvex-cli: no server answers at 127.0.0.1:1; start one with "
+                           "tolvex-devserver, or set TOLVEX_SERVER_IP/PORT\n"),
               std::string::npos)
-        << run.strErr;
-    EXPECT_NE(run.strErr.find("tolvex-cli: no server answers at 127.0.0.1:1; start one with "
-                              "tolvex-devserver, or set TOLVEX_SERVER_IP/PORT\n"),
-              std::string::npos)
-        << run.strErr;
+        << run.err;
     // A request refused before it leaves says nothing of the server.
     Cli({"--user", "demo", "handle", "K&1"}, 1);
-    EXPECT_EQ(m_last.strErr.find("no server answers"), std::string::npos) << m_last.strErr;
+    EXPECT_EQ(m_last.err.find("no server answers"), std::string::npos) << m_last.err;
 }
 
 TEST_F(CliEndToEnd, FailuresExitWithOneAndNeverShowThePassword) {
-    std::vector<json> vtOut = Cli({"--user", "demo", "state"}, 1, "wrong-password");
-    ASSERT_EQ(vtOut.size(), 1u);  // the state query is not run
-    EXPECT_EQ(vtOut[0]["ok"], true);
-    EXPECT_EQ(vtOut[0]["result_code"], "0002");
-    EXPECT_NE(m_last.strErr.find("login refused (0002"), std::string::npos);
+    std::vector<json> out = Cli({"--user", "demo", "state"}, 1, "wrong-password");
+    ASSERT_EQ(out.size(), 1u);  // the state query is not run
+    EXPECT_EQ(out[0]["ok"], true);
+    EXPECT_EQ(out[0]["result_code"], "0002");
+    EXPECT_NE(m_last.err.find("login refused (0002"), std::string::npos);
 
-    const CProgramResult closed =
+    const ProgramResult closed =
         RunProgram(kCliProgram, {"--server", "127.0.0.1:1", "--json", "version"});
-    EXPECT_EQ(closed.nExit, 1);
-    const json failed = ParsedJson(closed.strOut, "tolvex-cli's output");
+    EXPECT_EQ(closed.exitCode, 1);
+    const json failed = ParsedJson(closed.out, "tolvex-cli's output");
     EXPECT_EQ(failed["ok"], false);
     EXPECT_EQ(failed["error_text"].get<std::string>().rfind("NetWork Connect Error code(111)", 0),
               0u);
 
-    vtOut = Cli({"--user", "demo", "handle", "K&1"}, 1);
-    ASSERT_EQ(vtOut.size(), 2u);
-    EXPECT_EQ(vtOut[1]["ok"], false);
-    EXPECT_NE(vtOut[1]["error_text"].get<std::string>().find("Request Field Error"),
+    out = Cli({"--user", "demo", "handle", "K&1"}, 1);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[1]["ok"], false);
+    EXPECT_NE(out[1]["error_text"].get<std::string>().find("Request Field Error"),
               std::string::npos);
 
-    for (const auto& vtArgs : {std::vector<std::string>{"--verbose", "--user", "demo", "state"},
-                               std::vector<std::string>{"--user", "demo", "pending"}}) {
-        Cli(vtArgs);
-        EXPECT_EQ(m_last.strOut.find(kPassword), std::string::npos);
-        EXPECT_EQ(m_last.strErr.find(kPassword), std::string::npos);
+    for (const auto& args : {std::vector<std::string>{"--verbose", "--user", "demo", "state"},
+                             std::vector<std::string>{"--user", "demo", "pending"}}) {
+        Cli(args);
+        EXPECT_EQ(m_last.out.find(kPassword), std::string::npos);
+        EXPECT_EQ(m_last.err.find(kPassword), std::string::npos);
     }
-    EXPECT_NE(m_last.strOut.find("\"op\":\"0205\""), std::string::npos);
+    EXPECT_NE(m_last.out.find("\"op\":\"0205\""), std::string::npos);
 }
 
 TEST(CliUsage, UsageErrorsExitWithTwoAndNameTheProblem) {
     const struct {
-        std::vector<std::string> vtArgs;
-        const char* pszMessage;
+        std::vector<std::string> args;
+        const char* message;
     } cases[] = {
         {{}, "no command given"},
         {{"fly"}, "unknown command fly"},
@@ -249,52 +248,51 @@ TEST(CliUsage, UsageErrorsExitWithTwoAndNameTheProblem) {
         {{"--user", "other", "login", "demo"}, "different users"},
     };
     for (const auto& c : cases) {
-        const CProgramResult result = RunProgram(kCliProgram, c.vtArgs, {"TOLVEX_PASSWORD=x"});
-        EXPECT_EQ(result.nExit, 2) << c.pszMessage;
-        EXPECT_NE(result.strErr.find(c.pszMessage), std::string::npos) << result.strErr;
-        EXPECT_NE(result.strErr.find("usage: tolvex-cli"), std::string::npos);
+        const ProgramResult result = RunProgram(kCliProgram, c.args, {"TOLVEX_PASSWORD=x"});
+        EXPECT_EQ(result.exitCode, 2) << c.message;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("usage: tolvex-cli"), std::string::npos);
     }
     // The help says which commands log in; it goes to standard output.
-    const CProgramResult help = RunProgram(kCliProgram, {"--help"});
-    EXPECT_EQ(help.nExit, 0);
-    const size_t nWithout = help.strOut.find("commands without a login:");
-    const size_t nWith = help.strOut.find("commands that log in first");
-    ASSERT_NE(nWithout, std::string::npos) << help.strOut;
-    ASSERT_NE(nWith, std::string::npos) << help.strOut;
-    for (const char* pszCommand : {"version", "play-log", "multigame-log", "transaction-log"}) {
-        const size_t nAt = help.strOut.find(std::string("  ") + pszCommand);
-        EXPECT_TRUE(nAt > nWithout && nAt < nWith) << pszCommand;
+    const ProgramResult help = RunProgram(kCliProgram, {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    const size_t without = help.out.find("commands without a login:");
+    const size_t with = help.out.find("commands that log in first");
+    ASSERT_NE(without, std::string::npos) << help.out;
+    ASSERT_NE(with, std::string::npos) << help.out;
+    for (const char* command : {"version", "play-log", "multigame-log", "transaction-log"}) {
+        const size_t at = help.out.find(std::string("  ") + command);
+        EXPECT_TRUE(at > without && at < with) << command;
     }
-    for (const char* pszCommand : {"login USER", "state", "set-state", "handle"})
-        EXPECT_GT(help.strOut.find(pszCommand, nWith), nWith) << pszCommand;
+    for (const char* command : {"login USER", "state", "set-state", "handle"})
+        EXPECT_GT(help.out.find(command, with), with) << command;
 
     // Without the variable and without a terminal there is no password to read.
-    const CProgramResult noPassword = RunProgram(
+    const ProgramResult noPassword = RunProgram(
         kCliProgram, {"--server", "127.0.0.1:1", "login", "demo"}, {}, {"TOLVEX_PASSWORD"});
-    EXPECT_EQ(noPassword.nExit, 2);
-    EXPECT_NE(noPassword.strErr.find("set TOLVEX_PASSWORD or run on a terminal"),
-              std::string::npos);
+    EXPECT_EQ(noPassword.exitCode, 2);
+    EXPECT_NE(noPassword.err.find("set TOLVEX_PASSWORD or run on a terminal"), std::string::npos);
 }
 
 TEST(CliSettings, AnInvalidSettingIsNamedOnStandardErrorWithoutItsValue) {
     const struct {
-        const char* pszName;
-        const char* pszValue;
+        const char* name;
+        const char* value;
     } cases[] = {
         {"TOLVEX_SERVER_IP", "300.1.2.3"},
         {"TOLVEX_SERVER_PORT", "71o6"},
         {"TOLVEX_CIPHER_KEY", "short-key-9137"},
     };
     for (const auto& c : cases) {
-        for (const char* pszOutput : {"--json", "--"}) {
-            const CProgramResult result =
-                RunProgram(kCliProgram, {"--server", "127.0.0.1:1", pszOutput, "version"},
-                           {std::string(c.pszName) + "=" + c.pszValue});
-            EXPECT_EQ(result.nExit, 1) << result.strErr;
-            EXPECT_NE(result.strErr.find(std::string(c.pszName) + " ignored"), std::string::npos)
-                << result.strErr;
-            EXPECT_EQ(result.strErr.find(c.pszValue), std::string::npos) << result.strErr;
-            EXPECT_EQ(result.strOut.find(c.pszValue), std::string::npos) << result.strOut;
+        for (const char* output : {"--json", "--"}) {
+            const ProgramResult result =
+                RunProgram(kCliProgram, {"--server", "127.0.0.1:1", output, "version"},
+                           {std::string(c.name) + "=" + c.value});
+            EXPECT_EQ(result.exitCode, 1) << result.err;
+            EXPECT_NE(result.err.find(std::string(c.name) + " ignored"), std::string::npos)
+                << result.err;
+            EXPECT_EQ(result.err.find(c.value), std::string::npos) << result.err;
+            EXPECT_EQ(result.out.find(c.value), std::string::npos) << result.out;
         }
     }
 }

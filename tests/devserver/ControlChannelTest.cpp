@@ -15,6 +15,7 @@
 #include "devserver/DevCipher.h"
 #include "tests/devserver/ControlFixture.h"
 #include "tests/devserver/RawClient.h"
+#include "tests/support/FileText.h"
 #include "tests/support/ProjectFiles.h"
 
 namespace {
@@ -23,53 +24,53 @@ constexpr const char* kToken = "TOKEN16CHARSXXXX";
 
 // Everything of an account that a command could change.
 std::string Picture(const DevAccount& account) {
-    std::string strPicture =
+    std::string picture =
         std::to_string(account.state) + "|" + std::to_string(account.money) + "|" +
         account.transferNum + "|" + std::to_string(account.promoteCount) + "|" +
         std::to_string(account.remainDBCount) + "|" + std::to_string(account.notiLimitCount) + "|" +
         std::to_string(account.passLimitTime) + "|" + std::to_string(account.threadInterval) + "|" +
         account.popupPrefix + "|" + account.popupIndex + "|" +
         std::to_string(account.newRequestsPerMinute) + "|";
-    for (const std::string& strNum : account.transferNums) strPicture += strNum + ",";
-    strPicture += "|";
-    for (const DevCallRequest& request : account.pending) strPicture += request.key + ",";
-    strPicture += "|";
-    for (const DevCallRequest& request : account.completed) strPicture += request.key + ",";
-    return strPicture;
+    for (const std::string& num : account.transferNums) picture += num + ",";
+    picture += "|";
+    for (const DevCallRequest& request : account.pending) picture += request.key + ",";
+    picture += "|";
+    for (const DevCallRequest& request : account.completed) picture += request.key + ",";
+    return picture;
 }
 
 class ControlChannelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string strError;
-        ASSERT_TRUE(LoadServiceModel(kDemoDataFile, Model(), strError)) << strError;
+        std::string error;
+        ASSERT_TRUE(LoadServiceModel(kDemoDataFile, Model(), error)) << error;
         // No arrivals while a test runs; a known token instead of a login.
         Model().EditAccount("demo", [](DevAccount& account) {
             account.newRequestsPerMinute = 0;
             account.loginToken = kToken;
         });
-        ASSERT_TRUE(m_controlled.Start(strError)) << strError;
+        ASSERT_TRUE(m_controlled.Start(error)) << error;
     }
 
     ServiceModel& Model() { return m_controlled.Server().Model(); }
-    CControlReply Send(const std::string& strCommand) { return m_controlled.Send(strCommand); }
-    std::string Exchange(const std::string& strRequest) {
-        return RawExchange(m_controlled.Server().Port(), strRequest).strReply;
+    ControlReply Send(const std::string& command) { return m_controlled.Send(command); }
+    std::string Exchange(const std::string& request) {
+        return RawExchange(m_controlled.Server().Port(), request).reply;
     }
-    std::string Query(const std::string& strCode) {
-        return Exchange(strCode + "&0000&demo&" + kToken + "&");
+    std::string Query(const std::string& code) {
+        return Exchange(code + "&0000&demo&" + kToken + "&");
     }
-    std::string Encrypted(const std::string& strCode, const std::string& strBody) {
-        return strCode + "&" + m_cipher.EncryptHex(strBody);
+    std::string Encrypted(const std::string& code, const std::string& body) {
+        return code + "&" + m_cipher.EncryptHex(body);
     }
 
-    CControlledServer m_controlled;
+    ControlledServer m_controlled;
     DevCipher m_cipher{DevServer::DefaultKey()};
 };
 
-void ExpectOk(const CControlReply& reply, const std::string& strText = {}) {
-    EXPECT_TRUE(reply.bOk) << reply.strText;
-    EXPECT_EQ(reply.strText, strText);
+void ExpectOk(const ControlReply& reply, const std::string& text = {}) {
+    EXPECT_TRUE(reply.ok) << reply.text;
+    EXPECT_EQ(reply.text, text);
 }
 
 TEST_F(ControlChannelTest, SetFieldsShowInTheStateAndListReplies) {
@@ -91,51 +92,51 @@ TEST_F(ControlChannelTest, SetFieldsShowInTheStateAndListReplies) {
 }
 
 TEST_F(ControlChannelTest, AddedRequestsArePendingUntilCompleted) {
-    const CControlReply added = Send("add-request 01077778888 45");
-    ASSERT_TRUE(added.bOk) << added.strText;
-    const std::string& strKey = added.strText;
-    ASSERT_FALSE(strKey.empty());
+    const ControlReply added = Send("add-request 01077778888 45");
+    ASSERT_TRUE(added.ok) << added.text;
+    const std::string& key = added.text;
+    ASSERT_FALSE(key.empty());
     // The oldest comes first: 45 minutes is older than every pending request of the demo.
-    const std::string strPending = Query("0205");
-    EXPECT_EQ(strPending.rfind("0000&ok&" + strKey + "^", 0), 0u) << strPending;
-    EXPECT_NE(strPending.find("^01077778888^45&K1001^"), std::string::npos) << strPending;
+    const std::string pending = Query("0205");
+    EXPECT_EQ(pending.rfind("0000&ok&" + key + "^", 0), 0u) << pending;
+    EXPECT_NE(pending.find("^01077778888^45&K1001^"), std::string::npos) << pending;
     EXPECT_EQ(Query("0202").substr(0, 22), "0000&ok&1&1250000&0212");
     EXPECT_NE(Query("0202").find("&4&48210&"), std::string::npos) << "four pending requests";
 
-    ExpectOk(Send("complete " + strKey));
-    EXPECT_EQ(Query("0205").find(strKey), std::string::npos);
-    EXPECT_NE(Query("0206").find(strKey + "^"), std::string::npos);
-    const CControlReply again = Send("complete " + strKey);
-    EXPECT_FALSE(again.bOk);
-    EXPECT_EQ(again.strText, "no pending request " + strKey + " of demo");
+    ExpectOk(Send("complete " + key));
+    EXPECT_EQ(Query("0205").find(key), std::string::npos);
+    EXPECT_NE(Query("0206").find(key + "^"), std::string::npos);
+    const ControlReply again = Send("complete " + key);
+    EXPECT_FALSE(again.ok);
+    EXPECT_EQ(again.text, "no pending request " + key + " of demo");
 }
 
 // A client on a clock of its own keeps the model on it: what arrives then is as old there.
 TEST_F(ControlChannelTest, TheClockCommandSetsTheModelsDateAndNeverGoesBack) {
     ExpectOk(Send("set new_requests_per_minute 0"));
-    const int64_t nAhead = Model().Now() + 3 * 3600;
-    ExpectOk(Send("clock " + std::to_string(nAhead)));
-    EXPECT_LE(std::abs(Model().Now() - nAhead), 1);
-    const CControlReply added = Send("add-request 01055556666 3");
-    ASSERT_TRUE(added.bOk) << added.strText;
-    const std::string strKey = added.strText;
+    const int64_t ahead = Model().Now() + 3 * 3600;
+    ExpectOk(Send("clock " + std::to_string(ahead)));
+    EXPECT_LE(std::abs(Model().Now() - ahead), 1);
+    const ControlReply added = Send("add-request 01055556666 3");
+    ASSERT_TRUE(added.ok) << added.text;
+    const std::string key = added.text;
     const DevAccount account = *Model().Account("demo");
     const auto request = std::find_if(account.pending.begin(), account.pending.end(),
-                                      [&](const DevCallRequest& r) { return r.key == strKey; });
+                                      [&](const DevCallRequest& r) { return r.key == key; });
     ASSERT_NE(request, account.pending.end());
     EXPECT_EQ(Model().PassMinutes(*request), 3);
-    ExpectOk(Send("clock " + std::to_string(nAhead - 7200)));
-    EXPECT_GE(Model().Now(), nAhead);
+    ExpectOk(Send("clock " + std::to_string(ahead - 7200)));
+    EXPECT_GE(Model().Now(), ahead);
 }
 
 TEST_F(ControlChannelTest, FaultsServeTheirCountThenTheModelAnswersAgain) {
     ExpectOk(Send("fault 0207 close 1"));
-    const std::string strStop = Encrypted("0207", std::string("0000&demo&") + kToken + "&0&");
-    const CRawExchange dropped = RawExchange(m_controlled.Server().Port(), strStop);
-    EXPECT_TRUE(dropped.bClosedByServer);
-    EXPECT_EQ(dropped.strReply, "");
+    const std::string stop = Encrypted("0207", std::string("0000&demo&") + kToken + "&0&");
+    const RawExchangeResult dropped = RawExchange(m_controlled.Server().Port(), stop);
+    EXPECT_TRUE(dropped.closedByServer);
+    EXPECT_EQ(dropped.reply, "");
     EXPECT_EQ(Model().Account("demo")->state, 1) << "a dropped request changes nothing";
-    EXPECT_EQ(Exchange(strStop), "0000&ok");
+    EXPECT_EQ(Exchange(stop), "0000&ok");
     EXPECT_EQ(Model().Account("demo")->state, 0);
 
     ExpectOk(Send("fault 0001 reply 9999&under\\swork 2"));
@@ -148,10 +149,10 @@ TEST_F(ControlChannelTest, FaultsServeTheirCountThenTheModelAnswersAgain) {
     ExpectOk(Send("fault 0299 garbage 1"));
     EXPECT_NE(Exchange("0299&0000&demo&").find('\0'), std::string::npos);
     ExpectOk(Send("fault 0202 hold"));
-    const CRawExchange held = RawExchange(m_controlled.Server().Port(),
-                                          std::string("0202&0000&demo&") + kToken + "&", 300);
-    EXPECT_FALSE(held.bClosedByServer);
-    EXPECT_EQ(held.strReply, "");
+    const RawExchangeResult held = RawExchange(m_controlled.Server().Port(),
+                                               std::string("0202&0000&demo&") + kToken + "&", 300);
+    EXPECT_FALSE(held.closedByServer);
+    EXPECT_EQ(held.reply, "");
     ExpectOk(Send("fault 0206 delay 400 1"));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Query("0206").rfind("0000&ok&K0998^", 0), 0u);
@@ -172,33 +173,33 @@ TEST_F(ControlChannelTest, ReceivedRequestsAreCountedAndReadBackDecryptedAndEsca
     ExpectOk(Send("request 0001 0"), "0001&0000&1.0.0.1");
     ExpectOk(Send("request 0001 1"), "0001&0000&a\\tb\\\\c\\x01\\r\\n");
     ExpectOk(Send("request 0201 0"), "0201&0000&demo&guess&");
-    const CControlReply missing = Send("request 0201 1");
-    EXPECT_FALSE(missing.bOk);
-    EXPECT_EQ(missing.strText, "no request 1 of 0201 (1 received)");
+    const ControlReply missing = Send("request 0201 1");
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.text, "no request 1 of 0201 (1 received)");
 }
 
 TEST(ControlChannel, IndicesStayStableWhenOldRecordsDropOut) {
-    CControlledServer controlled({.kept = 2});
-    std::string strError;
-    ASSERT_TRUE(controlled.Start(strError)) << strError;
-    for (const char* pszVersion : {"1", "2", "3", "4"})
-        RawExchange(controlled.Server().Port(), std::string("0001&0000&") + pszVersion);
+    ControlledServer controlled({.kept = 2});
+    std::string error;
+    ASSERT_TRUE(controlled.Start(error)) << error;
+    for (const char* version : {"1", "2", "3", "4"})
+        RawExchange(controlled.Server().Port(), std::string("0001&0000&") + version);
     RawExchange(controlled.Server().Port(), "0299&0000&demo&");
     ExpectOk(controlled.Send("requests 0001"), "4");
-    const CControlReply gone = controlled.Send("request 0001 2");
-    EXPECT_FALSE(gone.bOk);
-    EXPECT_EQ(gone.strText.rfind("request 2 of 0001 is no longer kept", 0), 0u) << gone.strText;
+    const ControlReply gone = controlled.Send("request 0001 2");
+    EXPECT_FALSE(gone.ok);
+    EXPECT_EQ(gone.text.rfind("request 2 of 0001 is no longer kept", 0), 0u) << gone.text;
     ExpectOk(controlled.Send("request 0001 3"), "0001&0000&4");
     ExpectOk(controlled.Send("request 0299 0"), "0299&0000&demo&");
-    EXPECT_EQ(controlled.Send("request 0001 4").strText, "no request 4 of 0001 (4 received)");
+    EXPECT_EQ(controlled.Send("request 0001 4").text, "no request 4 of 0001 (4 received)");
     controlled.Server().ClearRequests();
     ExpectOk(controlled.Send("requests 0001"), "0");
 }
 
 TEST_F(ControlChannelTest, RefusedCommandsSayWhyAndChangeNothing) {
     const struct {
-        const char* pszCommand;
-        const char* pszReason;  // the start of the reply's reason
+        const char* command;
+        const char* reason;  // the start of the reply's reason
     } kCases[] = {
         {"", "empty command"},
         {" \t ", "empty command"},
@@ -249,61 +250,57 @@ TEST_F(ControlChannelTest, RefusedCommandsSayWhyAndChangeNothing) {
         {"clock soon", "SECONDS must be a whole number from 0 to"},
         {"clock", "clock takes SECONDS"},
     };
-    const std::string strBefore = Picture(*Model().Account("demo"));
-    const std::string strStateBefore = Query("0202");
+    const std::string before = Picture(*Model().Account("demo"));
+    const std::string stateBefore = Query("0202");
     for (const auto& item : kCases) {
-        const CControlReply reply = Send(item.pszCommand);
-        EXPECT_FALSE(reply.bOk) << item.pszCommand;
-        EXPECT_EQ(reply.strText.rfind(item.pszReason, 0), 0u)
-            << item.pszCommand << " -> " << reply.strText;
-        EXPECT_EQ(Picture(*Model().Account("demo")), strBefore) << item.pszCommand;
+        const ControlReply reply = Send(item.command);
+        EXPECT_FALSE(reply.ok) << item.command;
+        EXPECT_EQ(reply.text.rfind(item.reason, 0), 0u) << item.command << " -> " << reply.text;
+        EXPECT_EQ(Picture(*Model().Account("demo")), before) << item.command;
     }
     // No fault took hold either: every code is answered by the model.
-    EXPECT_EQ(Query("0202"), strStateBefore);
+    EXPECT_EQ(Query("0202"), stateBefore);
     EXPECT_EQ(Exchange("0001&0000&1.0.0.1"), "0000&ok&1");
     EXPECT_EQ(Exchange(Encrypted("0207", std::string("0000&demo&") + kToken + "&1&")), "0000&ok");
 }
 
 TEST_F(ControlChannelTest, OneConnectionCarriesCommandsUntilALineIsTooLong) {
-    const int nSocket = ConnectUnix(m_controlled.SocketPath());
-    ASSERT_GE(nSocket, 0);
-    const std::string strCommands = "set money 7\nrequests 0001\r\nbogus\n";
-    ASSERT_EQ(send(nSocket, strCommands.data(), strCommands.size(), 0),
-              static_cast<ssize_t>(strCommands.size()));
-    const std::string strReplies = ReadLines(nSocket, 3);
-    EXPECT_EQ(strReplies.substr(0, strReplies.find("bogus")), "ok\nok 0\nerror: unknown command ");
+    const int fd = ConnectUnix(m_controlled.SocketPath());
+    ASSERT_GE(fd, 0);
+    const std::string commands = "set money 7\nrequests 0001\r\nbogus\n";
+    ASSERT_EQ(send(fd, commands.data(), commands.size(), 0), static_cast<ssize_t>(commands.size()));
+    const std::string replies = ReadLines(fd, 3);
+    EXPECT_EQ(replies.substr(0, replies.find("bogus")), "ok\nok 0\nerror: unknown command ");
     EXPECT_EQ(Model().Account("demo")->money, 7);
 
     // A line of the limit is still a command; one byte more ends the connection.
-    const std::string strLongest = std::string(kMaxControlLine, 'x') + "\n";
-    send(nSocket, strLongest.data(), strLongest.size(), 0);
-    EXPECT_EQ(ReadLines(nSocket, 1).rfind("error: unknown command xxx", 0), 0u);
-    const std::string strTooLong(kMaxControlLine + 1, 'y');
-    send(nSocket, strTooLong.data(), strTooLong.size(), MSG_NOSIGNAL);
-    bool bClosed = false;
-    EXPECT_EQ(ReadLines(nSocket, 2, &bClosed),
-              "error: a command line is longer than 65536 bytes\n");
-    EXPECT_TRUE(bClosed);
-    close(nSocket);
+    const std::string longest = std::string(kMaxControlLine, 'x') + "\n";
+    send(fd, longest.data(), longest.size(), 0);
+    EXPECT_EQ(ReadLines(fd, 1).rfind("error: unknown command xxx", 0), 0u);
+    const std::string tooLong(kMaxControlLine + 1, 'y');
+    send(fd, tooLong.data(), tooLong.size(), MSG_NOSIGNAL);
+    bool closed = false;
+    EXPECT_EQ(ReadLines(fd, 2, &closed), "error: a command line is longer than 65536 bytes\n");
+    EXPECT_TRUE(closed);
+    close(fd);
     ExpectOk(Send("requests 0001"), "0");  // the server serves the next connection
 }
 
 // Whatever bytes a refusal echoes, its reply is one whole line with nothing a terminal
 // would act on: an escape sequence or a NUL comes back escaped.
 TEST_F(ControlChannelTest, RepliesEscapeWhatTheyEchoAndStayWhole) {
-    const int nSocket = ConnectUnix(m_controlled.SocketPath());
-    ASSERT_GE(nSocket, 0);
-    const std::string strCommands = std::string("fault 0207 \x1b[31m x y\n") +
-                                    std::string("fault 0207 a\0b x y\n", 19) +
-                                    "fault 0207 \x7f \x1b]0;title\x07\n";
-    ASSERT_EQ(send(nSocket, strCommands.data(), strCommands.size(), 0),
-              static_cast<ssize_t>(strCommands.size()));
-    EXPECT_EQ(ReadLines(nSocket, 3),
+    const int fd = ConnectUnix(m_controlled.SocketPath());
+    ASSERT_GE(fd, 0);
+    const std::string commands = std::string("fault 0207 \x1b[31m x y\n") +
+                                 std::string("fault 0207 a\0b x y\n", 19) +
+                                 "fault 0207 \x7f \x1b]0;title\x07\n";
+    ASSERT_EQ(send(fd, commands.data(), commands.size(), 0), static_cast<ssize_t>(commands.size()));
+    EXPECT_EQ(ReadLines(fd, 3),
               "error: fault \\x1b[31m takes an optional TIMES\n"
               "error: fault a\\x00b takes an optional TIMES\n"
               "error: no fault \\x7f; the faults: close, hold, oversize, garbage, delay MS, reply "
               "TEXT\n");
-    close(nSocket);
+    close(fd);
 }
 
 // Sixteen peers that send commands and never read their replies hold up nobody: a
@@ -311,40 +308,40 @@ TEST_F(ControlChannelTest, RepliesEscapeWhatTheyEchoAndStayWhole) {
 TEST_F(ControlChannelTest, PeersThatNeverReadCostOnlyTheirOwnConnections) {
     constexpr int kStalled = 16;
     constexpr size_t kCommands = 4000;  // some 400 KB of replies each, more than a socket holds
-    std::string strCommands;
-    for (size_t i = 0; i < kCommands; ++i) strCommands += "x\n";
-    std::vector<int> vtStalled;
+    std::string commands;
+    for (size_t i = 0; i < kCommands; ++i) commands += "x\n";
+    std::vector<int> stalled;
     for (int i = 0; i < kStalled; ++i) {
-        const int nSocket = ConnectUnix(m_controlled.SocketPath());
-        ASSERT_GE(nSocket, 0);
-        ASSERT_EQ(send(nSocket, strCommands.data(), strCommands.size(), 0),
-                  static_cast<ssize_t>(strCommands.size()));
-        vtStalled.push_back(nSocket);
+        const int fd = ConnectUnix(m_controlled.SocketPath());
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(send(fd, commands.data(), commands.size(), 0),
+                  static_cast<ssize_t>(commands.size()));
+        stalled.push_back(fd);
     }
     ExpectOk(SendControlCommand(m_controlled.SocketPath(), "set money 17", 3000));
     EXPECT_EQ(Model().Account("demo")->money, 17);
 
     // The first of them reads at last: all its replies, in order.
-    std::string strReplies = ReadLines(vtStalled.front(), kCommands);
-    size_t nLines = 0;
-    for (size_t nAt = 0;
-         (nAt = strReplies.find("error: unknown command x;", nAt)) != std::string::npos; ++nAt)
-        ++nLines;
-    EXPECT_EQ(nLines, kCommands);
-    for (const int nSocket : vtStalled) close(nSocket);
+    std::string replies = ReadLines(stalled.front(), kCommands);
+    size_t lines = 0;
+    for (size_t at = 0; (at = replies.find("error: unknown command x;", at)) != std::string::npos;
+         ++at)
+        ++lines;
+    EXPECT_EQ(lines, kCommands);
+    for (const int fd : stalled) close(fd);
 }
 
 // Past the bound on connections a peer is told so and closed.
 TEST_F(ControlChannelTest, PeersPastTheBoundAreToldSo) {
-    std::vector<int> vtOpen;
+    std::vector<int> open;
     for (size_t i = 0; i < kMaxControlConnections; ++i) {
-        vtOpen.push_back(ConnectUnix(m_controlled.SocketPath()));
-        ASSERT_GE(vtOpen.back(), 0);
+        open.push_back(ConnectUnix(m_controlled.SocketPath()));
+        ASSERT_GE(open.back(), 0);
     }
-    const CControlReply refused = Send("clear-faults");
-    EXPECT_FALSE(refused.bOk);
-    EXPECT_EQ(refused.strText, "too many control connections (64)");
-    for (const int nSocket : vtOpen) close(nSocket);
+    const ControlReply refused = Send("clear-faults");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.text, "too many control connections (64)");
+    for (const int fd : open) close(fd);
 }
 
 mode_t ModeOf(const std::filesystem::path& path) {
@@ -353,9 +350,9 @@ mode_t ModeOf(const std::filesystem::path& path) {
 }
 
 TEST(ControlServer, MakesItsFolderPrivateAndItsSocketTheUsersOnly) {
-    CControlledServer controlled;
-    std::string strError;
-    ASSERT_TRUE(controlled.Start(strError)) << strError;
+    ControlledServer controlled;
+    std::string error;
+    ASSERT_TRUE(controlled.Start(error)) << error;
     const std::filesystem::path socket = controlled.SocketPath();
     EXPECT_EQ(ModeOf(socket.parent_path()) & 07777, 0700u);
     EXPECT_TRUE(S_ISSOCK(ModeOf(socket)));
@@ -374,8 +371,8 @@ TEST(ControlServer, RefusesPlacesOthersCouldReachAndWhatIsNoSocket) {
     const std::filesystem::path link = folder.Path() / "link";
     std::filesystem::create_directory_symlink(open, link);
     const struct {
-        std::string strPath;
-        std::string strReason;
+        std::string path;
+        std::string reason;
     } kCases[] = {
         {(open / "s.sock").string(),
          "the control folder " + open.string() +
@@ -389,42 +386,39 @@ TEST(ControlServer, RefusesPlacesOthersCouldReachAndWhatIsNoSocket) {
     };
     for (const auto& item : kCases) {
         ControlServer control;
-        std::string strError;
+        std::string error;
         EXPECT_FALSE(control.Start(
-            item.strPath, [](const std::string&) { return std::string("ok"); },
-            [](const std::string&) {}, &strError))
-            << item.strPath;
-        EXPECT_EQ(strError.rfind(item.strReason, 0), 0u) << strError;
+            item.path, [](const std::string&) { return std::string("ok"); },
+            [](const std::string&) {}, &error))
+            << item.path;
+        EXPECT_EQ(error.rfind(item.reason, 0), 0u) << error;
     }
     EXPECT_TRUE(std::filesystem::is_empty(open));
-    std::ifstream kept(file);
-    std::string strKept;
-    kept >> strKept;
-    EXPECT_EQ(strKept, "keep");
+    EXPECT_EQ(ReadFileText(file), "keep");
 }
 
 TEST(ControlServer, ReplacesASocketLeftBehindButNotALiveOne) {
-    CControlledServer controlled;
-    std::string strError;
-    ASSERT_TRUE(controlled.Start(strError)) << strError;
+    ControlledServer controlled;
+    std::string error;
+    ASSERT_TRUE(controlled.Start(error)) << error;
     ControlServer second;
-    const auto echo = [](const std::string& strLine) { return "ok " + strLine; };
+    const auto echo = [](const std::string& line) { return "ok " + line; };
     EXPECT_FALSE(second.Start(
-        controlled.SocketPath(), echo, [](const std::string&) {}, &strError));
-    EXPECT_EQ(strError, "another server listens on " + controlled.SocketPath());
+        controlled.SocketPath(), echo, [](const std::string&) {}, &error));
+    EXPECT_EQ(error, "another server listens on " + controlled.SocketPath());
     ExpectOk(controlled.Send("requests 0001"), "0");
 
     // A socket whose server ended without removing it.
     controlled.Control().Stop();
-    const int nStale = socket(AF_UNIX, SOCK_STREAM, 0);
+    const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, controlled.SocketPath().c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(bind(nStale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    close(nStale);
+    ASSERT_EQ(bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(stale);
     ASSERT_TRUE(second.Start(
-        controlled.SocketPath(), echo, [](const std::string&) {}, &strError))
-        << strError;
+        controlled.SocketPath(), echo, [](const std::string&) {}, &error))
+        << error;
     ExpectOk(SendControlCommand(controlled.SocketPath(), "requests 0001"), "requests 0001");
 }
 
@@ -436,12 +430,12 @@ TEST(ControlServer, RefusesAFolderOfAnotherUser) {
     chmod(theirs.c_str(), 0700);
     ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
     ControlServer control;
-    std::string strError;
+    std::string error;
     EXPECT_FALSE(control.Start((theirs / "s.sock").string(),
                                [](const std::string&) { return std::string("ok"); },
-                               [](const std::string&) {}, &strError));
-    EXPECT_EQ(strError, "the control folder " + theirs.string() +
-                            " belongs to uid 65534, not to this user (uid 0)");
+                               [](const std::string&) {}, &error));
+    EXPECT_EQ(error, "the control folder " + theirs.string() +
+                         " belongs to uid 65534, not to this user (uid 0)");
 }
 
 // The file modes keep other users out; the peer check holds even where they do not.
@@ -451,34 +445,34 @@ TEST_F(ControlChannelTest, RefusesAPeerOfAnotherUserEvenWhereTheModesLetItIn) {
     chmod(socket.parent_path().c_str(), 0755);
     chmod(socket.c_str(), 0666);
     chmod(m_controlled.Folder().c_str(), 0755);
-    const std::string strSocket = socket.string();  // nothing is allocated after the fork
+    const std::string socketPath = socket.string();  // nothing is allocated after the fork
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         // Only plain system calls here: the parent has threads.
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
-        const int nSocket = ConnectUnix(strSocket);
-        if (nSocket < 0) _exit(11);
+        const int fd = ConnectUnix(socketPath);
+        if (fd < 0) _exit(11);
         // The server may refuse and close before the command goes out: the refusal is still
         // there to read, so a failed send (without the signal) is no failure of the test.
-        const char szCommand[] = "set money 1\n";
-        send(nSocket, szCommand, sizeof szCommand - 1, MSG_NOSIGNAL);
+        const char command[] = "set money 1\n";
+        send(fd, command, sizeof command - 1, MSG_NOSIGNAL);
         char buffer[256] = {};
-        size_t nRead = 0;
-        for (ssize_t n; nRead < sizeof buffer - 1 &&
-                        (n = recv(nSocket, buffer + nRead, sizeof buffer - 1 - nRead, 0)) > 0;)
-            nRead += static_cast<size_t>(n);
-        const char szRefusal[] = "error: the control channel serves only uid 0\n";
-        _exit(std::strcmp(buffer, szRefusal) == 0 ? 0 : 13);
+        size_t read = 0;
+        for (ssize_t n; read < sizeof buffer - 1 &&
+                        (n = recv(fd, buffer + read, sizeof buffer - 1 - read, 0)) > 0;)
+            read += static_cast<size_t>(n);
+        const char refusal[] = "error: the control channel serves only uid 0\n";
+        _exit(std::strcmp(buffer, refusal) == 0 ? 0 : 13);
     }
-    int nStatus = 0;
-    ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
-    ASSERT_TRUE(WIFEXITED(nStatus));
-    EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "10 setuid, 11 connect, 13 another reply";
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setuid, 11 connect, 13 another reply";
     EXPECT_EQ(Model().Account("demo")->money, 1250000);
-    const std::vector<std::string> vtLog = m_controlled.ControlLog();
-    ASSERT_EQ(vtLog.size(), 1u);
-    EXPECT_EQ(vtLog[0], "devserver: control connection of uid 65534 refused");
+    const std::vector<std::string> log = m_controlled.ControlLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "devserver: control connection of uid 65534 refused");
 }
 
 }  // namespace
@@ -493,7 +487,7 @@ TEST_F(ControlChannelTest, ARequestIsRecordedWhenItArrivesAndEachStepIsLogged) {
     bool seen = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
     while (!seen && std::chrono::steady_clock::now() < deadline) {
-        seen = Send("requests 0202").strText == "1";
+        seen = Send("requests 0202").text == "1";
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(seen) << "the delayed request was not counted before its answer";
@@ -509,7 +503,7 @@ TEST_F(ControlChannelTest, ARequestIsRecordedWhenItArrivesAndEachStepIsLogged) {
         return line.starts_with("devserver: request 0202 received (");
     }));
     // The answer is kept with the request once it is sent.
-    EXPECT_NE(Send("request 0202 0").strText, "");
+    EXPECT_NE(Send("request 0202 0").text, "");
 }
 
 }  // namespace

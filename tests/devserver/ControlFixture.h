@@ -16,74 +16,73 @@
 #include "devserver/DevServer.h"
 #include "tests/engine/TempFolder.h"
 
-class CControlledServer {
+class ControlledServer {
 public:
-    explicit CControlledServer(DevServerLimits limits = {})
+    explicit ControlledServer(DevServerLimits limits = {})
         : m_server(DevServer::DefaultKey(), limits),
-          m_strSocket((m_folder.Path() / "control" / "devserver.sock").string()) {}
+          m_socketPath((m_folder.Path() / "control" / "devserver.sock").string()) {}
 
-    bool Start(std::string& strError) {
-        return m_server.Start(0, &strError) && m_control.Start(
-                                                   m_strSocket,
-                                                   [this](const std::string& strLine) {
-                                                       return RunControlCommand(m_server, strLine);
-                                                   },
-                                                   [this](const std::string& strLine) {
-                                                       std::lock_guard lock(m_mutex);
-                                                       m_vtLog.push_back(strLine);
-                                                   },
-                                                   &strError);
+    bool Start(std::string& error) {
+        return m_server.Start(0, &error) &&
+               m_control.Start(
+                   m_socketPath,
+                   [this](const std::string& line) { return RunControlCommand(m_server, line); },
+                   [this](const std::string& line) {
+                       std::lock_guard lock(m_mutex);
+                       m_log.push_back(line);
+                   },
+                   &error);
     }
-    CControlReply Send(const std::string& strCommand) {
-        return SendControlCommand(m_strSocket, strCommand);
+    ControlReply Send(const std::string& command) {
+        return SendControlCommand(m_socketPath, command);
     }
     std::vector<std::string> ControlLog() {
         std::lock_guard lock(m_mutex);
-        return m_vtLog;
+        return m_log;
     }
 
     DevServer& Server() { return m_server; }
     ControlServer& Control() { return m_control; }
-    const std::string& SocketPath() const { return m_strSocket; }
+    const std::string& SocketPath() const { return m_socketPath; }
     const std::filesystem::path& Folder() const { return m_folder.Path(); }
 
 private:
     TempFolder m_folder;
     DevServer m_server;
-    std::string m_strSocket;
+    std::string m_socketPath;
     ControlServer m_control;
     std::mutex m_mutex;
-    std::vector<std::string> m_vtLog;
+    std::vector<std::string> m_log;
 };
 
 // A connected Unix-domain stream socket, -1 when the connection failed.
-inline int ConnectUnix(const std::string& strPath) {
+inline int ConnectUnix(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, strPath.c_str(), sizeof address.sun_path - 1);
-    const int nSocket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (nSocket < 0) return -1;
-    if (connect(nSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        close(nSocket);
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
         return -1;
     }
     timeval timeout{5, 0};
-    setsockopt(nSocket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    return nSocket;
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    return fd;
 }
 
-// Reads until nLines line breaks have come, the peer closed or the time-out passed.
-inline std::string ReadLines(int nSocket, size_t nLines, bool* pClosed = nullptr) {
-    std::string strRead;
+// Reads until lines line breaks have come, the peer closed or the time-out passed.
+inline std::string ReadLines(int fd, size_t lines, bool* closed = nullptr) {
+    std::string read;
     char buffer[4096];
     for (;;) {
-        size_t nBreaks = 0;
-        for (char c : strRead) nBreaks += c == '\n' ? 1 : 0;
-        if (nBreaks >= nLines) break;
-        const ssize_t n = recv(nSocket, buffer, sizeof buffer, 0);
-        if (n == 0 && pClosed != nullptr) *pClosed = true;
+        size_t breaks = 0;
+        for (char c : read) breaks += c == '\n' ? 1 : 0;
+        if (breaks >= lines) break;
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n == 0 && closed != nullptr) *closed = true;
         if (n <= 0) break;
-        strRead.append(buffer, static_cast<size_t>(n));
+        read.append(buffer, static_cast<size_t>(n));
     }
-    return strRead;
+    return read;
 }

@@ -14,18 +14,18 @@
 
 extern char** environ;
 
-struct CProgramResult {
-    int nExit = -1;
-    std::string strOut;
-    std::string strErr;
+struct ProgramResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
 };
 
 // Runs a program to its end detached from any terminal (setsid), with extra
 // environment assignments ("NAME=value") and the listed names removed.
-inline CProgramResult RunProgram(const std::string& strPath, const std::vector<std::string>& vtArgs,
-                                 const std::vector<std::string>& vtSetEnv = {},
-                                 const std::vector<std::string>& vtUnsetEnv = {}) {
-    CProgramResult result;
+inline ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& args,
+                                const std::vector<std::string>& setEnv = {},
+                                const std::vector<std::string>& unsetEnv = {}) {
+    ProgramResult result;
     int out[2];
     int err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
@@ -37,52 +37,50 @@ inline CProgramResult RunProgram(const std::string& strPath, const std::vector<s
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
 
-    std::vector<std::string> vtEnv;
+    std::vector<std::string> env;
     for (char** p = environ; *p != nullptr; ++p) {
-        const std::string strEntry = *p;
-        bool bDrop = false;
-        for (const std::string& strName : vtUnsetEnv)
-            bDrop = bDrop || strEntry.rfind(strName + "=", 0) == 0;
-        for (const std::string& strSet : vtSetEnv)
-            bDrop = bDrop || strEntry.rfind(strSet.substr(0, strSet.find('=') + 1), 0) == 0;
-        if (!bDrop) vtEnv.push_back(strEntry);
+        const std::string entry = *p;
+        bool drop = false;
+        for (const std::string& name : unsetEnv) drop = drop || entry.rfind(name + "=", 0) == 0;
+        for (const std::string& set : setEnv)
+            drop = drop || entry.rfind(set.substr(0, set.find('=') + 1), 0) == 0;
+        if (!drop) env.push_back(entry);
     }
-    vtEnv.insert(vtEnv.end(), vtSetEnv.begin(), vtSetEnv.end());
-    std::vector<char*> vtEnvp;
-    for (std::string& s : vtEnv) vtEnvp.push_back(s.data());
-    vtEnvp.push_back(nullptr);
-    std::vector<std::string> vtArgv{strPath};
-    vtArgv.insert(vtArgv.end(), vtArgs.begin(), vtArgs.end());
-    std::vector<char*> vtArgp;
-    for (std::string& s : vtArgv) vtArgp.push_back(s.data());
-    vtArgp.push_back(nullptr);
+    env.insert(env.end(), setEnv.begin(), setEnv.end());
+    std::vector<char*> envp;
+    for (std::string& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argv{path};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> argp;
+    for (std::string& s : argv) argp.push_back(s.data());
+    argp.push_back(nullptr);
 
     pid_t pid = -1;
-    const int nSpawn =
-        posix_spawn(&pid, strPath.c_str(), &actions, &attr, vtArgp.data(), vtEnvp.data());
+    const int spawn = posix_spawn(&pid, path.c_str(), &actions, &attr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     close(out[1]);
     close(err[1]);
-    if (nSpawn == 0) {
+    if (spawn == 0) {
         pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-        int nOpen = 2;
+        int open = 2;
         char buf[4096];
-        while (nOpen > 0 && poll(fds, 2, 60000) > 0) {
+        while (open > 0 && poll(fds, 2, 60000) > 0) {
             for (int i = 0; i < 2; ++i) {
                 if (fds[i].fd < 0 || fds[i].revents == 0) continue;
                 const ssize_t n = read(fds[i].fd, buf, sizeof(buf));
                 if (n <= 0) {
                     fds[i].fd = -1;
-                    --nOpen;
+                    --open;
                 } else {
-                    (i == 0 ? result.strOut : result.strErr).append(buf, static_cast<size_t>(n));
+                    (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
                 }
             }
         }
-        int nStatus = 0;
-        waitpid(pid, &nStatus, 0);
-        result.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     close(out[0]);
     close(err[0]);
@@ -90,61 +88,59 @@ inline CProgramResult RunProgram(const std::string& strPath, const std::vector<s
 }
 
 // tolvex-devserver in the background on a free loopback port, stopped with a signal.
-class CDevServerProcess {
+class DevServerProcess {
 public:
     static constexpr const char* kProgram = TOLVEX_BINARY_DIR "/bin/tolvex-devserver";
 
     // Starts the program; with "--listen 127.0.0.1:0" it reports its port on the first line.
-    // vtLimits are prlimit(1) options ("--as=BYTES", "--nofile=N") the program runs under.
-    bool Start(const std::vector<std::string>& vtArgs,
-               const std::vector<std::string>& vtLimits = {}) {
+    // limits are prlimit(1) options ("--as=BYTES", "--nofile=N") the program runs under.
+    bool Start(const std::vector<std::string>& args, const std::vector<std::string>& limits = {}) {
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) return false;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        std::vector<std::string> vtArgv;
-        if (!vtLimits.empty()) {
-            vtArgv.push_back("prlimit");
-            vtArgv.insert(vtArgv.end(), vtLimits.begin(), vtLimits.end());
-            vtArgv.push_back("--");
+        std::vector<std::string> argv;
+        if (!limits.empty()) {
+            argv.push_back("prlimit");
+            argv.insert(argv.end(), limits.begin(), limits.end());
+            argv.push_back("--");
         }
-        vtArgv.push_back(kProgram);
-        vtArgv.insert(vtArgv.end(), vtArgs.begin(), vtArgs.end());
-        std::vector<char*> vtArgp;
-        for (std::string& s : vtArgv) vtArgp.push_back(s.data());
-        vtArgp.push_back(nullptr);
+        argv.push_back(kProgram);
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> argp;
+        for (std::string& s : argv) argp.push_back(s.data());
+        argp.push_back(nullptr);
         // prlimit replaces itself with the program, so the process stays the same.
-        const int nSpawn =
-            posix_spawnp(&m_pid, vtArgp[0], &actions, nullptr, vtArgp.data(), environ);
+        const int spawn = posix_spawnp(&m_pid, argp[0], &actions, nullptr, argp.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
-        if (nSpawn != 0) {
+        if (spawn != 0) {
             m_pid = -1;
             close(out[0]);
             return false;
         }
-        m_pOut = fdopen(out[0], "r");
-        char szLine[128] = {};
-        unsigned nPort = 0;
-        if (std::fgets(szLine, sizeof(szLine), m_pOut) != nullptr &&
-            std::sscanf(szLine, "tolvex-devserver: listening on 127.0.0.1:%u", &nPort) == 1)
-            m_nPort = static_cast<uint16_t>(nPort);
+        m_out = fdopen(out[0], "r");
+        char line[128] = {};
+        unsigned port = 0;
+        if (std::fgets(line, sizeof(line), m_out) != nullptr &&
+            std::sscanf(line, "tolvex-devserver: listening on 127.0.0.1:%u", &port) == 1)
+            m_port = static_cast<uint16_t>(port);
         return true;
     }
     // Sends the signal and returns the exit status (-1 when it did not exit normally).
-    int Stop(int nSignal = SIGTERM) {
+    int Stop(int signal = SIGTERM) {
         if (m_pid <= 0) return -1;
-        if (m_nPort != 0) kill(m_pid, nSignal);
-        int nStatus = 0;
-        waitpid(m_pid, &nStatus, 0);
+        if (m_port != 0) kill(m_pid, signal);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
         m_pid = -1;
-        if (m_pOut != nullptr) std::fclose(m_pOut);
-        m_pOut = nullptr;
-        return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+        if (m_out != nullptr) std::fclose(m_out);
+        m_out = nullptr;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    ~CDevServerProcess() { Stop(); }
-    uint16_t Port() const { return m_nPort; }
+    ~DevServerProcess() { Stop(); }
+    uint16_t Port() const { return m_port; }
     pid_t Pid() const { return m_pid; }
     // False once the program has ended; Stop still collects its status.
     bool Running() const {
@@ -155,6 +151,6 @@ public:
 
 private:
     pid_t m_pid = -1;
-    uint16_t m_nPort = 0;  // 0 until the program reported it
-    FILE* m_pOut = nullptr;
+    uint16_t m_port = 0;  // 0 until the program reported it
+    FILE* m_out = nullptr;
 };

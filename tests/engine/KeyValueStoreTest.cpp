@@ -7,23 +7,18 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/engine/resources/KeyValueStore.h"
 #include "tests/engine/TempFolder.h"
+#include "tests/support/FileText.h"
 #include "tests/support/LogCapture.h"
 
 using engine::KeyValueStore;
 
 namespace {
-
-std::string Contents(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(KeyValueStore, ValuesSurviveANewInstance) {
     TempFolder folder;
@@ -65,7 +60,7 @@ TEST(KeyValueStore, DamagedFileIsKeptAsideBeforeANewOneIsWritten) {
         EXPECT_EQ(store.GetStringForKey("user_id"), "") << content;
         EXPECT_EQ(store.GetStringForKey("k"), "") << content;
         EXPECT_TRUE(store.SetStringForKey("user_id", "fresh")) << content;
-        EXPECT_EQ(Contents(bad), content);
+        EXPECT_EQ(ReadFileText(bad), content);
         EXPECT_EQ(KeyValueStore(file).GetStringForKey("user_id"), "fresh");
         EXPECT_EQ(log.Lines(),
                   (std::vector<std::string>{
@@ -104,7 +99,7 @@ TEST(KeyValueStore, FileThatCannotBeReadIsNeverWrittenOver) {
     // A file of mode 000 in a folder the writer may write to. Root reads any file, so the
     // writer runs in a child without root's rights.
     ASSERT_TRUE(KeyValueStore(file).SetStringForKey("user_id", "kept"));
-    const std::string before = Contents(file);
+    const std::string before = ReadFileText(file);
     ASSERT_EQ(::chmod(file.c_str(), 0), 0);
     constexpr uid_t kNobody = 65534;
     if (::geteuid() == 0) {
@@ -125,7 +120,7 @@ TEST(KeyValueStore, FileThatCannotBeReadIsNeverWrittenOver) {
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    EXPECT_EQ(Contents(file), before);
+    EXPECT_EQ(ReadFileText(file), before);
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0u);

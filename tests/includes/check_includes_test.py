@@ -1,11 +1,11 @@
 """tools/check-includes: the repository keeps its rules, and a wrong include is named."""
 import importlib.machinery
-import importlib.util
 import os
 import pathlib
 import subprocess
 import sys
 import tempfile
+import types
 import unittest
 
 ROOT = pathlib.Path(os.environ["TOLVEX_SOURCE_DIR"])
@@ -13,8 +13,8 @@ ROOT = pathlib.Path(os.environ["TOLVEX_SOURCE_DIR"])
 
 def load_tool():
     loader = importlib.machinery.SourceFileLoader("check_includes", str(ROOT / "tools/check-includes"))
-    found = importlib.util.spec_from_loader(loader.name, loader)
-    module = importlib.util.module_from_spec(found)
+    module = types.ModuleType(loader.name)
+    module.__file__ = loader.path
     loader.exec_module(module)
     return module
 

@@ -3,11 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
+#include "tests/support/FileText.h"
 #include "tests/support/ParsedJson.h"
 #include "tools/tolvex-layout/LayoutContract.h"
 
@@ -21,10 +20,7 @@ using ::testing::IsEmpty;
 const std::filesystem::path kAssets = std::filesystem::path(TOLVEX_SOURCE_DIR) / "assets";
 
 json Shipped() {
-    std::ifstream in(kAssets / "MainScene.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    return ParsedJson(text.str(), "assets/MainScene.json");
+    return ParsedJson(ReadFileText(kAssets / "MainScene.json"), "assets/MainScene.json");
 }
 
 // The node at a path of name steps and "#tag" steps below the root.

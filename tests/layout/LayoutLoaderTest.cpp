@@ -5,7 +5,6 @@
 
 #include <filesystem>
 
-#include "app/DesignSize.h"
 #include "platform/engine/layout/LayoutLoader.h"
 #include "platform/engine/loop/UiEngine.h"
 #include "platform/engine/scene/Button.h"
@@ -15,6 +14,7 @@
 #include "platform/engine/scene/Panel.h"
 #include "platform/engine/scene/Text.h"
 #include "platform/engine/scene/TextField.h"
+#include "screen/DesignSize.h"
 
 namespace {
 

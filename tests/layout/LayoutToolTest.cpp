@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/FileText.h"
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -49,8 +51,7 @@ TEST_F(LayoutToolTest, CheckPassesOnTheShippedLayout) {
 
 TEST_F(LayoutToolTest, CheckListsProblemsAndFails) {
     // The shipped layout with the exit button's tag changed: the screen would miss it.
-    std::ifstream in(kLayout);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text = ReadFileText(kLayout);
     size_t at = text.find("\"tag\": 404");
     ASSERT_NE(at, std::string::npos);
     text.replace(at, 10, "\"tag\": 409");

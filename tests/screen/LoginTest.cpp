@@ -1,7 +1,6 @@
 // The login continuation: what a successful login saves, what each refusal says, and the
 // form given back after a failure.
 #include <filesystem>
-#include <fstream>
 
 #include "platform/engine/loop/UiEngine.h"
 #include "platform/engine/resources/KeyValueStore.h"
@@ -9,6 +8,7 @@
 #include "platform/store/CredentialStore.h"
 #include "screen/Tolvex.h"
 #include "tests/screen/ScreenTestSupport.h"
+#include "tests/support/FileText.h"
 
 namespace {
 
@@ -24,8 +24,7 @@ protected:
         for (const auto& entry : std::filesystem::recursive_directory_iterator(
                  Engine().GetAssetPaths().GetWritablePath())) {
             if (!entry.is_regular_file()) continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            strAll.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            strAll += ReadFileText(entry.path());
         }
         return strAll;
     }

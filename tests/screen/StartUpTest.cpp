@@ -10,6 +10,7 @@
 #include "screen/Tolvex.h"
 #include "tests/engine/TempFolder.h"
 #include "tests/screen/ScreenTestSupport.h"
+#include "tests/support/FileText.h"
 
 namespace {
 
@@ -113,8 +114,7 @@ TEST_F(StartUpTest, BoundControlsAndListViewsStartAsTheScreenNeedsThem) {
 
 TEST_F(StartUpTest, ALayoutThatLacksNodesStillComesUpAndNamesWhatIsMissing) {
     TempFolder assets;
-    std::ifstream in(TOLVEX_SOURCE_DIR "/assets/MainScene.json");
-    std::string strLayout((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string strLayout = ReadFileText(TOLVEX_SOURCE_DIR "/assets/MainScene.json");
     for (const char* pszName : {"\"bt_play_sound\"", "\"check_save_pw\"", "\"panel_popup_exit\""}) {
         const size_t nAt = strLayout.find(pszName);
         ASSERT_NE(nAt, std::string::npos);

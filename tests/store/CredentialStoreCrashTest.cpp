@@ -19,7 +19,7 @@ TEST_F(CredentialStoreCrashTest, TemporaryFileOfACrashedWriterLeavesTheOldEntry)
         ASSERT_TRUE(m_store->Save("password", "old"));
         const auto temporary = EntryFile("password") += suffix;
         // What a writer killed before its rename leaves: a partial entry of mode 0644.
-        WriteBytes(temporary, ReadBytes(EntryFile("password")).substr(0, 10));
+        WriteBytes(temporary, ReadFileText(EntryFile("password")).substr(0, 10));
         std::filesystem::permissions(temporary, std::filesystem::perms::others_read,
                                      std::filesystem::perm_options::add);
         EXPECT_EQ(store::OpenDeviceCredentialStore(Data())->Load("password"), "old");

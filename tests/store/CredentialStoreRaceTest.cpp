@@ -57,7 +57,7 @@ TEST_F(CredentialStoreRaceTest, TwoFirstSavesAgreeOnOneDeviceKey) {
     EXPECT_EQ(second.WaitFor(60s), 0);
     EXPECT_EQ(Load("first"), "value-of-the-first");
     EXPECT_EQ(Load("second"), "value-of-the-second");
-    EXPECT_EQ(ReadBytes(KeyFile()).size(), store::DeviceKey::kSize);
+    EXPECT_EQ(ReadFileText(KeyFile()).size(), store::DeviceKey::kSize);
     EXPECT_TRUE(Temporaries().empty());
 }
 

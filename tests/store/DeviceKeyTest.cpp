@@ -45,11 +45,11 @@ TEST_F(DeviceKeyTest, KeyFileThatLooksWrongIsRefusedNotReplaced) {
          }},
     };
     ASSERT_TRUE(m_store->Save("password", "tolvex-demo"));
-    const std::string key = ReadBytes(KeyFile());
-    const std::string entry = ReadBytes(EntryFile("password"));
+    const std::string key = ReadFileText(KeyFile());
+    const std::string entry = ReadFileText(EntryFile("password"));
     for (const auto& c : cases) {
         c.spoil(KeyFile(), key);
-        const std::string spoiled = ReadBytes(KeyFile());
+        const std::string spoiled = ReadFileText(KeyFile());
         const unsigned mode = Mode(KeyFile());
         m_log.Clear();
         EXPECT_FALSE(m_store->Save("password", "replacement")) << c.what;
@@ -57,9 +57,9 @@ TEST_F(DeviceKeyTest, KeyFileThatLooksWrongIsRefusedNotReplaced) {
         EXPECT_EQ(m_log.Lines().size(), 2u) << c.what;
         for (const auto& line : m_log.Lines())
             EXPECT_NE(line.find("device key"), std::string::npos) << line;
-        EXPECT_EQ(ReadBytes(KeyFile()), spoiled) << c.what;
+        EXPECT_EQ(ReadFileText(KeyFile()), spoiled) << c.what;
         EXPECT_EQ(Mode(KeyFile()), mode) << c.what;
-        EXPECT_EQ(ReadBytes(EntryFile("password")), entry) << c.what;
+        EXPECT_EQ(ReadFileText(EntryFile("password")), entry) << c.what;
 
         std::filesystem::remove(KeyFile());
         WriteBytes(KeyFile(), key);
@@ -72,13 +72,13 @@ TEST_F(DeviceKeyTest, KeyFileThatLooksWrongIsRefusedNotReplaced) {
 // Without its key an entry cannot be opened; the next save starts a new key.
 TEST_F(DeviceKeyTest, LostKeyLeavesEntriesAbsentAndANewKeyIsMade) {
     ASSERT_TRUE(m_store->Save("password", "tolvex-demo"));
-    const std::string key = ReadBytes(KeyFile());
+    const std::string key = ReadFileText(KeyFile());
     std::filesystem::remove(KeyFile());
     EXPECT_EQ(m_store->Load("password"), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(KeyFile()));  // reading never makes a key
     EXPECT_EQ(m_log.Lines().size(), 1u);
     ASSERT_TRUE(m_store->Save("password", "fresh"));
-    EXPECT_NE(ReadBytes(KeyFile()), key);
+    EXPECT_NE(ReadFileText(KeyFile()), key);
     EXPECT_EQ(m_store->Load("password"), "fresh");
 }
 
@@ -89,9 +89,9 @@ TEST_F(DeviceKeyTest, EmptyKeyFileOfOursIsReplacedBySave) {
     std::filesystem::permissions(
         KeyFile(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(m_store->Load("password"), std::nullopt);
-    EXPECT_EQ(ReadBytes(KeyFile()), "");  // reading never replaces it
+    EXPECT_EQ(ReadFileText(KeyFile()), "");  // reading never replaces it
     ASSERT_TRUE(m_store->Save("password", "tolvex-demo"));
-    EXPECT_EQ(ReadBytes(KeyFile()).size(), store::DeviceKey::kSize);
+    EXPECT_EQ(ReadFileText(KeyFile()).size(), store::DeviceKey::kSize);
     EXPECT_EQ(Mode(KeyFile()), 0600u);
     EXPECT_EQ(store::OpenDeviceCredentialStore(Data())->Load("password"), "tolvex-demo");
     EXPECT_TRUE(m_log.Contains("credential store: empty device key file replaced"));

@@ -51,15 +51,15 @@ TEST_F(CredentialStoreTest, FolderKeyAndEntriesArePrivate) {
     EXPECT_EQ(std::filesystem::file_size(KeyFile()), 32u);
     EXPECT_EQ(Mode(EntryFile("password")), 0600u);
     // One key for the folder: a second save does not make another.
-    const std::string key = ReadBytes(KeyFile());
+    const std::string key = ReadFileText(KeyFile());
     ASSERT_TRUE(m_store->Save("other", "x"));
-    EXPECT_EQ(ReadBytes(KeyFile()), key);
+    EXPECT_EQ(ReadFileText(KeyFile()), key);
 }
 
 TEST_F(CredentialStoreTest, EveryFlippedByteReadsAsAbsentAndIsLoggedOnceByName) {
     const std::string value = "secret-Passw0rd";
     ASSERT_TRUE(m_store->Save("password", value));
-    const std::string sealed = ReadBytes(EntryFile("password"));
+    const std::string sealed = ReadFileText(EntryFile("password"));
     ASSERT_GT(sealed.size(), value.size());
     for (size_t i = 0; i < sealed.size(); ++i) {
         std::string tampered = sealed;
@@ -79,7 +79,7 @@ TEST_F(CredentialStoreTest, EveryFlippedByteReadsAsAbsentAndIsLoggedOnceByName) 
 TEST_F(CredentialStoreTest, TruncatedEntryReadsAsAbsent) {
     const std::string value = "secret-Passw0rd";
     ASSERT_TRUE(m_store->Save("password", value));
-    const std::string sealed = ReadBytes(EntryFile("password"));
+    const std::string sealed = ReadFileText(EntryFile("password"));
     for (size_t length = 0; length < sealed.size(); ++length) {
         WriteBytes(EntryFile("password"), sealed.substr(0, length));
         EXPECT_EQ(m_store->Load("password"), std::nullopt) << length << " bytes";
@@ -151,14 +151,14 @@ TEST_F(CredentialStoreTest, ValueNeverAppearsInTheClearInAnyFileOrLogLine) {
     ASSERT_TRUE(m_store->Save("password", value + "-and-more"));
     WriteBytes(EntryFile("password") += ".tmp", "left by a crashed writer");
     ASSERT_EQ(m_store->Load("password"), value + "-and-more");
-    WriteBytes(EntryFile("password"), ReadBytes(EntryFile("password")).substr(3));
+    WriteBytes(EntryFile("password"), ReadFileText(EntryFile("password")).substr(3));
     EXPECT_EQ(m_store->Load("password"), std::nullopt);
 
     int files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(m_temp.Path())) {
         if (!entry.is_regular_file()) continue;
         ++files;
-        EXPECT_EQ(ReadBytes(entry.path()).find(value), std::string::npos) << entry.path();
+        EXPECT_EQ(ReadFileText(entry.path()).find(value), std::string::npos) << entry.path();
     }
     EXPECT_EQ(files, 4);  // key, entry, temporary file, lock file
     ExpectLoggedByNameOnly(m_log, "password", value);

@@ -6,13 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
 #include "platform/store/CredentialStore.h"
 #include "platform/store/FileCredentialStore.h"
 #include "tests/engine/TempFolder.h"
+#include "tests/support/FileText.h"
 #include "tests/support/LogCapture.h"
 
 class StoreFixture : public ::testing::Test {
@@ -23,10 +23,6 @@ protected:
         return Data() / (name + std::string(store::FileCredentialStore::kEntrySuffix));
     }
 
-    static std::string ReadBytes(const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
     static void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
         std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
     }

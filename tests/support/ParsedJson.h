@@ -9,9 +9,9 @@
 
 #include "platform/json/JsonRead.h"
 
-inline nlohmann::json ParsedJson(const std::string& strText, const std::string& strSource) {
+inline nlohmann::json ParsedJson(const std::string& text, const std::string& source) {
     nlohmann::json doc;
-    std::string strError;
-    if (!jsonread::Parse(strText, doc, strError)) ADD_FAILURE() << strSource << ": " << strError;
+    std::string error;
+    if (!jsonread::Parse(text, doc, error)) ADD_FAILURE() << source << ": " << error;
     return doc;
 }

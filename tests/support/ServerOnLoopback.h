@@ -10,8 +10,8 @@
 #include "protocol/ServerEnv.h"
 
 inline ::testing::AssertionResult StartOnLoopback(DevServer& server) {
-    std::string strError;
-    if (!server.Start(0, &strError)) return ::testing::AssertionFailure() << strError;
+    std::string error;
+    if (!server.Start(0, &error)) return ::testing::AssertionFailure() << error;
     std::snprintf(g_pSrvEnv->m_szServerIP, sizeof(g_pSrvEnv->m_szServerIP), "127.0.0.1");
     g_pSrvEnv->m_nServerPort = server.Port();
     return ::testing::AssertionSuccess();

@@ -12,10 +12,10 @@ inline void ResetSharedState() {
     g_pCallFuncTimerOnly = nullptr;
     g_nResultType = 0;
     g_pSrvEnv->m_szLoginToken[0] = '\0';
-    for (std::string* pText :
+    for (std::string* text :
          {&g_strUserID, &g_strPopupPrefix, &g_strPopupIndex, &g_strNowStatus, &g_strRemainPay,
           &g_strTrasferNum, &g_strReqConfCount, &g_strRemainDBCount, &g_strPromoteCount})
-        pText->clear();
+        text->clear();
     g_nPassLimitTime = g_nNotiLimitCount = g_nThreadInterval = 0;
     g_mapReqConfNo.clear();
     g_mapReqConfComplete.clear();

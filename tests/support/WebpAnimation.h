@@ -6,10 +6,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support/FileText.h"
 
 struct WebpRgb {
     int r, g, b;
@@ -32,8 +32,7 @@ struct WebpAnimation {
 
 // No frames when the file is missing or no animated WebP.
 inline WebpAnimation DecodeWebpAnimation(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string bytes = ReadFileTextIfPresent(file).value_or("");
     WebPData data{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
     WebPAnimDecoderOptions options;
     WebPAnimDecoderOptionsInit(&options);

@@ -23,13 +23,13 @@ const char* const kCliUsage =
 
 namespace {
 
-struct CCommandShape {
-    const char* pszName;
-    size_t nMinArgs;
-    size_t nMaxArgs;
+struct CommandShape {
+    const char* name;
+    size_t minArgs;
+    size_t maxArgs;
 };
 
-constexpr CCommandShape kCommands[] = {
+constexpr CommandShape kCommands[] = {
     {"version", 0, 1},       {"login", 1, 1},
     {"state", 0, 0},         {"transfer-list", 0, 0},
     {"pending", 0, 0},       {"completed", 0, 0},
@@ -39,114 +39,111 @@ constexpr CCommandShape kCommands[] = {
     {"multigame-log", 6, 6}, {"transaction-log", 2, 2},
 };
 
-const CCommandShape* FindCommand(const std::string& strName) {
-    for (const CCommandShape& shape : kCommands)
-        if (strName == shape.pszName) return &shape;
+const CommandShape* FindCommand(const std::string& name) {
+    for (const CommandShape& shape : kCommands)
+        if (name == shape.name) return &shape;
     return nullptr;
 }
 
-bool ParseServer(const std::string& strText, CCliArgs& args) {
-    const size_t nColon = strText.rfind(':');
-    if (nColon == std::string::npos) return false;
-    const std::string strIP = strText.substr(0, nColon);
-    const std::string strPort = strText.substr(nColon + 1);
+bool ParseServer(const std::string& text, CliArgs& args) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos) return false;
+    const std::string ip = text.substr(0, colon);
+    const std::string portText = text.substr(colon + 1);
     in_addr addr{};
-    char* pEnd = nullptr;
-    const long nPort = std::strtol(strPort.c_str(), &pEnd, 10);
-    if (strIP.size() > 15 || inet_pton(AF_INET, strIP.c_str(), &addr) != 1 || strPort.empty() ||
-        *pEnd != '\0' || nPort < 1 || nPort > 65535)
+    char* end = nullptr;
+    const long port = std::strtol(portText.c_str(), &end, 10);
+    if (ip.size() > 15 || inet_pton(AF_INET, ip.c_str(), &addr) != 1 || portText.empty() ||
+        *end != '\0' || port < 1 || port > 65535)
         return false;
-    args.strServerIP = strIP;
-    args.nServerPort = static_cast<int>(nPort);
+    args.serverIP = ip;
+    args.serverPort = static_cast<int>(port);
     return true;
 }
 
 }  // namespace
 
-bool NeedsLogin(const std::string& strCommand) {
-    return strCommand != "version" && !IsStatisticsLog(strCommand);
+bool NeedsLogin(const std::string& command) {
+    return command != "version" && !IsStatisticsLog(command);
 }
 
-bool IsStatisticsLog(const std::string& strCommand) {
+bool IsStatisticsLog(const std::string& command) {
     // The logs carry no user id, token or password, so they are sent without a login.
-    return strCommand == "play-log" || strCommand == "multigame-log" ||
-           strCommand == "transaction-log";
+    return command == "play-log" || command == "multigame-log" || command == "transaction-log";
 }
 
-bool ParseCliArgs(int argc, char** argv, CCliArgs& args, std::string& strError) {
-    std::vector<std::string> vtPositional;
-    bool bOptions = true;
+bool ParseCliArgs(int argc, char** argv, CliArgs& args, std::string& error) {
+    std::vector<std::string> positional;
+    bool options = true;
     for (int i = 1; i < argc; ++i) {
-        const std::string strArg = argv[i];
-        if (bOptions && strArg == "--") {
-            bOptions = false;
-        } else if (bOptions && strArg == "--json") {
-            args.bJson = true;
-        } else if (bOptions && strArg == "--verbose") {
-            args.bVerbose = true;
-        } else if (bOptions && strArg == "--help") {
-            args.bHelp = true;
+        const std::string arg = argv[i];
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && arg == "--json") {
+            args.json = true;
+        } else if (options && arg == "--verbose") {
+            args.verbose = true;
+        } else if (options && arg == "--help") {
+            args.help = true;
             return true;
-        } else if (bOptions && strArg == "--version") {
-            args.bVersion = true;
+        } else if (options && arg == "--version") {
+            args.version = true;
             return true;
-        } else if (bOptions && (strArg == "--server" || strArg == "--user")) {
+        } else if (options && (arg == "--server" || arg == "--user")) {
             if (i + 1 >= argc) {
-                strError = strArg + " needs a value";
+                error = arg + " needs a value";
                 return false;
             }
-            const std::string strValue = argv[++i];
-            if (strArg == "--user") {
-                args.strUser = strValue;
-            } else if (!ParseServer(strValue, args)) {
-                strError =
-                    "--server takes IP:PORT (a dotted IPv4 address and a port 1-65535), not " +
-                    strValue;
+            const std::string value = argv[++i];
+            if (arg == "--user") {
+                args.user = value;
+            } else if (!ParseServer(value, args)) {
+                error = "--server takes IP:PORT (a dotted IPv4 address and a port 1-65535), not " +
+                        value;
                 return false;
             }
-        } else if (bOptions && strArg.rfind("--", 0) == 0) {
-            strError = "unknown option " + strArg;
+        } else if (options && arg.rfind("--", 0) == 0) {
+            error = "unknown option " + arg;
             return false;
         } else {
-            vtPositional.push_back(strArg);
+            positional.push_back(arg);
         }
     }
-    if (vtPositional.empty()) {
-        strError = "no command given";
+    if (positional.empty()) {
+        error = "no command given";
         return false;
     }
-    args.strCommand = vtPositional[0];
-    args.vtArgs.assign(vtPositional.begin() + 1, vtPositional.end());
-    const CCommandShape* pShape = FindCommand(args.strCommand);
-    if (pShape == nullptr) {
-        strError = "unknown command " + args.strCommand;
+    args.command = positional[0];
+    args.args.assign(positional.begin() + 1, positional.end());
+    const CommandShape* shape = FindCommand(args.command);
+    if (shape == nullptr) {
+        error = "unknown command " + args.command;
         return false;
     }
-    if (args.vtArgs.size() < pShape->nMinArgs || args.vtArgs.size() > pShape->nMaxArgs) {
-        strError = args.strCommand + " takes " + std::to_string(pShape->nMinArgs) +
-                   (pShape->nMaxArgs != pShape->nMinArgs ? " or " + std::to_string(pShape->nMaxArgs)
-                                                         : "") +
-                   " argument(s), not " + std::to_string(args.vtArgs.size());
+    if (args.args.size() < shape->minArgs || args.args.size() > shape->maxArgs) {
+        error = args.command + " takes " + std::to_string(shape->minArgs) +
+                (shape->maxArgs != shape->minArgs ? " or " + std::to_string(shape->maxArgs) : "") +
+                " argument(s), not " + std::to_string(args.args.size());
         return false;
     }
-    if (args.strCommand == "login") {
-        if (!args.strUser.empty() && args.strUser != args.vtArgs[0]) {
-            strError = "login USER and --user name different users";
+    if (args.command == "login") {
+        if (!args.user.empty() && args.user != args.args[0]) {
+            error = "login USER and --user name different users";
             return false;
         }
-        args.strUser = args.vtArgs[0];
+        args.user = args.args[0];
     }
-    if (NeedsLogin(args.strCommand) && args.strUser.empty()) {
-        strError = args.strCommand + " needs --user USER";
+    if (NeedsLogin(args.command) && args.user.empty()) {
+        error = args.command + " needs --user USER";
         return false;
     }
-    if (args.strCommand == "set-state" && args.vtArgs[0] != "0" && args.vtArgs[0] != "1") {
-        strError = "set-state takes 0 (stop) or 1 (start), not " + args.vtArgs[0];
+    if (args.command == "set-state" && args.args[0] != "0" && args.args[0] != "1") {
+        error = "set-state takes 0 (stop) or 1 (start), not " + args.args[0];
         return false;
     }
-    if (args.strCommand == "play-log" &&
-        (args.vtArgs[0].size() != 4 || args.vtArgs[0] < "8001" || args.vtArgs[0] > "8005")) {
-        strError = "play-log CODE must be 8001 to 8005, not " + args.vtArgs[0];
+    if (args.command == "play-log" &&
+        (args.args[0].size() != 4 || args.args[0] < "8001" || args.args[0] > "8005")) {
+        error = "play-log CODE must be 8001 to 8005, not " + args.args[0];
         return false;
     }
     return true;

@@ -4,24 +4,24 @@
 #include <string>
 #include <vector>
 
-struct CCliArgs {
-    std::string strServerIP;  // empty: the deployment settings
-    int nServerPort = 0;
-    bool bJson = false;
-    bool bVerbose = false;  // the transport's debug log on standard error
-    bool bHelp = false;     // --help: the usage on standard output, nothing else
-    bool bVersion = false;  // --version: the program's version line, nothing else
-    std::string strUser;    // --user, or the argument of "login"
-    std::string strCommand;
-    std::vector<std::string> vtArgs;
+struct CliArgs {
+    std::string serverIP;  // empty: the deployment settings
+    int serverPort = 0;
+    bool json = false;
+    bool verbose = false;  // the transport's debug log on standard error
+    bool help = false;     // --help: the usage on standard output, nothing else
+    bool version = false;  // --version: the program's version line, nothing else
+    std::string user;      // --user, or the argument of "login"
+    std::string command;
+    std::vector<std::string> args;
 };
 
-// False with strError naming what is wrong.
-bool ParseCliArgs(int argc, char** argv, CCliArgs& args, std::string& strError);
+// False with error naming what is wrong.
+bool ParseCliArgs(int argc, char** argv, CliArgs& args, std::string& error);
 
 // True for the commands that need the password: login, and those that log in first.
-bool NeedsLogin(const std::string& strCommand);
+bool NeedsLogin(const std::string& command);
 // True for the three statistics logs, which are sent without a login.
-bool IsStatisticsLog(const std::string& strCommand);
+bool IsStatisticsLog(const std::string& command);
 
 extern const char* const kCliUsage;

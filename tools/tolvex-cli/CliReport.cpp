@@ -10,24 +10,24 @@ namespace {
 
 using nlohmann::json;
 
-json Header(const std::string& strCode, bool bOk, const std::string& strResult,
-            const std::string& strText, const std::string& strError) {
-    return {{"op", strCode},
-            {"ok", bOk},
-            {"result_code", strResult},
-            {"result_text", strText},
-            {"error_text", strError}};
+json Header(const std::string& code, bool ok, const std::string& result, const std::string& text,
+            const std::string& error) {
+    return {{"op", code},
+            {"ok", ok},
+            {"result_code", result},
+            {"result_text", text},
+            {"error_text", error}};
 }
 
 // Lists count "9907" (success without data) as an empty success.
-bool Filled(const json& report, bool bList) {
-    const std::string strCode = report["result_code"];
-    return report["ok"] && (strCode == "0000" || (bList && strCode == "9907"));
+bool Filled(const json& report, bool isList) {
+    const std::string code = report["result_code"];
+    return report["ok"] && (code == "0000" || (isList && code == "9907"));
 }
 
-json Requests(const std::vector<CUserReqConf>& vtList) {
+json Requests(const std::vector<CUserReqConf>& requests) {
     json list = json::array();
-    for (const CUserReqConf& r : vtList) {
+    for (const CUserReqConf& r : requests) {
         list.push_back({{"req_key", r.m_strReqKey},
                         {"req_date", r.m_strReqDate},
                         {"req_time", r.m_strReqTime},
@@ -37,65 +37,65 @@ json Requests(const std::vector<CUserReqConf>& vtList) {
     return list;
 }
 
-std::string Text(const json& report, const char* pszName) {
-    return report.contains(pszName) ? report[pszName].get<std::string>() : std::string();
+std::string Text(const json& report, const char* name) {
+    return report.contains(name) ? report[name].get<std::string>() : std::string();
 }
 
-std::string OperationName(const std::string& strCode) {
-    static const std::pair<const char*, const char*> sm_names[] = {
+std::string OperationName(const std::string& code) {
+    static const std::pair<const char*, const char*> kOperations[] = {
         {"0001", "version"},        {"0201", "login"},        {"0202", "state"},
         {"0204", "transfer-list"},  {"0205", "pending"},      {"0206", "completed"},
         {"0207", "set-state"},      {"0208", "set-transfer"}, {"0209", "handle"},
         {"0210", "promote-count"},  {"0299", "time"},         {"8006", "multigame-log"},
         {"8101", "transaction-log"}};
-    for (const auto& [pszCode, pszName] : sm_names)
-        if (strCode == pszCode) return pszName;
+    for (const auto& [opCode, opName] : kOperations)
+        if (code == opCode) return opName;
     return "play-log";
 }
 
 // One row a request, in columns as wide as their widest entry.
 std::string RequestLines(const json& report) {
-    std::vector<std::array<std::string, 4>> vtRows;
-    std::array<size_t, 4> vtWidth{};
+    std::vector<std::array<std::string, 4>> rows;
+    std::array<size_t, 4> widths{};
     for (const json& r : report["requests"]) {
-        vtRows.push_back({Text(r, "req_key"),
-                          CMyFormat::FormatDate(Text(r, "req_date"), "-") + " " +
-                              CMyFormat::FormatTime(Text(r, "req_time"), ":"),
-                          CMyFormat::FormatTelNum(Text(r, "tel_num"), "-"), Text(r, "pass_min")});
-        for (size_t i = 0; i < vtWidth.size(); ++i)
-            vtWidth[i] = std::max(vtWidth[i], vtRows.back()[i].size());
+        rows.push_back({Text(r, "req_key"),
+                        CMyFormat::FormatDate(Text(r, "req_date"), "-") + " " +
+                            CMyFormat::FormatTime(Text(r, "req_time"), ":"),
+                        CMyFormat::FormatTelNum(Text(r, "tel_num"), "-"), Text(r, "pass_min")});
+        for (size_t i = 0; i < widths.size(); ++i)
+            widths[i] = std::max(widths[i], rows.back()[i].size());
     }
-    std::string strText;
-    for (const auto& row : vtRows) {
-        strText += "\n ";
+    std::string text;
+    for (const auto& row : rows) {
+        text += "\n ";
         for (size_t i = 0; i < 3; ++i)
-            strText += " " + row[i] + std::string(vtWidth[i] - row[i].size() + 1, ' ');
+            text += " " + row[i] + std::string(widths[i] - row[i].size() + 1, ' ');
         // Minutes right-aligned, so their digits line up.
-        strText += " " + std::string(vtWidth[3] - row[3].size(), ' ') + row[3] + " min";
+        text += " " + std::string(widths[3] - row[3].size(), ' ') + row[3] + " min";
     }
-    return strText;
+    return text;
 }
 
 }  // namespace
 
-json ReportVersion(const CVersionProcess& version, bool bOk) {
-    json report = Header("0001", bOk, version.m_strResultCode, version.m_strResultText,
+json ReportVersion(const CVersionProcess& version, bool ok) {
+    json report = Header("0001", ok, version.m_strResultCode, version.m_strResultText,
                          version.m_strErrorText);
     if (Filled(report, false)) report["version_flag"] = version.m_strVersionFlag;
     return report;
 }
 
-json ReportAccount(const CAccountProcess& a, bool bOk, bool bShowToken) {
-    const std::string& strCode = a.m_strCommand;
-    json report = Header(strCode, bOk, a.m_strResultCode, a.m_strResultText, a.m_strErrorText);
-    const bool bList = strCode == "0204" || strCode == "0205" || strCode == "0206";
-    if (!Filled(report, bList)) return report;
-    if (strCode == "0201") {
+json ReportAccount(const CAccountProcess& a, bool ok, bool showToken) {
+    const std::string& code = a.m_strCommand;
+    json report = Header(code, ok, a.m_strResultCode, a.m_strResultText, a.m_strErrorText);
+    const bool isList = code == "0204" || code == "0205" || code == "0206";
+    if (!Filled(report, isList)) return report;
+    if (code == "0201") {
         report["server_time"] = a.m_strServerTime;
-        if (bShowToken) report["login_token"] = a.m_strLoginToken;
+        if (showToken) report["login_token"] = a.m_strLoginToken;
         report["popup_prefix"] = a.m_strPopupPrefix;
         report["popup_index"] = a.m_strPopupIndex;
-    } else if (strCode == "0202") {
+    } else if (code == "0202") {
         report["now_status"] = a.m_strNowStatus;
         report["remain_pay"] = a.m_strRemainPay;
         report["cur_transfer_num"] = a.m_strCurTransferNum;
@@ -104,44 +104,44 @@ json ReportAccount(const CAccountProcess& a, bool bOk, bool bShowToken) {
         report["noti_limit_count"] = a.m_strNotiLimitCount;
         report["pass_limit_time"] = a.m_strPassLimitTime;
         report["thread_interval"] = a.m_strThreadInterval;
-    } else if (strCode == "0204") {
+    } else if (code == "0204") {
         json list = json::array();
         for (const CUserTransferNum& number : a.m_vtTransferNum) list.push_back(number.m_strNumber);
         report["transfer_nums"] = list;
-    } else if (strCode == "0205") {
+    } else if (code == "0205") {
         report["requests"] = Requests(a.m_vtReqConfNoProcess);
-    } else if (strCode == "0206") {
+    } else if (code == "0206") {
         report["requests"] = Requests(a.m_vtReqConfComplete);
-    } else if (strCode == "0210") {
+    } else if (code == "0210") {
         report["statis_count"] = a.m_strStatisCount;
-    } else if (strCode == "0299") {
+    } else if (code == "0299") {
         report["server_time"] = a.m_strServerTime;
     }
     return report;
 }
 
-json ReportStatis(const CStatisProcess& statis, bool bOk) {
-    return Header(statis.m_strCommand, bOk, statis.m_strStatisResult, statis.m_strStatisResultText,
+json ReportStatis(const CStatisProcess& statis, bool ok) {
+    return Header(statis.m_strCommand, ok, statis.m_strStatisResult, statis.m_strStatisResultText,
                   statis.m_strStatisError);
 }
 
 std::string HumanText(const json& report) {
-    const std::string strCode = report["op"];
-    const std::string strName = OperationName(strCode);
-    if (!report["ok"]) return strName + ": failed: " + Text(report, "error_text");
-    const std::string strResult = Text(report, "result_code");
-    const bool bList = strCode == "0204" || strCode == "0205" || strCode == "0206";
-    if (!Filled(report, bList))
-        return strName + ": refused: " + strResult + " " + Text(report, "result_text");
+    const std::string code = report["op"];
+    const std::string name = OperationName(code);
+    if (!report["ok"]) return name + ": failed: " + Text(report, "error_text");
+    const std::string result = Text(report, "result_code");
+    const bool isList = code == "0204" || code == "0205" || code == "0206";
+    if (!Filled(report, isList))
+        return name + ": refused: " + result + " " + Text(report, "result_text");
 
-    if (strCode == "0001")
-        return strName + ": " + (Text(report, "version_flag") == "1" ? "current" : "update needed");
-    if (strCode == "0201") {
-        std::string strText = strName + ": ok, server time " + Text(report, "server_time");
-        if (report.contains("login_token")) strText += ", token " + Text(report, "login_token");
-        return strText;
+    if (code == "0001")
+        return name + ": " + (Text(report, "version_flag") == "1" ? "current" : "update needed");
+    if (code == "0201") {
+        std::string text = name + ": ok, server time " + Text(report, "server_time");
+        if (report.contains("login_token")) text += ", token " + Text(report, "login_token");
+        return text;
     }
-    if (strCode == "0202") {
+    if (code == "0202") {
         return "state: " + std::string(Text(report, "now_status") == "0" ? "stopped" : "running") +
                "\n  money left       " + CMyFormat::FormatComma(Text(report, "remain_pay")) +
                "\n  transfer number  " +
@@ -152,32 +152,31 @@ std::string HumanText(const json& report) {
                Text(report, "pass_limit_time") + " min, polling every " +
                Text(report, "thread_interval") + " s";
     }
-    if (strCode == "0204") {
-        std::string strText =
+    if (code == "0204") {
+        std::string text =
             "transfer numbers (" + std::to_string(report["transfer_nums"].size()) + "):";
         for (const json& number : report["transfer_nums"])
-            strText += "\n  " + CMyFormat::FormatTelNum(number.get<std::string>(), "-");
-        return strText;
+            text += "\n  " + CMyFormat::FormatTelNum(number.get<std::string>(), "-");
+        return text;
     }
-    if (strCode == "0205" || strCode == "0206") {
-        return std::string(strCode == "0205" ? "pending" : "completed") + " call requests (" +
+    if (code == "0205" || code == "0206") {
+        return std::string(code == "0205" ? "pending" : "completed") + " call requests (" +
                std::to_string(report["requests"].size()) + "):" + RequestLines(report);
     }
-    if (strCode == "0210")
+    if (code == "0210")
         return "promote count: " + CMyFormat::FormatComma(Text(report, "statis_count"));
-    if (strCode == "0299") return "server time: " + Text(report, "server_time");
-    return strName + ": ok";
+    if (code == "0299") return "server time: " + Text(report, "server_time");
+    return name + ": ok";
 }
 
-std::string FailureHint(const json& report, const std::string& strServer) {
+std::string FailureHint(const json& report, const std::string& server) {
     if (report["ok"]) return "";
-    const std::string strError = Text(report, "error_text");
-    if (strError.starts_with("NetWork Connect Error") ||
-        strError.starts_with("NetWork Create Error"))
-        return "no server answers at " + strServer +
+    const std::string error = Text(report, "error_text");
+    if (error.starts_with("NetWork Connect Error") || error.starts_with("NetWork Create Error"))
+        return "no server answers at " + server +
                "; start one with tolvex-devserver, or set TOLVEX_SERVER_IP/PORT";
-    if (strError.starts_with("NetWork ") || strError.starts_with("Reply Length Error"))
-        return "the server at " + strServer +
+    if (error.starts_with("NetWork ") || error.starts_with("Reply Length Error"))
+        return "the server at " + server +
                " broke off or sent no whole reply; see its log, or try again";
     return "";
 }

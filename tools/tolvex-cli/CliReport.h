@@ -9,14 +9,14 @@
 #include "protocol/StatisProcess.h"
 #include "protocol/VersionProcess.h"
 
-nlohmann::json ReportVersion(const CVersionProcess& version, bool bOk);
-// bShowToken: the login reply's token goes into the object (the login command only).
-nlohmann::json ReportAccount(const CAccountProcess& account, bool bOk, bool bShowToken);
-nlohmann::json ReportStatis(const CStatisProcess& statis, bool bOk);
+nlohmann::json ReportVersion(const CVersionProcess& version, bool ok);
+// showToken: the login reply's token goes into the object (the login command only).
+nlohmann::json ReportAccount(const CAccountProcess& account, bool ok, bool showToken);
+nlohmann::json ReportStatis(const CStatisProcess& statis, bool ok);
 
 // The login token appears only when the object carries it.
 std::string HumanText(const nlohmann::json& report);
 
 // After a failed exchange, what the person at the terminal can do about it, naming the
 // server tried ("IP:PORT"); empty when the failure is no matter of reaching the server.
-std::string FailureHint(const nlohmann::json& report, const std::string& strServer);
+std::string FailureHint(const nlohmann::json& report, const std::string& server);

@@ -15,42 +15,41 @@ namespace {
 
 using nlohmann::json;
 
-class CCliRun {
+class CliRun {
 public:
-    explicit CCliRun(const CCliArgs& args) : m_args(args) {}
+    explicit CliRun(const CliArgs& args) : m_args(args) {}
 
     int Run() {
-        if (!m_args.strServerIP.empty()) {
+        if (!m_args.serverIP.empty()) {
             std::snprintf(g_pSrvEnv->m_szServerIP, sizeof(g_pSrvEnv->m_szServerIP), "%s",
-                          m_args.strServerIP.c_str());
-            g_pSrvEnv->m_nServerPort = m_args.nServerPort;
+                          m_args.serverIP.c_str());
+            g_pSrvEnv->m_nServerPort = m_args.serverPort;
         }
-        if (m_args.strCommand == "version") {
+        if (m_args.command == "version") {
             CVersionProcess version;
-            const bool bOk = version.GetVersionInfo(
-                m_args.vtArgs.empty() ? g_pSrvEnv->m_szAppVersionName : m_args.vtArgs[0].c_str());
-            return Emit(ReportVersion(version, bOk));
+            const bool ok = version.GetVersionInfo(
+                m_args.args.empty() ? g_pSrvEnv->m_szAppVersionName : m_args.args[0].c_str());
+            return Emit(ReportVersion(version, ok));
         }
-        if (IsStatisticsLog(m_args.strCommand)) return SendStatisticsLog();
+        if (IsStatisticsLog(m_args.command)) return SendStatisticsLog();
 
-        std::string strPassword;
-        std::string strError;
-        if (!ReadPassword("Password for " + m_args.strUser + ": ", strPassword, strError)) {
-            std::fprintf(stderr, "tolvex-cli: %s\n", strError.c_str());
+        std::string password;
+        std::string error;
+        if (!ReadPassword("Password for " + m_args.user + ": ", password, error)) {
+            std::fprintf(stderr, "tolvex-cli: %s\n", error.c_str());
             return 2;
         }
         CAccountProcess login;
-        const bool bLoggedIn = login.UserQuery(m_args.strUser.c_str(), strPassword.c_str());
-        WipePassword(strPassword);
+        const bool loggedIn = login.UserQuery(m_args.user.c_str(), password.c_str());
+        WipePassword(password);
         WipePassword(login.m_strUserPass);
         // The token is shown by the login command alone: it is the one that asks for it.
-        const int nLoginStatus =
-            Emit(ReportAccount(login, bLoggedIn, m_args.strCommand == "login"));
-        if (m_args.strCommand == "login" || nLoginStatus != 0) return nLoginStatus;
+        const int loginStatus = Emit(ReportAccount(login, loggedIn, m_args.command == "login"));
+        if (m_args.command == "login" || loginStatus != 0) return loginStatus;
         if (login.m_strResultCode != "0000") {
             std::fprintf(stderr, "tolvex-cli: login refused (%s %s); %s not run\n",
                          login.m_strResultCode.c_str(), login.m_strResultText.c_str(),
-                         m_args.strCommand.c_str());
+                         m_args.command.c_str());
             return 1;
         }
         return RunCommand(login.m_strLoginToken);
@@ -58,100 +57,99 @@ public:
 
 private:
     int SendStatisticsLog() {
-        const auto& vtArgs = m_args.vtArgs;
+        const auto& args = m_args.args;
         CStatisProcess statis;
-        bool bOk = false;
-        if (m_args.strCommand == "play-log") {
-            statis.m_strCommand = vtArgs[0];
-            statis.m_PlayLog.m_strValue1 = vtArgs[1];
-            statis.m_PlayLog.m_strValue2 = vtArgs[2];
-            statis.m_PlayLog.m_strValue3 = vtArgs[3];
-            bOk = statis.SendPlayLog();
-        } else if (m_args.strCommand == "multigame-log") {
+        bool ok = false;
+        if (m_args.command == "play-log") {
+            statis.m_strCommand = args[0];
+            statis.m_PlayLog.m_strValue1 = args[1];
+            statis.m_PlayLog.m_strValue2 = args[2];
+            statis.m_PlayLog.m_strValue3 = args[3];
+            ok = statis.SendPlayLog();
+        } else if (m_args.command == "multigame-log") {
             CMultiGameLog& log = statis.m_MultiGameLog;
-            log.m_strValue1 = vtArgs[0];
-            log.m_strValue2 = vtArgs[1];
-            log.m_strValue4 = vtArgs[2];
-            log.m_strValue5 = vtArgs[3];
-            log.m_strValue6 = vtArgs[4];
-            log.m_strValue7 = vtArgs[5];
-            bOk = statis.SendMultiGameLog();
+            log.m_strValue1 = args[0];
+            log.m_strValue2 = args[1];
+            log.m_strValue4 = args[2];
+            log.m_strValue5 = args[3];
+            log.m_strValue6 = args[4];
+            log.m_strValue7 = args[5];
+            ok = statis.SendMultiGameLog();
         } else {
-            bOk = statis.SendTransactionLog(vtArgs[0].c_str(), vtArgs[1].c_str());
+            ok = statis.SendTransactionLog(args[0].c_str(), args[1].c_str());
         }
-        return Emit(ReportStatis(statis, bOk));
+        return Emit(ReportStatis(statis, ok));
     }
 
-    int RunCommand(const std::string& strToken) {
-        const std::string& strCommand = m_args.strCommand;
-        const auto& vtArgs = m_args.vtArgs;
-        const char* pszUser = m_args.strUser.c_str();
-        const char* pszToken = strToken.c_str();
+    int RunCommand(const std::string& token) {
+        const std::string& command = m_args.command;
+        const auto& args = m_args.args;
+        const char* user = m_args.user.c_str();
+        const char* tokenText = token.c_str();
         CAccountProcess account;
-        bool bOk = false;
-        if (strCommand == "state") {
-            bOk = account.QueryState(pszUser, pszToken);
-        } else if (strCommand == "transfer-list") {
-            bOk = account.QueryTransferNumList(pszUser, pszToken);
-        } else if (strCommand == "pending") {
-            bOk = account.QueryReqConfNoProcess(pszUser, pszToken);
-        } else if (strCommand == "completed") {
-            bOk = account.QueryReqConfComplete(pszUser, pszToken);
-        } else if (strCommand == "set-state") {
-            bOk = account.ChangeProgState(pszUser, pszToken, vtArgs[0].c_str());
-        } else if (strCommand == "set-transfer") {
+        bool ok = false;
+        if (command == "state") {
+            ok = account.QueryState(user, tokenText);
+        } else if (command == "transfer-list") {
+            ok = account.QueryTransferNumList(user, tokenText);
+        } else if (command == "pending") {
+            ok = account.QueryReqConfNoProcess(user, tokenText);
+        } else if (command == "completed") {
+            ok = account.QueryReqConfComplete(user, tokenText);
+        } else if (command == "set-state") {
+            ok = account.ChangeProgState(user, tokenText, args[0].c_str());
+        } else if (command == "set-transfer") {
             // As the screen does: the number travels as its digits alone.
-            bOk = account.ChangeTransferNum(pszUser, pszToken,
-                                            CMyFormat::AbstractDigit(vtArgs[0]).c_str());
-        } else if (strCommand == "handle") {
-            bOk = account.ChangeReqConf(pszUser, pszToken, vtArgs[0].c_str());
-        } else if (strCommand == "promote-count") {
-            bOk = account.QueryStatisCount(pszUser, pszToken);
+            ok = account.ChangeTransferNum(user, tokenText,
+                                           CMyFormat::AbstractDigit(args[0]).c_str());
+        } else if (command == "handle") {
+            ok = account.ChangeReqConf(user, tokenText, args[0].c_str());
+        } else if (command == "promote-count") {
+            ok = account.QueryStatisCount(user, tokenText);
         } else {  // "time"
-            bOk = account.QueryTime(pszUser);
+            ok = account.QueryTime(user);
         }
-        return Emit(ReportAccount(account, bOk, false));
+        return Emit(ReportAccount(account, ok, false));
     }
 
     int Emit(const json& report) {
-        if (m_args.bJson) {
+        if (m_args.json) {
             // Reply texts may hold bytes that are no UTF-8: replace them rather than fail.
             std::printf("%s\n",
                         report.dump(-1, ' ', false, json::error_handler_t::replace).c_str());
         } else {
-            std::FILE* pOut = report["ok"] ? stdout : stderr;
-            std::fprintf(pOut, "%s\n", HumanText(report).c_str());
+            std::FILE* out = report["ok"] ? stdout : stderr;
+            std::fprintf(out, "%s\n", HumanText(report).c_str());
         }
         std::fflush(stdout);
-        const std::string strHint =
-            FailureHint(report, std::string(g_pSrvEnv->m_szServerIP) + ":" +
-                                    std::to_string(g_pSrvEnv->m_nServerPort));
-        if (!strHint.empty()) std::fprintf(stderr, "tolvex-cli: %s\n", strHint.c_str());
+        const std::string hint = FailureHint(report, std::string(g_pSrvEnv->m_szServerIP) + ":" +
+                                                         std::to_string(g_pSrvEnv->m_nServerPort));
+        if (!hint.empty()) std::fprintf(stderr, "tolvex-cli: %s\n", hint.c_str());
         return report["ok"] ? 0 : 1;
     }
 
-    const CCliArgs& m_args;
+    const CliArgs& m_args;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    CCliArgs args;
-    std::string strError;
-    if (!ParseCliArgs(argc, argv, args, strError)) {
-        std::fprintf(stderr, "tolvex-cli: %s\n%s", strError.c_str(), kCliUsage);
+    CliArgs args;
+    std::string error;
+    if (!ParseCliArgs(argc, argv, args, error)) {
+        std::fprintf(stderr, "tolvex-cli: %s\n%s", error.c_str(), kCliUsage);
         return 2;
     }
-    if (args.bHelp) {
+    if (args.help) {
         std::fputs(kCliUsage, stdout);
         return 0;
     }
-    if (args.bVersion) {
+    if (args.version) {
         std::printf("%s\n", BuildVersionLine("tolvex-cli").c_str());
         return 0;
     }
     // g_SrvEnv read the deployment settings before main, while the log still wrote to
     // standard error, so an ignored setting is named there whatever --verbose says.
-    if (!args.bVerbose) SetPlatformLogSink([](std::string_view) {});
-    return CCliRun(args).Run();
+    if (!args.verbose) SetPlatformLogSink([](std::string_view) {});
+    return CliRun(args).Run();
 }

@@ -5,14 +5,16 @@
 #include <set>
 #include <string_view>
 
+#include "screen/DesignSize.h"
 #include "screen/ScreenControls.h"
 
 namespace {
 
 using nlohmann::json;
 
+const std::string kParkedText = "(" + std::to_string(int(kParkedPosition.x)) + ", " +
+                                std::to_string(int(kParkedPosition.y)) + ")";
 constexpr int kAnyTag = INT_MIN;
-constexpr double kParkX = -1080.0;
 
 // A node the screen finds: a path of steps from the root ("name" by name, "#N" by tag), the
 // kind it must have (null: any) and, for a step by name, the tag it must carry. The
@@ -221,8 +223,8 @@ private:
         const json* node = Resolve(path);
         if (!node) return;
         auto pos = Pair(*node, "position", {0, 0});
-        if (pos[0] != kParkX || pos[1] != 0)
-            Report(std::string(path) + ": must start at the parking position (-1080, 0)");
+        if (pos[0] != kParkedPosition.x || pos[1] != kParkedPosition.y)
+            Report(std::string(path) + ": must start at the parking position " + kParkedText);
     }
 
     void CheckVisible(const char* path, bool visible) {
@@ -236,7 +238,7 @@ private:
         if (!node) return;
         auto pos = Pair(*node, "position", {0, 0});
         auto size = Pair(*node, "size", {0, 0});
-        auto design = Pair(m_doc, "designSize", {1080, 1920});
+        auto design = Pair(m_doc, "designSize", {kDesignSize.width, kDesignSize.height});
         if (pos[0] != 0 || pos[1] != 0 || size[0] < design[0] || size[1] < design[1] ||
             !Flag(*node, "visible", true))
             Report("panel_no_touch: must start visible at (0, 0) covering the design size");

@@ -7,11 +7,10 @@
 #include "platform/engine/scene/ListView.h"
 #include "platform/engine/scene/Text.h"
 #include "platform/engine/scene/TextField.h"
+#include "screen/DesignSize.h"
 #include "screen/ScreenControls.h"
 
 namespace {
-
-constexpr float kParkedBoxX = -1080;
 
 struct Request {
     const char* tel;
@@ -43,7 +42,8 @@ bool LayoutPreview::Show(const std::string& panel) {
     node->SetVisible(true);
     node->SetOpacity(255);
     node->SetPosition({0, 0});
-    if (engine::Node* box = node->GetChildByTag(0); box && box->GetPosition().x == kParkedBoxX)
+    if (engine::Node* box = node->GetChildByTag(0);
+        box && box->GetPosition().x == kParkedPosition.x)
         box->SetPosition({0, 0});
     return true;
 }

@@ -11,6 +11,7 @@
 #include "platform/image/Image.h"
 #include "platform/json/JsonRead.h"
 #include "platform/render/SceneRenderer.h"
+#include "screen/DesignSize.h"
 #include "tools/tolvex-layout/LayoutContract.h"
 #include "tools/tolvex-layout/LayoutPreview.h"
 #include "version/BuildVersion.h"
@@ -73,7 +74,8 @@ int Render(const std::string& file, const std::string& out, const std::vector<st
         return 1;
     }
     LayoutPreview preview(*loaded.root);
-    int width = 1080, height = 1920, rows = 3, list = -1;
+    // One frame pixel to a design point unless --size says otherwise.
+    int width = int(kDesignSize.width), height = int(kDesignSize.height), rows = 3, list = -1;
     bool sample = false;
     std::vector<std::pair<std::string, std::string>> texts;
     for (size_t i = 0; i < args.size(); ++i) {

@@ -58,10 +58,10 @@ DifferenceScan::DifferenceScan(cairo_surface_t* actual, cairo_surface_t* expecte
     : m_actual(actual),
       m_expected(expected),
       m_masks(options.masks, m_actual.width, m_actual.height),
-      m_fMaxDistance(kLargestDistance * options.threshold * options.threshold) {}
+      m_maxDistance(kLargestDistance * options.threshold * options.threshold) {}
 
 PixelVerdict DifferenceScan::Judge(int x, int y) const {
-    if (YiqDistance(m_actual.At(x, y), m_expected.At(x, y)) <= m_fMaxDistance)
+    if (YiqDistance(m_actual.At(x, y), m_expected.At(x, y)) <= m_maxDistance)
         return PixelVerdict::kSame;
     return IsAntiAliasing(x, y) ? PixelVerdict::kAntiAliased : PixelVerdict::kChanged;
 }

@@ -74,7 +74,7 @@ private:
     PixelRows m_actual;
     PixelRows m_expected;
     MaskArea m_masks;
-    double m_fMaxDistance;  // squared YIQ distance up to which pixels look the same
+    double m_maxDistance;  // squared YIQ distance up to which pixels look the same
 };
 
 }  // namespace baseline

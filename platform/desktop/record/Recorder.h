@@ -64,12 +64,12 @@ private:
     const RecordOptions m_options;
 
     // Calling thread only.
-    std::optional<double> m_fStart;  // time of the first frame
-    std::optional<Kept> m_pending;   // the last frame of the current slot
-    int64_t m_nPendingSlot = 0;
-    int64_t m_nGiven = 0;
-    int64_t m_nKept = 0;
-    bool m_bFinished = false;
+    std::optional<double> m_start;  // time of the first frame
+    std::optional<Kept> m_pending;  // the last frame of the current slot
+    int64_t m_pendingSlot = 0;
+    int64_t m_given = 0;
+    int64_t m_kept = 0;
+    bool m_finished = false;
 
     // Shared with the worker, under m_mutex.
     mutable std::mutex m_mutex;
@@ -77,13 +77,13 @@ private:
     std::condition_variable m_room;  // the worker took a frame off the queue
     std::deque<Kept> m_queue;        // kept frames waiting for the encoder
     std::vector<Kept> m_spare;       // buffers back from the encoder, for reuse
-    bool m_bStopping = false;
-    int64_t m_nDropped = 0;
-    int64_t m_nMerged = 0;
-    int64_t m_nEncoded = 0;
+    bool m_stopping = false;
+    int64_t m_dropped = 0;
+    int64_t m_merged = 0;
+    int64_t m_encoded = 0;
 
     // The worker's alone until it is joined.
-    std::unique_ptr<WebpEncoder> m_pEncoder;
+    std::unique_ptr<WebpEncoder> m_encoder;
 
     std::thread m_worker;  // last: starts once everything above exists
 };

@@ -10,8 +10,8 @@ namespace record {
 WebpEncoder::WebpEncoder(int width, int height, const RecordOptions& options)
     : m_width(width),
       m_height(height),
-      m_bLossless(options.lossless),
-      m_fQuality(options.quality),
+      m_lossless(options.lossless),
+      m_quality(options.quality),
       m_canvas(width, height),
       m_previous(width, height) {
     WebPAnimEncoderOptions animation;
@@ -19,12 +19,12 @@ WebpEncoder::WebpEncoder(int width, int height, const RecordOptions& options)
     // Key frames only help a player that seeks; a page plays the animation from the start,
     // and a key frame of the whole screen costs as much as many small changes.
     animation.kmax = 0;
-    m_pEncoder = WebPAnimEncoderNew(width, height, &animation);
-    if (!m_pEncoder) m_strError = "cannot start the WebP encoder";
+    m_encoder = WebPAnimEncoderNew(width, height, &animation);
+    if (!m_encoder) m_error = "cannot start the WebP encoder";
 }
 
 WebpEncoder::~WebpEncoder() {
-    if (m_pEncoder) WebPAnimEncoderDelete(m_pEncoder);
+    if (m_encoder) WebPAnimEncoderDelete(m_encoder);
 }
 
 void WebpEncoder::Scale(const image::Image& frame) {
@@ -40,19 +40,19 @@ void WebpEncoder::Scale(const image::Image& frame) {
 }
 
 WebpEncoder::Added WebpEncoder::Add(const image::Image& frame, int64_t timestampMs) {
-    if (!m_pEncoder) return Added::kFailed;
+    if (!m_encoder) return Added::kFailed;
     Scale(frame);
-    if (m_bHasPrevious && image::SamePixels(m_canvas, m_previous)) return Added::kMerged;
+    if (m_hasPrevious && image::SamePixels(m_canvas, m_previous)) return Added::kMerged;
 
     WebPConfig config;
     WebPPicture picture;
     if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) {
-        m_strError = "libwebp does not match its headers";
+        m_error = "libwebp does not match its headers";
         return Added::kFailed;
     }
-    config.lossless = m_bLossless;
-    config.quality = m_fQuality;
-    config.method = m_bLossless ? 1 : 4;  // fast enough to keep up at ten frames a second
+    config.lossless = m_lossless;
+    config.quality = m_quality;
+    config.method = m_lossless ? 1 : 4;  // fast enough to keep up at ten frames a second
     picture.width = m_width;
     picture.height = m_height;
     picture.use_argb = 1;
@@ -61,31 +61,31 @@ WebpEncoder::Added WebpEncoder::Add(const image::Image& frame, int64_t timestamp
     const bool added =
         WebPPictureImportBGRX(&picture, cairo_image_surface_get_data(m_canvas.Surface()),
                               cairo_image_surface_get_stride(m_canvas.Surface())) &&
-        WebPAnimEncoderAdd(m_pEncoder, &picture, static_cast<int>(timestampMs), &config);
+        WebPAnimEncoderAdd(m_encoder, &picture, static_cast<int>(timestampMs), &config);
     WebPPictureFree(&picture);
     if (!added) {
-        m_strError = std::string("WebP encoding failed: ") + WebPAnimEncoderGetError(m_pEncoder);
+        m_error = std::string("WebP encoding failed: ") + WebPAnimEncoderGetError(m_encoder);
         return Added::kFailed;
     }
     std::swap(m_canvas, m_previous);
-    m_bHasPrevious = true;
+    m_hasPrevious = true;
     return Added::kEncoded;
 }
 
 bool WebpEncoder::Assemble(int64_t endMs, std::string& webp, std::string& error) {
-    if (!m_pEncoder) {
-        error = m_strError;
+    if (!m_encoder) {
+        error = m_error;
         return false;
     }
     WebPData data;
     WebPDataInit(&data);
     const bool assembled =
-        WebPAnimEncoderAdd(m_pEncoder, nullptr, static_cast<int>(endMs), nullptr) &&
-        WebPAnimEncoderAssemble(m_pEncoder, &data);
+        WebPAnimEncoderAdd(m_encoder, nullptr, static_cast<int>(endMs), nullptr) &&
+        WebPAnimEncoderAssemble(m_encoder, &data);
     if (assembled)
         webp.assign(reinterpret_cast<const char*>(data.bytes), data.size);
     else
-        error = std::string("WebP encoding failed: ") + WebPAnimEncoderGetError(m_pEncoder);
+        error = std::string("WebP encoding failed: ") + WebPAnimEncoderGetError(m_encoder);
     WebPDataClear(&data);
     return assembled;
 }

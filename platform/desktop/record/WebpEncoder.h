@@ -26,20 +26,20 @@ public:
     // The whole file, the last frame shown until endMs; false with error on failure.
     bool Assemble(int64_t endMs, std::string& webp, std::string& error);
     // Why the last Add or Assemble failed.
-    const std::string& Error() const { return m_strError; }
+    const std::string& Error() const { return m_error; }
 
 private:
     void Scale(const image::Image& frame);
 
     int m_width;
     int m_height;
-    bool m_bLossless;
-    float m_fQuality;
-    WebPAnimEncoder* m_pEncoder;
+    bool m_lossless;
+    float m_quality;
+    WebPAnimEncoder* m_encoder;
     image::Image m_canvas;    // the frame being added
     image::Image m_previous;  // the last frame added, for merging
-    bool m_bHasPrevious = false;
-    std::string m_strError;
+    bool m_hasPrevious = false;
+    std::string m_error;
 };
 
 }  // namespace record

@@ -125,9 +125,9 @@ struct ChildSetup {
 }
 
 std::string FailureText(const ChildProcess::Command& command, const StartFailure& failure) {
-    std::string text = "cannot start " + command.vtArgs[0] + ": ";
-    if (failure.step == StartStep::kOutput) text += "its output " + command.strOutput + ": ";
-    if (failure.step == StartStep::kFolder) text += "its folder " + command.strFolder + ": ";
+    std::string text = "cannot start " + command.args[0] + ": ";
+    if (failure.step == StartStep::kOutput) text += "its output " + command.output + ": ";
+    if (failure.step == StartStep::kFolder) text += "its folder " + command.folder + ": ";
     return text + std::strerror(failure.error);
 }
 
@@ -151,34 +151,34 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 bool ChildProcess::Start(const Command& command, std::string& error) {
     Stop();
     m_status.reset();
-    if (command.vtArgs.empty()) {
+    if (command.args.empty()) {
         error = "no program to start";
         return false;
     }
-    const std::string program = ProgramPath(command.vtArgs[0]);
+    const std::string program = ProgramPath(command.args[0]);
     if (program.empty()) {
-        error = "cannot start " + command.vtArgs[0] + ": not found on PATH";
+        error = "cannot start " + command.args[0] + ": not found on PATH";
         return false;
     }
-    const std::string output = command.strOutput.empty() ? "/dev/null" : command.strOutput;
-    std::vector<std::string> args = command.vtArgs;
-    std::vector<std::string> env = MergedEnvironment(command.vtEnv);
+    const std::string output = command.output.empty() ? "/dev/null" : command.output;
+    std::vector<std::string> args = command.args;
+    std::vector<std::string> env = MergedEnvironment(command.env);
     auto argv = Pointers(args);
     auto envp = Pointers(env);
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
-        error = "cannot start " + command.vtArgs[0] + ": " + std::strerror(errno);
+        error = "cannot start " + command.args[0] + ": " + std::strerror(errno);
         return false;
     }
-    const ChildSetup setup{program.c_str(),           argv.data(),     envp.data(), output.c_str(),
-                           command.strFolder.c_str(), command.nKeptFd, getpid(),    report[1]};
+    const ChildSetup setup{program.c_str(),        argv.data(),    envp.data(), output.c_str(),
+                           command.folder.c_str(), command.keptFd, getpid(),    report[1]};
     const pid_t pid = fork();
     if (pid == 0) BecomeProgram(setup);
     const int forkError = errno;
     close(report[1]);
     if (pid < 0) {
         close(report[0]);
-        error = "cannot start " + command.vtArgs[0] + ": " + std::strerror(forkError);
+        error = "cannot start " + command.args[0] + ": " + std::strerror(forkError);
         return false;
     }
     // Nothing comes through once the program runs: the exec closed the pipe.

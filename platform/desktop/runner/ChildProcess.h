@@ -15,11 +15,11 @@ namespace desktop {
 class ChildProcess {
 public:
     struct Command {
-        std::vector<std::string> vtArgs;  // the program first
-        std::vector<std::string> vtEnv;   // NAME=VALUE, over this process's environment
-        std::string strFolder;            // the working folder; empty: this one
-        std::string strOutput;            // standard output and error; empty: /dev/null
-        int nKeptFd = -1;  // a close-on-exec descriptor the program keeps open (a lock); -1: none
+        std::vector<std::string> args;  // the program first
+        std::vector<std::string> env;   // NAME=VALUE, over this process's environment
+        std::string folder;             // the working folder; empty: this one
+        std::string output;             // standard output and error; empty: /dev/null
+        int keptFd = -1;  // a close-on-exec descriptor the program keeps open (a lock); -1: none
     };
 
     ChildProcess() = default;

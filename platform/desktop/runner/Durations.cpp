@@ -10,8 +10,8 @@ namespace desktop {
 
 bool WriteDurations(const SuiteResult& suite, const std::string& outFolder, std::string& error) {
     nlohmann::json flows = nlohmann::json::object();
-    for (const FlowOutcome& outcome : suite.vtFlows)
-        flows[outcome.flow.strPath] = outcome.result.fSeconds;
+    for (const FlowOutcome& outcome : suite.flows)
+        flows[outcome.flow.path] = outcome.result.seconds;
     const nlohmann::json out = {{"format", 1}, {"flows", flows}};
     return ReplaceFile((std::filesystem::path(outFolder) / kDurationsFile).string(),
                        out.dump(1, '\t', false, nlohmann::json::error_handler_t::replace) + "\n",

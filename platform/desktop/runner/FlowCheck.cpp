@@ -8,16 +8,16 @@
 
 namespace desktop {
 
-std::vector<std::string> CheckSuite(const std::vector<Flow>& flows, bool bServerPerFlow,
+std::vector<std::string> CheckSuite(const std::vector<Flow>& flows, bool serverPerFlow,
                                     engine::Node* layout) {
     // Each flow's own server will have a control channel; the loader only asks that one
     // is named when a flow drives it.
-    if (bServerPerFlow) setenv(kControlSocketVariable, "the flow's own server", 1);
+    if (serverPerFlow) setenv(kControlSocketVariable, "the flow's own server", 1);
     std::vector<std::string> faults;
     for (const Flow& flow : flows) {
         Script script;
         std::string error;
-        if (!LoadScript(flow.strPath, script, error)) {
+        if (!LoadScript(flow.path, script, error)) {
             std::istringstream lines(error);
             for (std::string line; std::getline(lines, line);) faults.push_back(line);
         }
@@ -25,7 +25,7 @@ std::vector<std::string> CheckSuite(const std::vector<Flow>& flows, bool bServer
         for (std::string& fault : CheckNodesAhead(script, *layout))
             faults.push_back(std::move(fault));
     }
-    if (bServerPerFlow) unsetenv(kControlSocketVariable);
+    if (serverPerFlow) unsetenv(kControlSocketVariable);
     return faults;
 }
 

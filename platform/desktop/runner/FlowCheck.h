@@ -16,7 +16,7 @@ namespace desktop {
 // One "FILE line N: reason" per fault, every fault of every flow; none when all is well.
 // A flow that drives the development server is a fault unless the run starts one per
 // flow. `layout` may be null: the node paths are then left to their run.
-std::vector<std::string> CheckSuite(const std::vector<Flow>& flows, bool bServerPerFlow,
+std::vector<std::string> CheckSuite(const std::vector<Flow>& flows, bool serverPerFlow,
                                     engine::Node* layout);
 
 }  // namespace desktop

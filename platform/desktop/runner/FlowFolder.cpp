@@ -30,7 +30,7 @@ std::vector<std::string> FlowFoldersInTheWay(const std::vector<Flow>& flows,
                                              const std::string& out) {
     std::vector<std::string> lines;
     for (const Flow& flow : flows) {
-        const fs::path folder = fs::path(out) / flow.strId;
+        const fs::path folder = fs::path(out) / flow.id;
         if (const std::string why = InTheWay(folder); !why.empty())
             lines.push_back(folder.string() + ": " + why +
                             "; move it away or choose another --out");

@@ -35,11 +35,10 @@ double SecondsSince(Clock::time_point start) {
 int StartServer(const FlowSetting& setting, const TempFolder& temp, const fs::path& log,
                 ChildProcess& server, std::string& error) {
     ChildProcess::Command command;
-    command.vtArgs = {
-        setting.strServerProgram, "--listen",  ServerListenAddress(),          "--data",
-        setting.strDataFile,      "--control", temp.Path() + "/control/socket"};
-    command.strOutput = log.string();
-    command.nKeptFd = temp.LockFd();
+    command.args = {setting.serverProgram, "--listen",  ServerListenAddress(),          "--data",
+                    setting.dataFile,      "--control", temp.Path() + "/control/socket"};
+    command.output = log.string();
+    command.keptFd = temp.LockFd();
     if (!server.Start(command, error)) return 0;
     const auto start = Clock::now();
     while (SecondsSince(start) < kServerStartSeconds) {
@@ -96,10 +95,10 @@ std::string FailureLines(const std::string& log) {
 std::string FailureMessage(const std::vector<FlowStep>& steps, const std::string& log) {
     const std::string lines = FailureLines(log);
     for (const FlowStep& step : steps) {
-        if (step.bPassed || step.strMessage.empty()) continue;
-        const bool replaced = step.strMessage.find("\xEF\xBF\xBD") != std::string::npos &&
-                              lines.find(step.strMessage) == std::string::npos;
-        return replaced ? lines : step.strMessage;
+        if (step.passed || step.message.empty()) continue;
+        const bool replaced = step.message.find("\xEF\xBF\xBD") != std::string::npos &&
+                              lines.find(step.message) == std::string::npos;
+        return replaced ? lines : step.message;
     }
     return lines;
 }
@@ -110,7 +109,7 @@ std::optional<int> WaitForApp(ChildProcess& app, const FlowSetting& setting) {
     const auto started = Clock::now();
     for (;;) {
         if (const auto status = app.Wait(kStopPollSeconds)) return status;
-        if (setting.StopSignal() || SecondsSince(started) >= setting.fTimeout) return std::nullopt;
+        if (setting.StopSignal() || SecondsSince(started) >= setting.timeout) return std::nullopt;
     }
 }
 
@@ -123,26 +122,26 @@ std::string InterruptedText(int signal) {
 FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
     const auto start = Clock::now();
     FlowResult result;
-    const fs::path folder = fs::absolute(fs::path(setting.strOutFolder) / flow.strId);
-    result.strArtefacts = folder.string();
+    const fs::path folder = fs::absolute(fs::path(setting.outFolder) / flow.id);
+    result.artefacts = folder.string();
     const auto fail = [&](FlowResult::Status status, std::string message) {
-        result.eStatus = status;
-        result.strMessage = std::move(message);
-        result.fSeconds = SecondsSince(start);
+        result.status = status;
+        result.message = std::move(message);
+        result.seconds = SecondsSince(start);
         return result;
     };
     std::string error;
-    if (!MakeFlowFolder(setting.strOutFolder, flow.strId, error))
+    if (!MakeFlowFolder(setting.outFolder, flow.id, error))
         return fail(FlowResult::Status::kError, error);
 
     TempFolder temp;
     if (!temp.Ok()) return fail(FlowResult::Status::kError, temp.Error());
-    std::vector<std::string> env = setting.vtEnv;
+    std::vector<std::string> env = setting.env;
     env.push_back("TOLVEX_DATA_DIR=" + temp.Path() + "/data");
     env.push_back("TOLVEX_AUDIO=silent");
 
     ChildProcess server;
-    if (setting.strServer.empty()) {
+    if (setting.server.empty()) {
         const int port = StartServer(setting, temp, folder / kServerLogFile, server, error);
         if (const int signal = setting.StopSignal())
             return fail(FlowResult::Status::kInterrupted, InterruptedText(signal));
@@ -151,27 +150,25 @@ FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
         env.push_back("TOLVEX_SERVER_PORT=" + std::to_string(port));
         env.push_back("TOLVEX_DEVSERVER_CONTROL=" + temp.Path() + "/control/socket");
     } else {
-        const size_t colon = setting.strServer.rfind(':');
-        env.push_back("TOLVEX_SERVER_IP=" + setting.strServer.substr(0, colon));
-        env.push_back("TOLVEX_SERVER_PORT=" + setting.strServer.substr(colon + 1));
+        const size_t colon = setting.server.rfind(':');
+        env.push_back("TOLVEX_SERVER_IP=" + setting.server.substr(0, colon));
+        env.push_back("TOLVEX_SERVER_PORT=" + setting.server.substr(colon + 1));
     }
 
     ChildProcess app;
     ChildProcess::Command command;
-    command.vtArgs = {setting.strApp, "--headless",
-                      "--script",     fs::absolute(flow.strPath).string(),
-                      "--report",     folder.string()};
+    command.args = {setting.app, "--headless",   "--script", fs::absolute(flow.path).string(),
+                    "--report",  folder.string()};
     // The flow's tolvex.log holds the application's diagnostic lines too.
-    command.vtArgs.push_back("--verbose");
-    const fs::path recording = folder / setting.strRecordName;
-    if (!setting.strRecordName.empty())
-        command.vtArgs.insert(command.vtArgs.end(), {"--record", recording.string()});
-    command.vtArgs.insert(command.vtArgs.end(), setting.vtAppOptions.begin(),
-                          setting.vtAppOptions.end());
-    command.vtEnv = env;
-    command.strFolder = folder.string();
-    command.strOutput = (folder / kAppLogFile).string();
-    command.nKeptFd = temp.LockFd();
+    command.args.push_back("--verbose");
+    const fs::path recording = folder / setting.recordName;
+    if (!setting.recordName.empty())
+        command.args.insert(command.args.end(), {"--record", recording.string()});
+    command.args.insert(command.args.end(), setting.appOptions.begin(), setting.appOptions.end());
+    command.env = env;
+    command.folder = folder.string();
+    command.output = (folder / kAppLogFile).string();
+    command.keptFd = temp.LockFd();
     if (!app.Start(command, error)) return fail(FlowResult::Status::kError, error);
     const auto status = WaitForApp(app, setting);
     // The application first: it may still talk to its server while it ends.
@@ -179,33 +176,33 @@ FlowResult RunFlow(const Flow& flow, const FlowSetting& setting) {
     server.Stop();
 
     std::error_code ec;
-    result.strLog = FileText(folder / kAppLogFile);
-    result.vtSteps = ReadSteps(folder / kStepsFile);
-    if (setting.strServer.empty()) result.strServerLog = FileText(folder / kServerLogFile);
+    result.log = FileText(folder / kAppLogFile);
+    result.steps = ReadSteps(folder / kStepsFile);
+    if (setting.server.empty()) result.serverLog = FileText(folder / kServerLogFile);
     if (fs::exists(folder / kFailureShotFile, ec))
-        result.strFailureShot = (folder / kFailureShotFile).string();
+        result.failureShot = (folder / kFailureShotFile).string();
     if (fs::exists(folder / kFailureDumpFile, ec))
-        result.strFailureDump = (folder / kFailureDumpFile).string();
-    if (!setting.strRecordName.empty() && fs::exists(recording, ec)) {
-        if (setting.bRecordFailures && status == 0)
+        result.failureDump = (folder / kFailureDumpFile).string();
+    if (!setting.recordName.empty() && fs::exists(recording, ec)) {
+        if (setting.recordFailures && status == 0)
             fs::remove(recording, ec);
         else
-            result.strRecording = recording.string();
+            result.recording = recording.string();
     }
-    result.vtRecordings = FindRecordings(folder);
-    const std::string said = FailureMessage(result.vtSteps, result.strLog);
+    result.recordings = FindRecordings(folder);
+    const std::string said = FailureMessage(result.steps, result.log);
     if (!status && setting.StopSignal())
         return fail(FlowResult::Status::kInterrupted, InterruptedText(setting.StopSignal()));
     if (!status) {
         return fail(FlowResult::Status::kFailed,
                     "the flow did not end within " +
-                        std::to_string(static_cast<int>(setting.fTimeout)) + " s and was stopped" +
+                        std::to_string(static_cast<int>(setting.timeout)) + " s and was stopped" +
                         (said.empty() ? "" : "\n" + said));
     }
     switch (*status) {
         case static_cast<int>(ExitStatus::kPassed):
-            result.eStatus = FlowResult::Status::kPassed;
-            result.fSeconds = SecondsSince(start);
+            result.status = FlowResult::Status::kPassed;
+            result.seconds = SecondsSince(start);
             return result;
         case static_cast<int>(ExitStatus::kFailed):
             return fail(FlowResult::Status::kFailed, said.empty() ? "failed" : said);

@@ -15,20 +15,20 @@ namespace desktop {
 
 // What every flow of a run shares.
 struct FlowSetting {
-    std::string strApp;              // the application's launcher
-    std::string strServerProgram;    // the development server
-    std::string strDataFile;         // its data
-    std::string strServer;           // IP:PORT of a running server instead; empty: one per flow
-    std::vector<std::string> vtEnv;  // NAME=VALUE for the application (development settings)
-    std::vector<std::string> vtAppOptions;  // given to every application (--size, ...)
-    std::string strOutFolder;               // each flow's artefacts in a folder of its id below it
-    double fTimeout = 600;
-    std::string strRecordName;     // each flow recorded as this file of its folder; empty: none
-    bool bRecordFailures = false;  // and the recordings of flows that passed deleted
+    std::string app;               // the application's launcher
+    std::string serverProgram;     // the development server
+    std::string dataFile;          // its data
+    std::string server;            // IP:PORT of a running server instead; empty: one per flow
+    std::vector<std::string> env;  // NAME=VALUE for the application (development settings)
+    std::vector<std::string> appOptions;  // given to every application (--size, ...)
+    std::string outFolder;                // each flow's artefacts in a folder of its id below it
+    double timeout = 600;
+    std::string recordName;       // each flow recorded as this file of its folder; empty: none
+    bool recordFailures = false;  // and the recordings of flows that passed deleted
     // The number of the signal that interrupts the run, 0 until one comes; none: never.
-    const std::atomic<int>* pStopSignal = nullptr;
+    const std::atomic<int>* stopSignal = nullptr;
 
-    int StopSignal() const { return pStopSignal ? pStopSignal->load() : 0; }
+    int StopSignal() const { return stopSignal ? stopSignal->load() : 0; }
 };
 
 // One command as the application reported it (steps.jsonl of the flow's folder).
@@ -37,17 +37,17 @@ using FlowStep = StepRecord;
 struct FlowResult {
     // kInterrupted: the run was stopped by a signal while the flow ran, or before it began.
     enum class Status { kPassed, kFailed, kError, kInterrupted };
-    Status eStatus = Status::kError;
-    double fSeconds = 0;
-    std::string strMessage;    // for a failure: what the application said about it
-    std::string strLog;        // the application's output
-    std::string strServerLog;  // the development server's, when the flow had one
-    std::string strArtefacts;  // the flow's folder
-    std::vector<FlowStep> vtSteps;
-    std::string strFailureShot;  // the screenshot and dump taken at the failure, if any
-    std::string strFailureDump;
-    std::string strRecording;  // the flow's recording (--record), if one was made and kept
-    std::vector<std::string> vtRecordings;  // every recording in the flow's folder, in name order
+    Status status = Status::kError;
+    double seconds = 0;
+    std::string message;    // for a failure: what the application said about it
+    std::string log;        // the application's output
+    std::string serverLog;  // the development server's, when the flow had one
+    std::string artefacts;  // the flow's folder
+    std::vector<FlowStep> steps;
+    std::string failureShot;  // the screenshot and dump taken at the failure, if any
+    std::string failureDump;
+    std::string recording;  // the flow's recording (--record), if one was made and kept
+    std::vector<std::string> recordings;  // every recording in the flow's folder, in name order
 };
 
 FlowResult RunFlow(const Flow& flow, const FlowSetting& setting);

@@ -42,10 +42,10 @@ std::string ClassName(const fs::path& path) {
 
 Flow MakeFlow(const fs::path& path) {
     Flow flow;
-    flow.strPath = path.string();
-    flow.strName = path.stem().string();
-    flow.strFolder = ClassName(path);
-    flow.vtTags = ReadTags(FileText(flow.strPath));
+    flow.path = path.string();
+    flow.name = path.stem().string();
+    flow.folder = ClassName(path);
+    flow.tags = ReadTags(FileText(flow.path));
     return flow;
 }
 
@@ -73,14 +73,14 @@ void AssignIds(std::vector<Flow>& flows) {
     const std::set<std::string> reports = {"index.html", kReportFilesFolder, kResultsFile,
                                            kDurationsFile};
     std::set<std::string> taken = reports;
-    for (Flow& flow : flows) taken.insert(flow.strId = PlainName(flow.strName));
+    for (Flow& flow : flows) taken.insert(flow.id = PlainName(flow.name));
     std::set<std::string> seen = reports;
     for (Flow& flow : flows) {
-        if (seen.insert(flow.strId).second) continue;
+        if (seen.insert(flow.id).second) continue;
         std::string id;
-        for (int n = 2; taken.contains(id = flow.strId + "-" + std::to_string(n));) ++n;
+        for (int n = 2; taken.contains(id = flow.id + "-" + std::to_string(n));) ++n;
         taken.insert(id);
-        flow.strId = std::move(id);
+        flow.id = std::move(id);
     }
 }
 
@@ -152,7 +152,7 @@ std::vector<Flow> FilterByTags(std::vector<Flow> flows, const std::vector<std::s
         });
     };
     const auto hasAny = [&](const Flow& flow, const std::vector<std::string>& tags) {
-        return std::any_of(flow.vtTags.begin(), flow.vtTags.end(), [&](const std::string& tag) {
+        return std::any_of(flow.tags.begin(), flow.tags.end(), [&](const std::string& tag) {
             return std::any_of(tags.begin(), tags.end(),
                                [&](const std::string& want) { return same(tag, want); });
         });

@@ -9,12 +9,11 @@
 namespace desktop {
 
 struct Flow {
-    std::string strPath;    // as found: the folder given joined with the file's name
-    std::string strName;    // the file's name without ".tvs"
-    std::string strFolder;  // the folder it lies in, as the report's class name
-    std::string
-        strId;  // its folder's name below --out: the name made plain, numbered when repeated
-    std::vector<std::string> vtTags;
+    std::string path;    // as found: the folder given joined with the file's name
+    std::string name;    // the file's name without ".tvs"
+    std::string folder;  // the folder it lies in, as the report's class name
+    std::string id;  // its folder's name below --out: the name made plain, numbered when repeated
+    std::vector<std::string> tags;
 };
 
 // Every flow under `paths`; on a missing path, a file that is no flow or a sub-flow named

@@ -71,13 +71,13 @@ void Page::Picture(const fs::path& file, const std::string& caption) {
 }
 
 void Page::Mismatch(const FlowStep& step) {
-    m_html << "<div class=\"mismatch\"><h4>" << Percent(step.fShare.value_or(0))
-           << " of the pixels differ (tolerance " << Percent(step.fTolerance.value_or(0))
-           << ")</h4>\n<p><code>" << EscapeMarkup(step.strCommand) << "</code> ("
-           << EscapeMarkup(fs::path(step.strFile).filename().string()) << " line " << step.nLine
+    m_html << "<div class=\"mismatch\"><h4>" << Percent(step.share.value_or(0))
+           << " of the pixels differ (tolerance " << Percent(step.tolerance.value_or(0))
+           << ")</h4>\n<p><code>" << EscapeMarkup(step.command) << "</code> ("
+           << EscapeMarkup(fs::path(step.file).filename().string()) << " line " << step.line
            << ")</p>\n";
-    const std::string expected = m_files.ImageSource(step.strExpected);
-    const std::string actual = m_files.ImageSource(step.strActual);
+    const std::string expected = m_files.ImageSource(step.expected);
+    const std::string actual = m_files.ImageSource(step.actual);
     if (!expected.empty() && !actual.empty()) {
         // The actual picture over the expected one, the same pixels under each other: the
         // slider moves the cut between them, Blink shows one then the other.
@@ -85,9 +85,9 @@ void Page::Mismatch(const FlowStep& step) {
                   "alt=\"expected\" "
                << expected << "><img class=\"actual\" alt=\"actual\" " << actual
                << "><div class=\"cut\"></div>";
-        const auto [width, height] = PngSize(step.strExpected);
+        const auto [width, height] = PngSize(step.expected);
         if (width > 0 && height > 0)
-            for (const auto& [x, y, w, h] : step.vtMasks) {
+            for (const auto& [x, y, w, h] : step.masks) {
                 char style[160];
                 std::snprintf(
                     style, sizeof style, "left:%.3f%%;top:%.3f%%;width:%.3f%%;height:%.3f%%",
@@ -99,23 +99,22 @@ void Page::Mismatch(const FlowStep& step) {
                   "expected\"><span>expected</span><button class=\"blink\" "
                   "type=\"button\">Blink</button></div></div>\n";
     }
-    Picture(step.strExpected, "expected");
-    Picture(step.strActual, "actual");
-    Picture(step.strDiff, "diff");
+    Picture(step.expected, "expected");
+    Picture(step.actual, "actual");
+    Picture(step.diff, "diff");
     m_html << "</div>\n";
 }
 
 void Page::FailureScene(const FlowResult& result) {
-    if (result.strFailureShot.empty() && result.strFailureDump.empty()) return;
+    if (result.failureShot.empty() && result.failureDump.empty()) return;
     m_html << "<h4>At the failure</h4>\n";
-    if (!result.strFailureShot.empty())
-        Picture(result.strFailureShot, "the screen at the failing line");
-    if (result.strFailureDump.empty()) return;
+    if (!result.failureShot.empty()) Picture(result.failureShot, "the screen at the failing line");
+    if (result.failureDump.empty()) return;
     DumpTarget target;
-    for (const FlowStep& step : result.vtSteps)
-        if (!step.bPassed) target = TargetOfCommand(step.strCommand);
+    for (const FlowStep& step : result.steps)
+        if (!step.passed) target = TargetOfCommand(step.command);
     int marked = 0;
-    const std::string tree = NodeDumpHtml(FileText(result.strFailureDump), target, marked);
+    const std::string tree = NodeDumpHtml(FileText(result.failureDump), target, marked);
     m_html << "<details class=\"fold dump\" open><summary>node dump"
            << (marked           ? ", the node the failing line looked for marked"
                : target.Empty() ? ""
@@ -125,19 +124,18 @@ void Page::FailureScene(const FlowResult& result) {
 }
 
 void Page::Steps(const FlowResult& result) {
-    if (result.vtSteps.empty()) return;
+    if (result.steps.empty()) return;
     m_html << "<table class=\"steps\"><tr><th>file</th><th>line</th><th>command</th><th>start</th>"
               "<th>time</th><th>screen</th></tr>\n";
-    const fs::path folder(result.strArtefacts);
-    for (const FlowStep& step : result.vtSteps) {
-        m_html << "<tr class=\"" << (step.bPassed ? "passed" : "failed") << "\"><td>"
-               << EscapeMarkup(fs::path(step.strFile).filename().string())
-               << "</td><td class=\"num\">" << step.nLine << "</td><td><code>"
-               << EscapeMarkup(step.strCommand) << "</code></td><td class=\"num\">"
-               << Seconds(step.fStart) << "</td><td class=\"num\">" << Seconds(step.fSeconds)
-               << "</td><td>";
-        if (!step.strScreenshot.empty()) {
-            const fs::path shot = folder / step.strScreenshot;
+    const fs::path folder(result.artefacts);
+    for (const FlowStep& step : result.steps) {
+        m_html << "<tr class=\"" << (step.passed ? "passed" : "failed") << "\"><td>"
+               << EscapeMarkup(fs::path(step.file).filename().string()) << "</td><td class=\"num\">"
+               << step.line << "</td><td><code>" << EscapeMarkup(step.command)
+               << "</code></td><td class=\"num\">" << Seconds(step.start)
+               << "</td><td class=\"num\">" << Seconds(step.seconds) << "</td><td>";
+        if (!step.screenshot.empty()) {
+            const fs::path shot = folder / step.screenshot;
             const std::string source = m_files.ImageSource(shot);
             if (!source.empty())
                 m_html << "<img class=\"zoom\" loading=\"lazy\" alt=\""
@@ -155,25 +153,24 @@ void Page::Fold(const char* title, const std::string& text) {
 
 void Page::Flow(const FlowOutcome& outcome) {
     const FlowResult& result = outcome.result;
-    const char* status = StatusName(result.eStatus);
-    const bool passed = result.eStatus == FlowResult::Status::kPassed;
+    const char* status = StatusName(result.status);
+    const bool passed = result.status == FlowResult::Status::kPassed;
     m_html << "<details class=\"flow " << status << "\"" << (passed ? "" : " open")
            << "><summary><span class=\"badge " << status << "\">" << status << "</span> "
-           << EscapeMarkup(outcome.flow.strPath) << " — " << Seconds(result.fSeconds)
-           << "</summary>\n";
-    if (!result.strMessage.empty())
-        m_html << "<pre class=\"message\">" << EscapeMarkup(result.strMessage) << "</pre>\n";
-    for (const FlowStep& step : result.vtSteps)
-        if (!step.strDiff.empty()) Mismatch(step);
+           << EscapeMarkup(outcome.flow.path) << " — " << Seconds(result.seconds) << "</summary>\n";
+    if (!result.message.empty())
+        m_html << "<pre class=\"message\">" << EscapeMarkup(result.message) << "</pre>\n";
+    for (const FlowStep& step : result.steps)
+        if (!step.diff.empty()) Mismatch(step);
     FailureScene(result);
     Steps(result);
-    if (!result.vtRecordings.empty()) {
+    if (!result.recordings.empty()) {
         m_html << "<h4>Recordings</h4>\n";
-        for (const std::string& file : result.vtRecordings)
+        for (const std::string& file : result.recordings)
             Picture(file, fs::path(file).filename().string());
     }
-    Fold("application log", result.strLog);
-    if (!result.strServerLog.empty()) Fold("server log", result.strServerLog);
+    Fold("application log", result.log);
+    if (!result.serverLog.empty()) Fold("server log", result.serverLog);
     m_html << "</details>\n";
 }
 
@@ -181,9 +178,9 @@ std::string PageHtml(const SuiteResult& suite, ReportFiles& files) {
     Page page(files);
     // Failures first, each group in the suite's order: the page opens on what needs a look.
     std::vector<const FlowOutcome*> order;
-    for (const FlowOutcome& outcome : suite.vtFlows) order.push_back(&outcome);
+    for (const FlowOutcome& outcome : suite.flows) order.push_back(&outcome);
     std::stable_partition(order.begin(), order.end(), [](const FlowOutcome* outcome) {
-        return outcome->result.eStatus != FlowResult::Status::kPassed;
+        return outcome->result.status != FlowResult::Status::kPassed;
     });
     for (const FlowOutcome* outcome : order) page.Flow(*outcome);
 
@@ -196,7 +193,7 @@ std::string PageHtml(const SuiteResult& suite, ReportFiles& files) {
          << suite.Count(FlowResult::Status::kFailed) << " failed, "
          << suite.Count(FlowResult::Status::kError) << " with a script error, "
          << (interrupted ? std::to_string(interrupted) + " interrupted, " : "") << "in "
-         << Seconds(suite.fSeconds) << " (started " << EscapeMarkup(suite.strStarted) << ")</p>\n"
+         << Seconds(suite.seconds) << " (started " << EscapeMarkup(suite.started) << ")</p>\n"
          << page.Html() << "<dialog id=\"full\"><img id=\"full-img\" alt=\"\"></dialog>\n"
          << files.EmbeddedTable() << "<script>" << kReportScript << "</script>\n</body></html>\n";
     return html.str();

@@ -23,10 +23,10 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out) {
     std::vector<std::string> folders;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        std::string* value = a == "--junit"         ? &targets.strJUnitFile
-                             : a == "--html"        ? &targets.strHtmlFolder
-                             : a == "--html-single" ? &targets.strHtmlPage
-                             : a == "--out"         ? &targets.strOutFolder
+        std::string* value = a == "--junit"         ? &targets.junitFile
+                             : a == "--html"        ? &targets.htmlFolder
+                             : a == "--html-single" ? &targets.htmlPage
+                             : a == "--out"         ? &targets.outFolder
                                                     : nullptr;
         if (value) {
             if (i + 1 >= args.size()) return UsageError(a + " needs a value");
@@ -45,24 +45,22 @@ int RunMerge(const std::vector<std::string>& args, std::FILE* out) {
         SuiteResult part;
         std::string error;
         if (!ReadResults(folder, part, error)) return UsageError(error);
-        for (FlowOutcome& outcome : part.vtFlows) {
-            const auto [at, fresh] = seenIn.try_emplace(outcome.flow.strPath, folder);
+        for (FlowOutcome& outcome : part.flows) {
+            const auto [at, fresh] = seenIn.try_emplace(outcome.flow.path, folder);
             if (!fresh)
-                return UsageError(outcome.flow.strPath + " ran in both " + at->second + " and " +
+                return UsageError(outcome.flow.path + " ran in both " + at->second + " and " +
                                   folder);
-            merged.vtFlows.push_back(std::move(outcome));
+            merged.flows.push_back(std::move(outcome));
         }
         // The parts ran side by side: the whole took as long as the longest.
-        merged.fSeconds = std::max(merged.fSeconds, part.fSeconds);
-        if (merged.strStarted.empty() ||
-            (!part.strStarted.empty() && part.strStarted < merged.strStarted))
-            merged.strStarted = part.strStarted;
+        merged.seconds = std::max(merged.seconds, part.seconds);
+        if (merged.started.empty() || (!part.started.empty() && part.started < merged.started))
+            merged.started = part.started;
     }
-    std::stable_sort(
-        merged.vtFlows.begin(), merged.vtFlows.end(),
-        [](const FlowOutcome& a, const FlowOutcome& b) { return a.nOrder < b.nOrder; });
+    std::stable_sort(merged.flows.begin(), merged.flows.end(),
+                     [](const FlowOutcome& a, const FlowOutcome& b) { return a.order < b.order; });
     std::fprintf(
-        out, "merged %zu flows from %zu runs: %d passed, %d failed\n", merged.vtFlows.size(),
+        out, "merged %zu flows from %zu runs: %d passed, %d failed\n", merged.flows.size(),
         folders.size(), merged.Count(FlowResult::Status::kPassed),
         merged.Count(FlowResult::Status::kFailed) + merged.Count(FlowResult::Status::kError));
     if (!WriteSuiteReports(merged, targets, out)) return 2;

@@ -42,8 +42,8 @@ bool Flag(const nlohmann::json& node, const char* name, bool otherwise) {
 }
 
 bool Matches(const nlohmann::json& node, const DumpTarget& target) {
-    if (!target.strName.empty()) return JsonText(node, "name") == target.strName;
-    return !target.strText.empty() && JsonText(node, "text") == target.strText;
+    if (!target.name.empty()) return JsonText(node, "name") == target.name;
+    return !target.text.empty() && JsonText(node, "text") == target.text;
 }
 
 // The node's line and its children; true when it or one below it is marked.
@@ -100,15 +100,15 @@ DumpTarget TargetOfCommand(const std::string& command) {
             std::string unquoted;
             for (size_t i = 1; i < text.size() && text[i] != '"'; ++i)
                 unquoted += text[i] == '\\' && i + 1 < text.size() ? text[++i] : text[i];
-            target.strText = unquoted;
+            target.text = unquoted;
         } else {
-            target.strText = text.substr(0, text.find(' '));
+            target.text = text.substr(0, text.find(' '));
         }
         return target;
     }
     const std::string path = command.substr(start, command.find(' ', start) - start);
     const std::string last = path.substr(path.rfind('/') + 1);
-    if (!last.starts_with('#')) target.strName = last;
+    if (!last.starts_with('#')) target.name = last;
     return target;
 }
 

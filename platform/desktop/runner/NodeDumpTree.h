@@ -9,9 +9,9 @@ namespace desktop {
 // The node a failing command looked for: the last step of its node argument, a name or
 // `text=TEXT`; empty for a command that names none.
 struct DumpTarget {
-    std::string strName;
-    std::string strText;
-    bool Empty() const { return strName.empty() && strText.empty(); }
+    std::string name;
+    std::string text;
+    bool Empty() const { return name.empty() && text.empty(); }
 };
 
 DumpTarget TargetOfCommand(const std::string& command);

@@ -34,30 +34,30 @@ void PutText(nlohmann::json& object, const char* name, const std::string& value)
 nlohmann::json FlowJson(const FlowOutcome& outcome, const fs::path& base) {
     const auto& [flow, result, order] = outcome;
     const auto relative = [&](const std::string& file) { return RelativeTo(base, file); };
-    nlohmann::json out = {{"path", flow.strPath},
-                          {"name", flow.strName},
-                          {"classname", flow.strFolder},
-                          {"id", flow.strId},
-                          {"tags", flow.vtTags},
+    nlohmann::json out = {{"path", flow.path},
+                          {"name", flow.name},
+                          {"classname", flow.folder},
+                          {"id", flow.id},
+                          {"tags", flow.tags},
                           {"order", order},
-                          {"status", StatusName(result.eStatus)},
-                          {"seconds", result.fSeconds}};
-    PutText(out, "message", result.strMessage);
-    const fs::path folder(result.strArtefacts);
-    PutText(out, "folder", relative(result.strArtefacts));
+                          {"status", StatusName(result.status)},
+                          {"seconds", result.seconds}};
+    PutText(out, "message", result.message);
+    const fs::path folder(result.artefacts);
+    PutText(out, "folder", relative(result.artefacts));
     PutText(out, "log", relative((folder / "tolvex.log").string()));
-    if (!result.strServerLog.empty())
+    if (!result.serverLog.empty())
         PutText(out, "serverLog", relative((folder / "server.log").string()));
-    PutText(out, "failureShot", relative(result.strFailureShot));
-    PutText(out, "failureDump", relative(result.strFailureDump));
-    PutText(out, "recording", relative(result.strRecording));
+    PutText(out, "failureShot", relative(result.failureShot));
+    PutText(out, "failureDump", relative(result.failureDump));
+    PutText(out, "recording", relative(result.recording));
     out["recordings"] = nlohmann::json::array();
-    for (const std::string& file : result.vtRecordings) out["recordings"].push_back(relative(file));
+    for (const std::string& file : result.recordings) out["recordings"].push_back(relative(file));
     out["steps"] = nlohmann::json::array();
-    for (const FlowStep& step : result.vtSteps) {
+    for (const FlowStep& step : result.steps) {
         // A step's own files are relative to the flow's folder, where the application ran.
         FlowStep placed = step;
-        for (std::string* file : {&placed.strScreenshot, &placed.strDump})
+        for (std::string* file : {&placed.screenshot, &placed.dump})
             if (!file->empty()) *file = Resolved(folder, *file);
         out["steps"].push_back(StepToJson(placed, relative));
     }
@@ -72,51 +72,51 @@ bool FlowFromJson(const nlohmann::json& in, const fs::path& base, FlowOutcome& o
     }
     Flow& flow = outcome.flow;
     FlowResult& result = outcome.result;
-    flow.strPath = JsonText(in, "path");
-    flow.strName = JsonText(in, "name");
-    flow.strFolder = JsonText(in, "classname");
-    flow.strId = JsonText(in, "id");
+    flow.path = JsonText(in, "path");
+    flow.name = JsonText(in, "name");
+    flow.folder = JsonText(in, "classname");
+    flow.id = JsonText(in, "id");
     if (const auto tags = in.find("tags"); tags != in.end() && tags->is_array())
         for (const auto& tag : *tags)
-            if (tag.is_string()) flow.vtTags.push_back(tag.get<std::string>());
+            if (tag.is_string()) flow.tags.push_back(tag.get<std::string>());
     if (const auto order = in.find("order"); order != in.end() && order->is_number_integer())
-        outcome.nOrder = order->get<int>();
+        outcome.order = order->get<int>();
     const std::string status = JsonText(in, "status");
     if (status == "passed")
-        result.eStatus = FlowResult::Status::kPassed;
+        result.status = FlowResult::Status::kPassed;
     else if (status == "failed")
-        result.eStatus = FlowResult::Status::kFailed;
+        result.status = FlowResult::Status::kFailed;
     else if (status == "error")
-        result.eStatus = FlowResult::Status::kError;
+        result.status = FlowResult::Status::kError;
     else if (status == "interrupted")
-        result.eStatus = FlowResult::Status::kInterrupted;
+        result.status = FlowResult::Status::kInterrupted;
     else {
-        error = flow.strPath + ": status \"" + status +
-                "\" is none of passed, failed, error, interrupted";
+        error =
+            flow.path + ": status \"" + status + "\" is none of passed, failed, error, interrupted";
         return false;
     }
     if (const auto seconds = in.find("seconds"); seconds != in.end() && seconds->is_number())
-        result.fSeconds = seconds->get<double>();
-    result.strMessage = JsonText(in, "message");
-    result.strArtefacts = Resolved(base, JsonText(in, "folder"));
+        result.seconds = seconds->get<double>();
+    result.message = JsonText(in, "message");
+    result.artefacts = Resolved(base, JsonText(in, "folder"));
     if (const std::string log = JsonText(in, "log"); !log.empty())
-        result.strLog = FileText(Resolved(base, log));
+        result.log = FileText(Resolved(base, log));
     if (const std::string log = JsonText(in, "serverLog"); !log.empty())
-        result.strServerLog = FileText(Resolved(base, log));
-    result.strFailureShot = Resolved(base, JsonText(in, "failureShot"));
-    result.strFailureDump = Resolved(base, JsonText(in, "failureDump"));
-    result.strRecording = Resolved(base, JsonText(in, "recording"));
+        result.serverLog = FileText(Resolved(base, log));
+    result.failureShot = Resolved(base, JsonText(in, "failureShot"));
+    result.failureDump = Resolved(base, JsonText(in, "failureDump"));
+    result.recording = Resolved(base, JsonText(in, "recording"));
     if (const auto files = in.find("recordings"); files != in.end() && files->is_array())
         for (const auto& file : *files)
             if (file.is_string())
-                result.vtRecordings.push_back(Resolved(base, file.get<std::string>()));
+                result.recordings.push_back(Resolved(base, file.get<std::string>()));
     if (const auto steps = in.find("steps"); steps != in.end() && steps->is_array()) {
         for (const auto& line : *steps) {
             FlowStep step = StepFromJson(line);
-            for (std::string* file : {&step.strScreenshot, &step.strDump, &step.strBaseline,
-                                      &step.strActual, &step.strExpected, &step.strDiff})
+            for (std::string* file : {&step.screenshot, &step.dump, &step.baseline, &step.actual,
+                                      &step.expected, &step.diff})
                 *file = Resolved(base, *file);
-            result.vtSteps.push_back(std::move(step));
+            result.steps.push_back(std::move(step));
         }
     }
     return true;
@@ -141,11 +141,10 @@ const char* StatusName(FlowResult::Status status) {
 bool WriteResults(const SuiteResult& suite, const std::string& outFolder, std::string& error) {
     const fs::path base = fs::absolute(outFolder).lexically_normal();
     nlohmann::json out = {{"format", kFormat},
-                          {"started", suite.strStarted},
-                          {"seconds", suite.fSeconds},
+                          {"started", suite.started},
+                          {"seconds", suite.seconds},
                           {"flows", nlohmann::json::array()}};
-    for (const FlowOutcome& outcome : suite.vtFlows)
-        out["flows"].push_back(FlowJson(outcome, base));
+    for (const FlowOutcome& outcome : suite.flows) out["flows"].push_back(FlowJson(outcome, base));
     // A flow's texts may hold bytes that are not UTF-8 (a server's reply): replaced.
     return ReplaceFile((base / kResultsFile).string(),
                        out.dump(1, '\t', false, nlohmann::json::error_handler_t::replace) + "\n",
@@ -163,15 +162,15 @@ bool ReadResults(const std::string& outFolder, SuiteResult& suite, std::string& 
     if (!jsonread::ParseFile(file, in, error)) return fail(error);
     if (!in.is_object() || !in.contains("format") || in["format"] != kFormat)
         return fail("not a results file of format " + std::to_string(kFormat));
-    suite.strStarted = JsonText(in, "started");
+    suite.started = JsonText(in, "started");
     if (const auto seconds = in.find("seconds"); seconds != in.end() && seconds->is_number())
-        suite.fSeconds = seconds->get<double>();
+        suite.seconds = seconds->get<double>();
     const auto flows = in.find("flows");
     if (flows == in.end() || !flows->is_array()) return fail("no \"flows\" list");
     for (const auto& flow : *flows) {
         FlowOutcome outcome;
         if (!FlowFromJson(flow, base, outcome, error)) return fail(error);
-        suite.vtFlows.push_back(std::move(outcome));
+        suite.flows.push_back(std::move(outcome));
     }
     return true;
 }

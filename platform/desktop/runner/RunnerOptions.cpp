@@ -96,17 +96,17 @@ RunnerOptionsOutcome ParseRunnerOptions(const std::vector<std::string>& args,
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") return RunnerOptionsOutcome::kHelp;
         if (a == "--record-failures") {
-            options.bRecordFailures = true;
+            options.recordFailures = true;
             continue;
         }
         if (a.empty() || a[0] != '-') {
-            options.vtPaths.push_back(a);
+            options.paths.push_back(a);
             continue;
         }
         if (a == "--update-baselines" || a == "--check" || a == "--call-fails") {
-            (a == "--check"        ? options.bCheck
-             : a == "--call-fails" ? options.bCallFails
-                                   : options.bUpdateBaselines) = true;
+            (a == "--check"        ? options.check
+             : a == "--call-fails" ? options.callFails
+                                   : options.updateBaselines) = true;
             continue;
         }
         const bool takesValue = a == "-j" || a == "--tags" || a == "--exclude-tags" ||
@@ -123,73 +123,73 @@ RunnerOptionsOutcome ParseRunnerOptions(const std::vector<std::string>& args,
             if (!ParseNumber(value, jobs) || jobs < 1 || jobs > 256 ||
                 jobs != static_cast<int>(jobs))
                 return fail("-j expects a number of flows from 1 to 256, not " + value);
-            options.nJobs = static_cast<int>(jobs);
+            options.jobs = static_cast<int>(jobs);
         } else if (a == "--tags" || a == "--exclude-tags") {
             auto tags = SplitTags(value);
             if (tags.empty())
                 return fail(a + " expects tags separated by commas, not \"" + value + "\"");
-            auto& into = a == "--tags" ? options.vtTags : options.vtExcludeTags;
+            auto& into = a == "--tags" ? options.tags : options.excludeTags;
             into.insert(into.end(), tags.begin(), tags.end());
         } else if (a == "--junit") {
-            options.strJUnitFile = value;
+            options.junitFile = value;
         } else if (a == "--html") {
-            options.strHtmlFolder = value;
+            options.htmlFolder = value;
         } else if (a == "--html-single") {
-            options.strHtmlPage = value;
+            options.htmlPage = value;
         } else if (a == "--shard") {
-            ShardSpec shard;
+            Shard shard;
             if (!ParseShard(value, shard, error)) return RunnerOptionsOutcome::kError;
-            options.nShard = shard.nIndex;
-            options.nShards = shard.nCount;
+            options.shard = shard.index;
+            options.shards = shard.count;
         } else if (a == "--durations") {
-            options.strDurations = value;
+            options.durations = value;
         } else if (a == "--screenshots") {
             if (value != "steps") return fail("--screenshots expects steps, not " + value);
-            options.bStepScreenshots = true;
+            options.stepScreenshots = true;
         } else if (a == "--out") {
-            options.strOutFolder = value;
+            options.outFolder = value;
         } else if (a == "--data") {
-            options.strDataFile = value;
+            options.dataFile = value;
         } else if (a == "--server") {
-            options.strServer = value;
+            options.server = value;
         } else if (a == "--record") {
             // A name, not a path: every flow's recording lands in the flow's own folder.
             if (!value.ends_with(".webp") || value.size() == 5 ||
                 value.find('/') != std::string::npos)
                 return fail("--record expects a file name ending in .webp, not " + value);
-            options.strRecordName = value;
+            options.recordName = value;
         } else if (a == "--assets") {
-            options.strAssets = value;
+            options.assets = value;
         } else if (a == "--call-seconds") {
             double seconds = 0;
             if (!ParseNumber(value, seconds) || seconds < 0 || seconds > 3600)
                 return fail("--call-seconds expects seconds from 0 to 3600, not " + value);
-            options.strCallSeconds = value;
+            options.callSeconds = value;
         } else if (a == "--size") {
             int width = 0, height = 0;
             if (!ParseScreenSize(value, width, height))
                 return fail("--size expects WxH, each 1 to " + std::to_string(kMaxScreenSide) +
                             ", not " + value);
-            options.strSize = ScreenSizeText(width, height);
+            options.size = ScreenSizeText(width, height);
         } else if (a == "--clock") {
             if (value != "virtual" && value != "real")
                 return fail("--clock expects virtual or real, not " + value);
-            options.bVirtualClock = value == "virtual";
+            options.virtualClock = value == "virtual";
         } else {
-            if (!ParseNumber(value, options.fFlowTimeout) || options.fFlowTimeout <= 0 ||
-                options.fFlowTimeout > 86400)
+            if (!ParseNumber(value, options.flowTimeout) || options.flowTimeout <= 0 ||
+                options.flowTimeout > 86400)
                 return fail("--flow-timeout expects seconds from 1 to 86400, not " + value);
         }
     }
-    if (options.bRecordFailures && options.strRecordName.empty())
-        options.strRecordName = kDefaultRecordName;
-    if (options.vtPaths.empty()) return fail("no flow given (a .tvs file or a folder of them)");
-    if (!options.strServer.empty()) {
-        const size_t colon = options.strServer.rfind(':');
+    if (options.recordFailures && options.recordName.empty())
+        options.recordName = kDefaultRecordName;
+    if (options.paths.empty()) return fail("no flow given (a .tvs file or a folder of them)");
+    if (!options.server.empty()) {
+        const size_t colon = options.server.rfind(':');
         double port = 0;
         if (colon == std::string::npos || colon == 0 ||
-            !ParseNumber(options.strServer.substr(colon + 1), port) || port < 1 || port > 65535)
-            return fail("--server expects IP:PORT, not " + options.strServer);
+            !ParseNumber(options.server.substr(colon + 1), port) || port < 1 || port > 65535)
+            return fail("--server expects IP:PORT, not " + options.server);
     }
     return RunnerOptionsOutcome::kRun;
 }

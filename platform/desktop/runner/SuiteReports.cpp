@@ -30,17 +30,17 @@ bool WriteSuiteReports(const SuiteResult& suite, const ReportTargets& targets, s
             ok = false;
         }
     };
-    report(targets.strJUnitFile, std::filesystem::path(targets.strJUnitFile).parent_path(),
-           "JUnit report", targets.strJUnitFile,
+    report(targets.junitFile, std::filesystem::path(targets.junitFile).parent_path(),
+           "JUnit report", targets.junitFile,
            [&](const std::string& file) { return WriteJUnitReport(suite, file, error); });
-    report(targets.strHtmlFolder, targets.strHtmlFolder, "HTML report",
-           (std::filesystem::path(targets.strHtmlFolder) / "index.html").string(),
+    report(targets.htmlFolder, targets.htmlFolder, "HTML report",
+           (std::filesystem::path(targets.htmlFolder) / "index.html").string(),
            [&](const std::string& folder) { return WriteHtmlReport(suite, folder, error); });
-    report(targets.strHtmlPage, std::filesystem::path(targets.strHtmlPage).parent_path(),
-           "HTML report", targets.strHtmlPage,
+    report(targets.htmlPage, std::filesystem::path(targets.htmlPage).parent_path(), "HTML report",
+           targets.htmlPage,
            [&](const std::string& file) { return WriteHtmlPage(suite, file, error); });
-    report(targets.strOutFolder, targets.strOutFolder, "results",
-           (std::filesystem::path(targets.strOutFolder) / kResultsFile).string(),
+    report(targets.outFolder, targets.outFolder, "results",
+           (std::filesystem::path(targets.outFolder) / kResultsFile).string(),
            [&](const std::string& folder) {
                return WriteResults(suite, folder, error) && WriteDurations(suite, folder, error);
            });

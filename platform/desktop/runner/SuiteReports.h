@@ -10,10 +10,10 @@
 namespace desktop {
 
 struct ReportTargets {
-    std::string strJUnitFile;   // empty: none
-    std::string strHtmlFolder;  // DIR/index.html and DIR/files/; empty: none
-    std::string strHtmlPage;    // one self-contained page; empty: none
-    std::string strOutFolder;   // results.json and durations.json; empty: none
+    std::string junitFile;   // empty: none
+    std::string htmlFolder;  // DIR/index.html and DIR/files/; empty: none
+    std::string htmlPage;    // one self-contained page; empty: none
+    std::string outFolder;   // results.json and durations.json; empty: none
 };
 
 // Makes the folders they go into; names each report written on `out` ("JUnit report: FILE")

@@ -11,13 +11,13 @@ namespace desktop {
 struct FlowOutcome {
     Flow flow;
     FlowResult result;
-    int nOrder = 0;  // the flow's place in the whole suite, before it was split into shards
+    int order = 0;  // the flow's place in the whole suite, before it was split into shards
 };
 
 struct SuiteResult {
-    std::vector<FlowOutcome> vtFlows;
-    double fSeconds = 0;
-    std::string strStarted;  // ISO 8601, local time
+    std::vector<FlowOutcome> flows;
+    double seconds = 0;
+    std::string started;  // ISO 8601, local time
 
     int Count(FlowResult::Status status) const;
 };

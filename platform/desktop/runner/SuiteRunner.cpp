@@ -45,16 +45,16 @@ std::string Shortened(const std::string& file) {
 
 void PrintFinished(std::FILE* out, const FlowOutcome& outcome) {
     const FlowResult& result = outcome.result;
-    std::fprintf(out, "%s %s (%.1f s)\n", Word(result.eStatus), outcome.flow.strPath.c_str(),
-                 result.fSeconds);
-    for (const FlowStep& step : result.vtSteps)
-        if (step.bUpdated)
-            std::fprintf(out, "    baseline written: %s\n", Shortened(step.strBaseline).c_str());
-    if (result.eStatus != FlowResult::Status::kPassed) {
-        std::istringstream lines(result.strMessage);
+    std::fprintf(out, "%s %s (%.1f s)\n", Word(result.status), outcome.flow.path.c_str(),
+                 result.seconds);
+    for (const FlowStep& step : result.steps)
+        if (step.updated)
+            std::fprintf(out, "    baseline written: %s\n", Shortened(step.baseline).c_str());
+    if (result.status != FlowResult::Status::kPassed) {
+        std::istringstream lines(result.message);
         for (std::string line; std::getline(lines, line);)
             std::fprintf(out, "    %s\n", line.c_str());
-        std::fprintf(out, "    artefacts: %s\n", result.strArtefacts.c_str());
+        std::fprintf(out, "    artefacts: %s\n", result.artefacts.c_str());
     }
     std::fflush(out);
 }
@@ -64,13 +64,13 @@ void PrintFinished(std::FILE* out, const FlowOutcome& outcome) {
 SuiteResult RunSuite(const std::vector<Flow>& flows, const FlowSetting& setting, int jobs,
                      std::FILE* out) {
     SuiteResult suite;
-    suite.strStarted = LocalTimestamp();
+    suite.started = LocalTimestamp();
     // Each stays so when an interruption keeps it from running.
     for (const Flow& flow : flows) {
         FlowResult notRun;
-        notRun.eStatus = FlowResult::Status::kInterrupted;
-        notRun.strMessage = "not run: the run was interrupted";
-        suite.vtFlows.push_back({flow, std::move(notRun)});
+        notRun.status = FlowResult::Status::kInterrupted;
+        notRun.message = "not run: the run was interrupted";
+        suite.flows.push_back({flow, std::move(notRun)});
     }
     const auto start = std::chrono::steady_clock::now();
     std::atomic<size_t> next{0};
@@ -80,15 +80,14 @@ SuiteResult RunSuite(const std::vector<Flow>& flows, const FlowSetting& setting,
             FlowOutcome outcome{flows[i], RunFlow(flows[i], setting)};
             std::lock_guard lock(printing);
             PrintFinished(out, outcome);
-            suite.vtFlows[i] = std::move(outcome);
+            suite.flows[i] = std::move(outcome);
         }
     };
     std::vector<std::jthread> workers;
     const size_t count = std::min<size_t>(std::max(jobs, 1), flows.size());
     for (size_t k = 0; k < count; ++k) workers.emplace_back(work);
     workers.clear();
-    suite.fSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    suite.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return suite;
 }
 

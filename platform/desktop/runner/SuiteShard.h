@@ -12,16 +12,16 @@
 
 namespace desktop {
 
-struct ShardSpec {
-    int nIndex = 1;  // K, from 1
-    int nCount = 1;  // N
+struct Shard {
+    int index = 1;  // K, from 1
+    int count = 1;  // N
 };
 
 // "K/N" with 1 <= K <= N <= 1000; false with `error`.
-bool ParseShard(const std::string& text, ShardSpec& shard, std::string& error);
+bool ParseShard(const std::string& text, Shard& shard, std::string& error);
 
 // The places in `flows` of the flows of the shard, in suite order.
-std::vector<size_t> PickShard(const std::vector<Flow>& flows, const ShardSpec& shard,
+std::vector<size_t> PickShard(const std::vector<Flow>& flows, const Shard& shard,
                               const FlowDurations& durations);
 
 }  // namespace desktop

@@ -83,52 +83,52 @@ int main(int argc, char** argv) {
             break;
     }
     desktop::FlowSetting setting;
-    setting.strApp = FromLauncher("TOLVEX_APP");
-    setting.strServerProgram = FromLauncher("TOLVEX_DEVSERVER");
+    setting.app = FromLauncher("TOLVEX_APP");
+    setting.serverProgram = FromLauncher("TOLVEX_DEVSERVER");
     const std::string settingsFile = FromLauncher("TOLVEX_DEV_ENV");
-    if (setting.strApp.empty() || setting.strServerProgram.empty() || settingsFile.empty())
+    if (setting.app.empty() || setting.serverProgram.empty() || settingsFile.empty())
         return UsageError("start the runner as `tolvex test`, which names its parts");
-    setting.strDataFile =
-        options.strDataFile.empty() ? FromLauncher("TOLVEX_DEMO_DATA") : options.strDataFile;
-    setting.strServer = options.strServer;
-    setting.fTimeout = options.fFlowTimeout;
-    setting.strRecordName = options.strRecordName;
-    setting.bRecordFailures = options.bRecordFailures;
-    if (!options.strSize.empty()) setting.vtAppOptions = {"--size", options.strSize};
-    if (options.bUpdateBaselines) setting.vtAppOptions.push_back("--update-baselines");
-    if (!options.strCallSeconds.empty())
-        setting.vtAppOptions.insert(setting.vtAppOptions.end(),
-                                    {"--call-seconds", options.strCallSeconds});
-    if (options.bCallFails) setting.vtAppOptions.push_back("--call-fails");
-    if (options.bStepScreenshots)
-        setting.vtAppOptions.insert(setting.vtAppOptions.end(), {"--screenshots", "steps"});
+    setting.dataFile =
+        options.dataFile.empty() ? FromLauncher("TOLVEX_DEMO_DATA") : options.dataFile;
+    setting.server = options.server;
+    setting.timeout = options.flowTimeout;
+    setting.recordName = options.recordName;
+    setting.recordFailures = options.recordFailures;
+    if (!options.size.empty()) setting.appOptions = {"--size", options.size};
+    if (options.updateBaselines) setting.appOptions.push_back("--update-baselines");
+    if (!options.callSeconds.empty())
+        setting.appOptions.insert(setting.appOptions.end(),
+                                  {"--call-seconds", options.callSeconds});
+    if (options.callFails) setting.appOptions.push_back("--call-fails");
+    if (options.stepScreenshots)
+        setting.appOptions.insert(setting.appOptions.end(), {"--screenshots", "steps"});
     // On the virtual clock the application keeps the flow's time itself; the wall clock's
     // --flow-timeout stays the guard.
-    if (options.bVirtualClock) {
+    if (options.virtualClock) {
         char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%g", options.fFlowTimeout);
-        setting.vtAppOptions.insert(setting.vtAppOptions.end(),
-                                    {"--clock", "virtual", "--flow-timeout", seconds});
+        std::snprintf(seconds, sizeof seconds, "%g", options.flowTimeout);
+        setting.appOptions.insert(setting.appOptions.end(),
+                                  {"--clock", "virtual", "--flow-timeout", seconds});
     } else {
-        setting.vtAppOptions.insert(setting.vtAppOptions.end(), {"--clock", "real"});
+        setting.appOptions.insert(setting.appOptions.end(), {"--clock", "real"});
     }
-    setting.strOutFolder = !options.strOutFolder.empty()    ? options.strOutFolder
-                           : !options.strHtmlFolder.empty() ? options.strHtmlFolder
-                                                            : "out/flows";
-    setting.vtEnv = ReadSettings(settingsFile, error);
+    setting.outFolder = !options.outFolder.empty()    ? options.outFolder
+                        : !options.htmlFolder.empty() ? options.htmlFolder
+                                                      : "out/flows";
+    setting.env = ReadSettings(settingsFile, error);
     if (!error.empty()) return UsageError(error);
     const std::string assets =
-        !options.strAssets.empty() ? options.strAssets : FromLauncher("TOLVEX_ASSETS_DIR");
-    if (!options.strAssets.empty()) setting.vtEnv.push_back("TOLVEX_ASSETS_DIR=" + assets);
+        !options.assets.empty() ? options.assets : FromLauncher("TOLVEX_ASSETS_DIR");
+    if (!options.assets.empty()) setting.env.push_back("TOLVEX_ASSETS_DIR=" + assets);
     // The flows see the settings; so does their check, which expands the variables of run.
-    for (const std::string& assignment : setting.vtEnv) {
+    for (const std::string& assignment : setting.env) {
         const size_t equals = assignment.find('=');
         setenv(assignment.substr(0, equals).c_str(), assignment.c_str() + equals + 1, 1);
     }
 
-    auto flows = desktop::CollectFlows(options.vtPaths, error);
+    auto flows = desktop::CollectFlows(options.paths, error);
     if (!error.empty()) return UsageError(error);
-    flows = desktop::FilterByTags(std::move(flows), options.vtTags, options.vtExcludeTags);
+    flows = desktop::FilterByTags(std::move(flows), options.tags, options.excludeTags);
     if (flows.empty())
         return UsageError("no flow to run (none found, or none has the tags asked for)");
     // Every fault of every flow before any starts: a typo in the last flow does not wait
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
         layout = desktop::LoadLayoutForCheck(assets, error);
         if (!layout) return UsageError(error);
     }
-    const auto errors = desktop::CheckSuite(flows, setting.strServer.empty(), layout.get());
+    const auto errors = desktop::CheckSuite(flows, setting.server.empty(), layout.get());
     if (!errors.empty()) {
         for (const std::string& line : errors)
             std::fprintf(stderr, "tolvex test: %s\n", line.c_str());
@@ -146,27 +146,26 @@ int main(int argc, char** argv) {
                      errors.size() == 1 ? "" : "s", flows.size(), flows.size() == 1 ? "" : "s");
         return 2;
     }
-    if (options.bCheck) {
+    if (options.check) {
         std::printf("%zu flow%s checked: no fault\n", flows.size(), flows.size() == 1 ? "" : "s");
         return 0;
     }
 
     desktop::FlowDurations durations;
-    if (!options.strDurations.empty() &&
-        !desktop::ReadDurations(options.strDurations, durations, error))
+    if (!options.durations.empty() && !desktop::ReadDurations(options.durations, durations, error))
         return UsageError(error);
     const std::vector<size_t> picked =
-        desktop::PickShard(flows, {options.nShard, options.nShards}, durations);
+        desktop::PickShard(flows, {options.shard, options.shards}, durations);
     std::vector<desktop::Flow> part;
     for (size_t i : picked) part.push_back(flows[i]);
-    if (options.nShards > 1)
-        std::printf("Shard %d of %d: %zu of the suite's %zu flows.\n", options.nShard,
-                    options.nShards, part.size(), flows.size());
+    if (options.shards > 1)
+        std::printf("Shard %d of %d: %zu of the suite's %zu flows.\n", options.shard,
+                    options.shards, part.size(), flows.size());
     flows = std::move(part);
 
     desktop::OutFolderLock outLock;
-    if (!outLock.Take(setting.strOutFolder, error)) return Refused(error);
-    const auto inTheWay = desktop::FlowFoldersInTheWay(flows, setting.strOutFolder);
+    if (!outLock.Take(setting.outFolder, error)) return Refused(error);
+    const auto inTheWay = desktop::FlowFoldersInTheWay(flows, setting.outFolder);
     if (!inTheWay.empty()) {
         for (const std::string& line : inTheWay) Refused(line);
         return Refused("the folders above are not the runner's to replace; none ran");
@@ -174,17 +173,17 @@ int main(int argc, char** argv) {
     if (const int removed = desktop::RemoveAbandonedTempFolders())
         std::printf("Removed %d temporary folder%s left by a runner that was killed.\n", removed,
                     removed == 1 ? "" : "s");
-    setting.pStopSignal = &stop.Received();
+    setting.stopSignal = &stop.Received();
 
-    const int jobs = options.nJobs > 0
-                         ? options.nJobs
+    const int jobs = options.jobs > 0
+                         ? options.jobs
                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::printf("Running %zu flow%s, %d at once.\n", flows.size(), flows.size() == 1 ? "" : "s",
                 std::min<int>(jobs, static_cast<int>(flows.size())));
     std::fflush(stdout);
     desktop::SuiteResult suite = desktop::RunSuite(flows, setting, jobs, stdout);
-    for (size_t i = 0; i < suite.vtFlows.size(); ++i)
-        suite.vtFlows[i].nOrder = static_cast<int>(picked[i]);
+    for (size_t i = 0; i < suite.flows.size(); ++i)
+        suite.flows[i].order = static_cast<int>(picked[i]);
 
     const int passed = suite.Count(desktop::FlowResult::Status::kPassed);
     const int failed = suite.Count(desktop::FlowResult::Status::kFailed);
@@ -195,10 +194,9 @@ int main(int argc, char** argv) {
                     scriptErrors == 1 ? "" : "s");
     const std::string cut = interrupted ? ", " + std::to_string(interrupted) + " interrupted" : "";
     std::printf("flows: %d passed, %d failed%s (%.1f s)\n", passed, failed + scriptErrors,
-                cut.c_str(), suite.fSeconds);
+                cut.c_str(), suite.seconds);
     const bool reported = desktop::WriteSuiteReports(
-        suite,
-        {options.strJUnitFile, options.strHtmlFolder, options.strHtmlPage, setting.strOutFolder},
+        suite, {options.junitFile, options.htmlFolder, options.htmlPage, setting.outFolder},
         stdout);
     std::fflush(stdout);
     if (const int signal = setting.StopSignal()) {

@@ -6,9 +6,9 @@
 
 namespace desktop {
 
-const std::vector<CommandSpec>& CommandTable() {
+const std::vector<CommandRow>& CommandTable() {
     using R = ScriptRunner;
-    static const std::vector<CommandSpec> table = {
+    static const std::vector<CommandRow> table = {
         {"wait-visible", "wait-visible NODE [SECONDS]",
          "waits until NODE is shown: it and its ancestors visible and not transparent, inside "
          "the screen and inside every clipping ancestor, no action still running on them",
@@ -140,9 +140,9 @@ const std::vector<CommandSpec>& CommandTable() {
     return table;
 }
 
-const CommandSpec* FindCommand(std::string_view name) {
-    for (const CommandSpec& row : CommandTable())
-        if (row.strName == name) return &row;
+const CommandRow* FindCommand(std::string_view name) {
+    for (const CommandRow& row : CommandTable())
+        if (row.name == name) return &row;
     return nullptr;
 }
 
@@ -178,15 +178,14 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 
 std::string CommandTableMarkdown() {
     std::string out = "| command | what it does |\n|---|---|\n";
-    for (const CommandSpec& row : CommandTable())
-        out += "| `" + Escaped(row.strUsage, '|', "\\|") + "` | " + std::string(row.strSummary) +
-               " |\n";
+    for (const CommandRow& row : CommandTable())
+        out += "| `" + Escaped(row.usage, '|', "\\|") + "` | " + std::string(row.summary) + " |\n";
     return out;
 }
 
 std::string CommandUsageList() {
     std::string out;
-    for (const CommandSpec& row : CommandTable()) out += "  " + std::string(row.strUsage) + "\n";
+    for (const CommandRow& row : CommandTable()) out += "  " + std::string(row.usage) + "\n";
     return out;
 }
 

@@ -18,21 +18,21 @@ class ScriptRunner;
 enum class StepOutcome { kDone, kWait, kStop };
 using CommandRun = StepOutcome (ScriptRunner::*)(const ScriptCommand& command, double now);
 
-struct CommandSpec {
-    std::string_view strName;
-    std::string_view strUsage;      // as the README writes it: "wait-visible NODE [SECONDS]"
-    std::string_view strSummary;    // what it does, one sentence or two
-    Arguments shape;                // the alternative of its arguments' shape
-    std::string_view strExtension;  // a FILE argument's required ending
-    CommandRun run = nullptr;       // null for the block words (repeat, end)
-    bool bAction = false;           // acts on the application: later expectations of toasts,
-                                    // notifications and calls see what came from its start
-    bool bDrivesServer = false;     // talks to the development server's control channel
-    bool bAfterEnd = false;         // may run after the application ended
+struct CommandRow {
+    std::string_view name;
+    std::string_view usage;      // as the README writes it: "wait-visible NODE [SECONDS]"
+    std::string_view summary;    // what it does, one sentence or two
+    Arguments shape;             // the alternative of its arguments' shape
+    std::string_view extension;  // a FILE argument's required ending
+    CommandRun run = nullptr;    // null for the block words (repeat, end)
+    bool acts = false;           // acts on the application: later expectations of toasts,
+                                 // notifications and calls see what came from its start
+    bool drivesServer = false;   // talks to the development server's control channel
+    bool runsAfterEnd = false;   // may run after the application ended
 };
 
-const std::vector<CommandSpec>& CommandTable();
-const CommandSpec* FindCommand(std::string_view name);
+const std::vector<CommandRow>& CommandTable();
+const CommandRow* FindCommand(std::string_view name);
 
 // The README's table of commands, header included, one row a command.
 std::string CommandTableMarkdown();

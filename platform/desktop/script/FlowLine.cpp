@@ -44,7 +44,7 @@ const char* DirectionWord(Direction direction) {
 }
 
 std::string Node(const NodePath& path) {
-    return path.strText;
+    return path.text;
 }
 
 std::string Words(const NoArguments&) {
@@ -54,74 +54,74 @@ std::string Words(const NodeArguments& a) {
     return Node(a.node);
 }
 std::string Words(const WaitArguments& a) {
-    return Node(a.node) + (a.fSeconds >= 0 ? " " + Number(a.fSeconds) : "");
+    return Node(a.node) + (a.seconds >= 0 ? " " + Number(a.seconds) : "");
 }
 std::string Words(const NodeTextArguments& a) {
-    return Node(a.node) + " " + EscapedBreaks(a.strText);
+    return Node(a.node) + " " + EscapedBreaks(a.text);
 }
 std::string Words(const NodeYesNoArguments& a) {
-    return Node(a.node) + (a.bYes ? " yes" : " no");
+    return Node(a.node) + (a.yes ? " yes" : " no");
 }
 std::string Words(const HoldArguments& a) {
-    return Node(a.node) + " " + Number(a.fSeconds);
+    return Node(a.node) + " " + Number(a.seconds);
 }
 std::string Words(const SwipeArguments& a) {
     return Node(a.node) + " " + DirectionWord(a.direction) +
-           (a.fPoints >= 0 ? " " + Number(a.fPoints) : "");
+           (a.points >= 0 ? " " + Number(a.points) : "");
 }
 std::string Words(const ScrollArguments& a) {
     return Node(a.node) + " " + Node(a.list) + " " + DirectionWord(a.direction);
 }
 std::string Words(const SecondsArguments& a) {
-    return Number(a.fSeconds);
+    return Number(a.seconds);
 }
 std::string Words(const YesNoArguments& a) {
-    return a.bYes ? "yes" : "no";
+    return a.yes ? "yes" : "no";
 }
 std::string Words(const EventArguments& a) {
-    return (a.bAny ? "--any " : "") + EscapedBreaks(a.strText);
+    return (a.any ? "--any " : "") + EscapedBreaks(a.text);
 }
 std::string Words(const FileArguments& a) {
-    return a.strFile;
+    return a.file;
 }
 std::string Words(const BaselineArguments& a) {
-    return a.strName + (a.fTolerance > 0 ? " " + Number(a.fTolerance) : "");
+    return a.name + (a.tolerance > 0 ? " " + Number(a.tolerance) : "");
 }
 std::string Words(const RequestArguments& a) {
-    return a.strCode + (a.strText.empty() ? "" : " " + EscapedBreaks(a.strText));
+    return a.code + (a.text.empty() ? "" : " " + EscapedBreaks(a.text));
 }
 std::string Words(const ServerArguments& a) {
-    return a.strLine + (a.strCapture.empty() ? "" : " as " + a.strCapture);
+    return a.line + (a.capture.empty() ? "" : " as " + a.capture);
 }
 std::string Words(const IfArguments& a) {
     return "visible " + Node(a.node);
 }
 std::string Words(const RetryArguments& a) {
-    return std::to_string(a.nAttempts);
+    return std::to_string(a.attempts);
 }
 std::string Words(const EndArguments&) {
     return "";
 }
 std::string Words(const RunArguments& a) {
-    std::string out = Word(a.strFile);
-    for (const auto& [name, value] : a.vtAssignments) out += " " + Word(name + "=" + value);
+    std::string out = Word(a.file);
+    for (const auto& [name, value] : a.assignments) out += " " + Word(name + "=" + value);
     return out;
 }
 
 }  // namespace
 
 std::string FlowLine(std::string_view name, const Arguments& arguments) {
-    const CommandSpec* row = FindCommand(name);
+    const CommandRow* row = FindCommand(name);
     if (!row || !row->run || row->shape.index() != arguments.index()) return "";
     const std::string words = std::visit([](const auto& shape) { return Words(shape); }, arguments);
-    return std::string(row->strName) + (words.empty() ? "" : " " + words);
+    return std::string(row->name) + (words.empty() ? "" : " " + words);
 }
 
 NodePath NodeNamed(const std::string& value) {
     NodePath path;
     std::string error;
     ParseNodePath(value, path, error);
-    path.strText = Word(value);
+    path.text = Word(value);
     return path;
 }
 

@@ -8,7 +8,7 @@ void HostEvents::Add(HostEvent event) {
     std::function<void()> wake;
     {
         std::lock_guard lock(m_mutex);
-        m_vtPending.push_back(std::move(event));
+        m_pending.push_back(std::move(event));
         wake = m_wake;
     }
     if (wake) wake();
@@ -21,7 +21,7 @@ void HostEvents::SetWakeHook(std::function<void()> wake) {
 
 std::vector<HostEvent> HostEvents::Take() {
     std::lock_guard lock(m_mutex);
-    return std::exchange(m_vtPending, {});
+    return std::exchange(m_pending, {});
 }
 
 }  // namespace desktop

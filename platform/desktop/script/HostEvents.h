@@ -12,8 +12,7 @@ namespace desktop {
 struct HostEvent {
     enum class Kind { kToast, kNotification, kCall, kKeepScreen };
     Kind kind = Kind::kToast;
-    std::vector<std::string>
-        vtTexts;  // toast 1, notification 3, call 1, keep-screen "true"/"false"
+    std::vector<std::string> texts;  // toast 1, notification 3, call 1, keep-screen "true"/"false"
 };
 
 class HostEvents {
@@ -27,7 +26,7 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::vector<HostEvent> m_vtPending;
+    std::vector<HostEvent> m_pending;
     std::function<void()> m_wake;
 };
 

@@ -23,31 +23,31 @@ void CollectNames(const engine::Node& node, std::set<std::string>& names) {
 
 // "FILE line N" (after the run lines that led there), or "line N" for a script given as text.
 std::string Where(const ScriptCommand& command) {
-    const std::string line = "line " + std::to_string(command.nLine);
-    return command.strFile.empty() ? line : command.strCalledFrom + command.strFile + " " + line;
+    const std::string line = "line " + std::to_string(command.line);
+    return command.file.empty() ? line : command.calledFrom + command.file + " " + line;
 }
 
 std::string CheckPath(engine::Node& root, const std::set<std::string>& names,
                       const std::vector<std::string>& layoutNames, const NodePath& path) {
     engine::Node* from = &root;
-    if (!path.strInside.empty()) {
+    if (!path.inside.empty()) {
         NodePath panel;
-        panel.vtSteps = {NodePathStep{false, path.strInside, 0, -1}};
+        panel.steps = {NodePathStep{false, path.inside, 0, -1}};
         const NodeLookup inside = ResolveNodePath(root, panel);
-        if (inside.outcome == NodeLookup::Outcome::kAmbiguous) return "inside=" + inside.strProblem;
-        if (!inside.pNode && IsLayoutName(path.strInside))
-            return "no node named " + path.strInside + " in the scene" +
-                   DidYouMean(path.strInside, layoutNames);
-        if (inside.pNode) from = inside.pNode;
+        if (inside.outcome == NodeLookup::Outcome::kAmbiguous) return "inside=" + inside.problem;
+        if (!inside.node && IsLayoutName(path.inside))
+            return "no node named " + path.inside + " in the scene" +
+                   DidYouMean(path.inside, layoutNames);
+        if (inside.node) from = inside.node;
     }
-    if (path.bByText) return "";  // what is shown is known only when the line runs
-    for (const NodePathStep& step : path.vtSteps) {
-        if (!step.bTag && IsLayoutName(step.strName) && !names.count(step.strName))
-            return "no node named " + step.strName + " in the scene" +
-                   DidYouMean(step.strName, layoutNames);
+    if (path.byText) return "";  // what is shown is known only when the line runs
+    for (const NodePathStep& step : path.steps) {
+        if (!step.byTag && IsLayoutName(step.name) && !names.count(step.name))
+            return "no node named " + step.name + " in the scene" +
+                   DidYouMean(step.name, layoutNames);
     }
     const NodeLookup lookup = ResolveNodePath(*from, path);
-    return lookup.outcome == NodeLookup::Outcome::kAmbiguous ? lookup.strProblem : "";
+    return lookup.outcome == NodeLookup::Outcome::kAmbiguous ? lookup.problem : "";
 }
 
 }  // namespace
@@ -60,11 +60,11 @@ std::vector<std::string> CheckNodesAhead(const Script& script, engine::Node& roo
         if (IsLayoutName(name)) layoutNames.push_back(name);
     std::vector<std::string> faults;
     std::set<std::string> seen;
-    for (const ScriptCommand& command : script.vtCommands) {
+    for (const ScriptCommand& command : script.commands) {
         for (const NodePath* path : NodesOf(command.args)) {
             const std::string reason = CheckPath(root, names, layoutNames, *path);
             if (reason.empty()) continue;
-            const std::string fault = Where(command) + ": " + command.strSource + ": " + reason;
+            const std::string fault = Where(command) + ": " + command.source + ": " + reason;
             if (seen.insert(fault).second) faults.push_back(fault);
         }
     }

@@ -20,7 +20,7 @@ void CollectByName(engine::Node& node, const std::string& name, bool intoRows,
 }
 
 std::string StepText(const NodePathStep& step) {
-    return step.bTag ? "#" + std::to_string(step.nTag) : step.strName;
+    return step.byTag ? "#" + std::to_string(step.tag) : step.name;
 }
 
 bool ParseWhole(const char* first, const char* last, int& n) {
@@ -39,9 +39,9 @@ std::string PathThatResolves(engine::Node& root, engine::Node& node, const NodeP
     for (const engine::Node* at = node.GetParent(); at && at != &root; at = at->GetParent()) {
         if (at->GetName().empty()) continue;
         NodePath path;
-        path.vtSteps = {NodePathStep{false, at->GetName(), 0, -1}, step};
+        path.steps = {NodePathStep{false, at->GetName(), 0, -1}, step};
         const NodeLookup lookup = Resolve(root, path, false);
-        if (lookup.pNode == &node) return at->GetName() + "/" + StepText(step);
+        if (lookup.node == &node) return at->GetName() + "/" + StepText(step);
     }
     const engine::Node* parent = node.GetParent();
     return StepText(step) + " (under " +
@@ -54,40 +54,40 @@ NodeLookup Resolve(engine::Node& root, const NodePath& path, bool listMatches) {
     NodeLookup result;
     engine::Node* at = &root;
     std::string where = "the scene";
-    for (const NodePathStep& step : path.vtSteps) {
+    for (const NodePathStep& step : path.steps) {
         std::vector<engine::Node*> found;
-        if (step.bTag) {
+        if (step.byTag) {
             for (const auto& child : at->GetChildren())
-                if (child->GetTag() == step.nTag) found.push_back(child.get());
+                if (child->GetTag() == step.tag) found.push_back(child.get());
         } else {
-            CollectByName(*at, step.strName, false, found);
-            if (found.empty()) CollectByName(*at, step.strName, true, found);
+            CollectByName(*at, step.name, false, found);
+            if (found.empty()) CollectByName(*at, step.name, true, found);
         }
-        if (step.nIndex >= 0 && !found.empty()) {
-            if (static_cast<size_t>(step.nIndex) >= found.size()) {
-                result.strProblem = "no node " + StepText(step) + "[" +
-                                    std::to_string(step.nIndex) + "] in " + where + ": " +
-                                    std::to_string(found.size()) + " of that name";
+        if (step.index >= 0 && !found.empty()) {
+            if (static_cast<size_t>(step.index) >= found.size()) {
+                result.problem = "no node " + StepText(step) + "[" + std::to_string(step.index) +
+                                 "] in " + where + ": " + std::to_string(found.size()) +
+                                 " of that name";
                 return result;
             }
-            found = {found[static_cast<size_t>(step.nIndex)]};
+            found = {found[static_cast<size_t>(step.index)]};
         }
         if (found.size() != 1) {
             result.outcome =
                 found.empty() ? NodeLookup::Outcome::kMissing : NodeLookup::Outcome::kAmbiguous;
-            result.strProblem = found.empty() ? "no node " + StepText(step) + " in " + where
-                                              : std::to_string(found.size()) + " nodes " +
-                                                    StepText(step) + " in " + where;
+            result.problem = found.empty() ? "no node " + StepText(step) + " in " + where
+                                           : std::to_string(found.size()) + " nodes " +
+                                                 StepText(step) + " in " + where;
             for (size_t i = 0; listMatches && i < found.size() && i < kMaxListed; ++i)
-                result.strProblem += (i ? ", " : ": ") + PathThatResolves(root, *found[i], step);
-            if (listMatches && found.size() > kMaxListed) result.strProblem += ", ...";
+                result.problem += (i ? ", " : ": ") + PathThatResolves(root, *found[i], step);
+            if (listMatches && found.size() > kMaxListed) result.problem += ", ...";
             return result;
         }
         at = found[0];
         where = StepText(step);
     }
     result.outcome = NodeLookup::Outcome::kFound;
-    result.pNode = at;
+    result.node = at;
     return result;
 }
 
@@ -95,24 +95,24 @@ NodeLookup Resolve(engine::Node& root, const NodePath& path, bool listMatches) {
 
 bool ParseNodePath(const std::string& text, NodePath& path, std::string& error) {
     path = {};
-    path.strText = text;
+    path.text = text;
     if (text.starts_with("text=")) {
-        path.bByText = true;
-        path.strShownText = text.substr(5);
-        if (!path.strShownText.empty()) return true;
+        path.byText = true;
+        path.shownText = text.substr(5);
+        if (!path.shownText.empty()) return true;
         error = "text= expects the TEXT a node shows";
         return false;
     }
     if (text.starts_with("text~=")) {
-        path.bByText = path.bRegex = true;
-        path.strShownText = text.substr(6);
+        path.byText = path.byRegex = true;
+        path.shownText = text.substr(6);
         try {
-            std::regex check(path.strShownText);
+            std::regex check(path.shownText);
         } catch (const std::regex_error& problem) {
-            error = "text~= expects a regular expression, not \"" + path.strShownText + "\"";
+            error = "text~= expects a regular expression, not \"" + path.shownText + "\"";
             return false;
         }
-        if (!path.strShownText.empty()) return true;
+        if (!path.shownText.empty()) return true;
         error = "text~= expects the REGEX a node's text matches";
         return false;
     }
@@ -126,28 +126,28 @@ bool ParseNodePath(const std::string& text, NodePath& path, std::string& error) 
         }
         NodePathStep step;
         if (part[0] == '#') {
-            step.bTag = true;
+            step.byTag = true;
             const char* first = part.data() + 1;
             const char* last = part.data() + part.size();
-            auto [end, problem] = std::from_chars(first, last, step.nTag);
+            auto [end, problem] = std::from_chars(first, last, step.tag);
             if (first == last || problem != std::errc() || end != last) {
                 error = "bad tag \"" + part + "\" in node path \"" + text + "\"";
                 return false;
             }
         } else {
-            step.strName = part;
+            step.name = part;
             if (part.back() == ']') {
                 const size_t open = part.rfind('[');
                 if (open == std::string::npos || open == 0 ||
                     !ParseWhole(part.data() + open + 1, part.data() + part.size() - 1,
-                                step.nIndex)) {
+                                step.index)) {
                     error = "bad index \"" + part + "\" in node path \"" + text + "\"";
                     return false;
                 }
-                step.strName = part.substr(0, open);
+                step.name = part.substr(0, open);
             }
         }
-        path.vtSteps.push_back(std::move(step));
+        path.steps.push_back(std::move(step));
         if (slash == std::string::npos) return true;
         start = slash + 1;
     }

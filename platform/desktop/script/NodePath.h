@@ -16,19 +16,19 @@ class Node;
 namespace desktop {
 
 struct NodePathStep {
-    bool bTag = false;
-    std::string strName;  // a name step
-    int nTag = 0;         // a tag step
-    int nIndex = -1;      // NAME[INDEX]: the INDEX-th (from 0) of several, in tree order
+    bool byTag = false;
+    std::string name;  // a name step
+    int tag = 0;       // a tag step
+    int index = -1;    // NAME[INDEX]: the INDEX-th (from 0) of several, in tree order
 };
 
 struct NodePath {
-    std::vector<NodePathStep> vtSteps;
-    bool bByText = false;      // text=TEXT (or text~=REGEX), instead of steps
-    bool bRegex = false;       // text~=REGEX: the shown text holds a match of it
-    std::string strShownText;  // its TEXT or REGEX
-    std::string strInside;     // inside=PANEL after the path: looked for below PANEL only
-    std::string strText;       // as written, for messages
+    std::vector<NodePathStep> steps;
+    bool byText = false;    // text=TEXT (or text~=REGEX), instead of steps
+    bool byRegex = false;   // text~=REGEX: the shown text holds a match of it
+    std::string shownText;  // its TEXT or REGEX
+    std::string inside;     // inside=PANEL after the path: looked for below PANEL only
+    std::string text;       // as written, for messages
 };
 
 // Parses "a/b/#3", "a/b[1]", "text=TEXT" or "text~=REGEX"; false with the reason in `error`
@@ -40,8 +40,8 @@ struct NodeLookup {
     // show a selector's text now, which may still settle.
     enum class Outcome { kFound, kMissing, kAmbiguous, kSeveral };
     Outcome outcome = Outcome::kMissing;
-    engine::Node* pNode = nullptr;
-    std::string strProblem;  // for kMissing and kAmbiguous: which step and why
+    engine::Node* node = nullptr;
+    std::string problem;  // for kMissing and kAmbiguous: which step and why
 };
 
 // Walks the path's steps from `root` (a text selector goes through FindNode).

@@ -133,8 +133,8 @@ std::string DumpTree(const engine::Node& root, engine::Size screen,
     nlohmann::json notices = nlohmann::json::array();
     for (const ShadeNotice& notice : shade) {
         nlohmann::json texts = nlohmann::json::array();
-        for (const std::string& text : notice.vtTexts) texts.push_back(ToValidUtf8(text));
-        notices.push_back({{"texts", std::move(texts)}, {"posted", notice.nPosted}});
+        for (const std::string& text : notice.texts) texts.push_back(ToValidUtf8(text));
+        notices.push_back({{"texts", std::move(texts)}, {"posted", notice.posted}});
     }
     tree["shade"] = std::move(notices);
     return tree.dump(2);

@@ -26,12 +26,12 @@ std::string UnescapeRequestText(const std::string& text) {
 
 bool RequestLog::RunCommand(const std::string& line, std::string& answer,
                             std::string& error) const {
-    const CControlReply reply = SendControlCommand(m_strSocket, line, kExchangeMs);
-    if (!reply.bOk) {
-        error = reply.strText;
+    const ControlReply reply = SendControlCommand(m_socket, line, kExchangeMs);
+    if (!reply.ok) {
+        error = reply.text;
         return false;
     }
-    answer = reply.strText;
+    answer = reply.text;
     return true;
 }
 
@@ -48,7 +48,7 @@ bool RequestLog::Refresh(const std::string& code, std::string& error) {
         error = "requests " + code + ": not a count: " + QuotedText(answer);
         return false;
     }
-    std::vector<std::string>& texts = m_mapTexts[code];
+    std::vector<std::string>& texts = m_texts[code];
     while (texts.size() < count) {
         const std::string line = "request " + code + " " + std::to_string(texts.size());
         if (!RunCommand(line, answer, error)) {
@@ -61,8 +61,8 @@ bool RequestLog::Refresh(const std::string& code, std::string& error) {
 }
 
 bool RequestLog::TakeNext(const std::string& code, const std::string& text, std::string& match) {
-    const std::vector<std::string>& texts = m_mapTexts[code];
-    size_t& cursor = m_mapCursor[code];
+    const std::vector<std::string>& texts = m_texts[code];
+    size_t& cursor = m_cursor[code];
     for (size_t i = cursor; i < texts.size(); ++i) {
         if (texts[i].find(text) == std::string::npos) continue;
         match = texts[i];
@@ -73,10 +73,10 @@ bool RequestLog::TakeNext(const std::string& code, const std::string& text, std:
 }
 
 std::string RequestLog::DescribeNew(const std::string& code) const {
-    const auto texts = m_mapTexts.find(code);
-    const auto cursor = m_mapCursor.find(code);
-    const size_t from = cursor == m_mapCursor.end() ? 0 : cursor->second;
-    const size_t count = texts == m_mapTexts.end() ? 0 : texts->second.size();
+    const auto texts = m_texts.find(code);
+    const auto cursor = m_cursor.find(code);
+    const size_t from = cursor == m_cursor.end() ? 0 : cursor->second;
+    const size_t count = texts == m_texts.end() ? 0 : texts->second.size();
     if (count <= from) return "no new request " + code;
     return std::to_string(count - from) + " new request" + (count - from > 1 ? "s " : " ") + code +
            ", the last " + QuotedText(texts->second.back());

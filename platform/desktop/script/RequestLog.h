@@ -16,7 +16,7 @@ std::string UnescapeRequestText(const std::string& text);
 
 class RequestLog {
 public:
-    explicit RequestLog(std::string socket) : m_strSocket(std::move(socket)) {}
+    explicit RequestLog(std::string socket) : m_socket(std::move(socket)) {}
 
     // Runs one command line on the server (a flow's `server` line, the clock's "clock
     // SECONDS"): its reply after "ok" in `answer`, or false with the server's error (or the
@@ -33,9 +33,9 @@ public:
     std::string DescribeNew(const std::string& code) const;
 
 private:
-    std::string m_strSocket;
-    std::map<std::string, std::vector<std::string>> m_mapTexts;  // by code, unescaped
-    std::map<std::string, size_t> m_mapCursor;                   // by code
+    std::string m_socket;
+    std::map<std::string, std::vector<std::string>> m_texts;  // by code, unescaped
+    std::map<std::string, size_t> m_cursor;                   // by code
 };
 
 }  // namespace desktop

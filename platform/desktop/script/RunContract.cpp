@@ -13,31 +13,31 @@ namespace {
 using Json = nlohmann::json;
 
 struct TextField {
-    const char* szName;
-    std::string StepRecord::*pField;
+    const char* name;
+    std::string StepRecord::*field;
 };
 
 constexpr TextField kTextFields[] = {
-    {"message", &StepRecord::strMessage}, {"screenshot", &StepRecord::strScreenshot},
-    {"dump", &StepRecord::strDump},       {"baseline", &StepRecord::strBaseline},
-    {"actual", &StepRecord::strActual},   {"expected", &StepRecord::strExpected},
-    {"diff", &StepRecord::strDiff},
+    {"message", &StepRecord::message}, {"screenshot", &StepRecord::screenshot},
+    {"dump", &StepRecord::dump},       {"baseline", &StepRecord::baseline},
+    {"actual", &StepRecord::actual},   {"expected", &StepRecord::expected},
+    {"diff", &StepRecord::diff},
 };
 
 }  // namespace
 
 Json StepRecordJson(const StepRecord& step) {
     Json line = {
-        {"file", step.strFile},       {"line", step.nLine},
-        {"command", step.strCommand}, {"start", step.fStart},
-        {"seconds", step.fSeconds},   {"status", step.bPassed ? "passed" : "failed"},
+        {"file", step.file},       {"line", step.line},
+        {"command", step.command}, {"start", step.start},
+        {"seconds", step.seconds}, {"status", step.passed ? "passed" : "failed"},
     };
     for (const TextField& field : kTextFields)
-        if (!(step.*field.pField).empty()) line[field.szName] = step.*field.pField;
-    if (step.fShare) line["share"] = *step.fShare;
-    if (step.fTolerance) line["tolerance"] = *step.fTolerance;
-    for (const auto& box : step.vtMasks) line["masks"].push_back(box);
-    if (step.bUpdated) line["updated"] = true;
+        if (!(step.*field.field).empty()) line[field.name] = step.*field.field;
+    if (step.share) line["share"] = *step.share;
+    if (step.tolerance) line["tolerance"] = *step.tolerance;
+    for (const auto& box : step.masks) line["masks"].push_back(box);
+    if (step.updated) line["updated"] = true;
     return line;
 }
 
@@ -53,28 +53,28 @@ StepRecord StepRecordFromJson(const Json& line) {
         if (it == line.end() || !it->is_number()) return std::nullopt;
         return it->get<double>();
     };
-    step.strFile = textOf("file");
-    step.strCommand = textOf("command");
+    step.file = textOf("file");
+    step.command = textOf("command");
     if (const auto it = line.find("line"); it != line.end() && it->is_number_integer())
-        step.nLine = it->get<int>();
-    step.fStart = numberOf("start").value_or(0);
-    step.fSeconds = numberOf("seconds").value_or(0);
-    step.bPassed = textOf("status") != "failed";
-    for (const TextField& field : kTextFields) step.*field.pField = textOf(field.szName);
-    step.fShare = numberOf("share");
-    step.fTolerance = numberOf("tolerance");
+        step.line = it->get<int>();
+    step.start = numberOf("start").value_or(0);
+    step.seconds = numberOf("seconds").value_or(0);
+    step.passed = textOf("status") != "failed";
+    for (const TextField& field : kTextFields) step.*field.field = textOf(field.name);
+    step.share = numberOf("share");
+    step.tolerance = numberOf("tolerance");
     if (const auto it = line.find("masks"); it != line.end() && it->is_array()) {
         for (const auto& box : *it) {
             if (!box.is_array() || box.size() != 4 ||
                 !std::all_of(box.begin(), box.end(),
                              [](const auto& v) { return v.is_number_integer(); }))
                 continue;
-            step.vtMasks.push_back(
+            step.masks.push_back(
                 {box[0].get<int>(), box[1].get<int>(), box[2].get<int>(), box[3].get<int>()});
         }
     }
     if (const auto it = line.find("updated"); it != line.end() && it->is_boolean())
-        step.bUpdated = it->get<bool>();
+        step.updated = it->get<bool>();
     return step;
 }
 

@@ -27,23 +27,23 @@ inline constexpr const char* kServerLogFile = "server.log";
 
 // One command as it ran: a line of steps.jsonl. Empty texts are left out of the line.
 struct StepRecord {
-    std::string strFile;                 // "file": the script file of the command
-    int nLine = 0;                       // "line"
-    std::string strCommand;              // "command": as written
-    double fStart = 0;                   // "start": seconds from the script's start
-    double fSeconds = 0;                 // "seconds": how long it took
-    bool bPassed = true;                 // "status": "passed" or "failed"
-    std::string strMessage;              // "message": for a failed step, what failed, as printed
-    std::string strScreenshot, strDump;  // "screenshot", "dump": files it wrote
+    std::string file;              // "file": the script file of the command
+    int line = 0;                  // "line"
+    std::string command;           // "command": as written
+    double start = 0;              // "start": seconds from the script's start
+    double seconds = 0;            // "seconds": how long it took
+    bool passed = true;            // "status": "passed" or "failed"
+    std::string message;           // "message": for a failed step, what failed, as printed
+    std::string screenshot, dump;  // "screenshot", "dump": files it wrote
     // expect-screenshot: "baseline", "share" of the pixels that differ and "tolerance" (the
     // share that may), "masks" (boxes of pixels, [x, y, width, height] from the top-left
     // corner), "updated" when it wrote its baseline, and for a mismatch "actual",
     // "expected" and "diff".
-    std::string strBaseline;
-    std::optional<double> fShare, fTolerance;
-    std::vector<std::array<int, 4>> vtMasks;
-    bool bUpdated = false;
-    std::string strActual, strExpected, strDiff;
+    std::string baseline;
+    std::optional<double> share, tolerance;
+    std::vector<std::array<int, 4>> masks;
+    bool updated = false;
+    std::string actual, expected, diff;
 };
 
 // The record as its JSON object, and back (missing or mistyped fields keep their defaults).

@@ -110,15 +110,15 @@ std::string ParseNode(std::string_view args, std::string_view& rest, NodePath& p
     if (value.empty()) return "expects NODE";
     std::string error;
     if (!ParseNodePath(value, path, error)) return error;
-    path.strText = std::string(raw);
-    if (path.bByText) path.strShownText = UnescapeLineBreaks(path.strShownText);
+    path.text = std::string(raw);
+    if (path.byText) path.shownText = UnescapeLineBreaks(path.shownText);
     // NODE inside=PANEL: the node looked for below the one node PANEL only.
     std::string_view after;
     if (const std::string_view word = Word(rest, after); word.starts_with("inside=")) {
-        path.strInside = std::string(word.substr(7));
-        if (path.strInside.empty() || path.strInside.find('/') != std::string::npos)
+        path.inside = std::string(word.substr(7));
+        if (path.inside.empty() || path.inside.find('/') != std::string::npos)
             return "inside= expects the name of one node";
-        path.strText += " " + std::string(word);
+        path.text += " " + std::string(word);
         rest = after;
     }
     return "";
@@ -131,7 +131,7 @@ bool YesNo(std::string_view s, bool& yes) {
 
 // Each shape's parser fills its arguments from what follows the command's name; an empty
 // result means they parsed. `row` is the command's row.
-using Row = CommandSpec;
+using Row = CommandRow;
 
 std::string Parse(std::string_view args, NoArguments&, const Row&) {
     return args.empty() ? "" : "takes no arguments";
@@ -146,7 +146,7 @@ std::string Parse(std::string_view args, NodeArguments& out, const Row&) {
 std::string Parse(std::string_view args, WaitArguments& out, const Row&) {
     std::string_view rest;
     if (std::string error = ParseNode(args, rest, out.node); !error.empty()) return error;
-    if (!rest.empty() && !ParseNonNegative(rest, out.fSeconds))
+    if (!rest.empty() && !ParseNonNegative(rest, out.seconds))
         return "expects NODE [SECONDS], SECONDS a number >= 0";
     return "";
 }
@@ -154,21 +154,20 @@ std::string Parse(std::string_view args, WaitArguments& out, const Row&) {
 std::string Parse(std::string_view args, NodeTextArguments& out, const Row&) {
     std::string_view rest;
     if (std::string error = ParseNode(args, rest, out.node); !error.empty()) return error;
-    out.strText = UnescapeLineBreaks(rest);
+    out.text = UnescapeLineBreaks(rest);
     return "";
 }
 
 std::string Parse(std::string_view args, NodeYesNoArguments& out, const Row&) {
     std::string_view rest;
     if (std::string error = ParseNode(args, rest, out.node); !error.empty()) return error;
-    return YesNo(rest, out.bYes) ? "" : "expects NODE yes|no";
+    return YesNo(rest, out.yes) ? "" : "expects NODE yes|no";
 }
 
 std::string Parse(std::string_view args, HoldArguments& out, const Row&) {
     std::string_view rest;
     if (std::string error = ParseNode(args, rest, out.node); !error.empty()) return error;
-    return ParseNonNegative(rest, out.fSeconds) ? ""
-                                                : "expects NODE SECONDS, SECONDS a number >= 0";
+    return ParseNonNegative(rest, out.seconds) ? "" : "expects NODE SECONDS, SECONDS a number >= 0";
 }
 
 std::string Parse(std::string_view args, SwipeArguments& out, const Row&) {
@@ -176,7 +175,7 @@ std::string Parse(std::string_view args, SwipeArguments& out, const Row&) {
     if (std::string error = ParseNode(args, rest, out.node); !error.empty()) return error;
     const std::string_view direction = Word(rest, points);
     if (!ParseDirection(direction, out.direction, false) ||
-        (!points.empty() && (!ParseNonNegative(points, out.fPoints) || out.fPoints > kMaxPoints)))
+        (!points.empty() && (!ParseNonNegative(points, out.points) || out.points > kMaxPoints)))
         return "expects NODE up|down|left|right [POINTS]";
     return "";
 }
@@ -192,29 +191,29 @@ std::string Parse(std::string_view args, ScrollArguments& out, const Row&) {
 }
 
 std::string Parse(std::string_view args, SecondsArguments& out, const Row&) {
-    return ParseNonNegative(args, out.fSeconds) ? "" : "expects SECONDS, a number >= 0";
+    return ParseNonNegative(args, out.seconds) ? "" : "expects SECONDS, a number >= 0";
 }
 
 std::string Parse(std::string_view args, YesNoArguments& out, const Row&) {
-    return YesNo(args, out.bYes) ? "" : "expects yes|no";
+    return YesNo(args, out.yes) ? "" : "expects yes|no";
 }
 
 std::string Parse(std::string_view args, EventArguments& out, const Row&) {
     std::string_view rest;
     if (Word(args, rest) == "--any") {
-        out.bAny = true;
+        out.any = true;
         args = rest;
     }
     if (args.empty()) return "expects TEXT";
-    out.strText = UnescapeLineBreaks(args);
+    out.text = UnescapeLineBreaks(args);
     return "";
 }
 
 std::string Parse(std::string_view args, FileArguments& out, const Row& row) {
     if (args.empty() || args.find_first_of(" \t") != std::string_view::npos ||
-        !args.ends_with(row.strExtension) || args.size() == row.strExtension.size())
-        return "expects one FILE ending in " + std::string(row.strExtension);
-    out.strFile = std::string(args);
+        !args.ends_with(row.extension) || args.size() == row.extension.size())
+        return "expects one FILE ending in " + std::string(row.extension);
+    out.file = std::string(args);
     return "";
 }
 
@@ -222,11 +221,10 @@ std::string Parse(std::string_view args, BaselineArguments& out, const Row&) {
     std::string_view tolerance;
     const std::string_view name = Word(args, tolerance);
     if (!IsBaselineName(name) ||
-        (!tolerance.empty() &&
-         (!ParseNonNegative(tolerance, out.fTolerance) || out.fTolerance > 1)))
+        (!tolerance.empty() && (!ParseNonNegative(tolerance, out.tolerance) || out.tolerance > 1)))
         return "expects NAME [TOLERANCE]: NAME of letters, digits, '-', '_' and '.', "
                "TOLERANCE the share of pixels that may differ, 0 to 1";
-    out.strName = std::string(name);
+    out.name = std::string(name);
     return "";
 }
 
@@ -234,8 +232,8 @@ std::string Parse(std::string_view args, RequestArguments& out, const Row&) {
     std::string_view rest;
     const std::string_view code = Word(args, rest);
     if (!IsOperationCode(code)) return "expects OP (four digits) [TEXT]";
-    out.strCode = std::string(code);
-    out.strText = UnescapeLineBreaks(rest);
+    out.code = std::string(code);
+    out.text = UnescapeLineBreaks(rest);
     return "";
 }
 
@@ -258,15 +256,15 @@ std::string_view WithoutCapture(std::string_view text, std::string& name) {
 }
 
 std::string Parse(std::string_view args, ServerArguments& out, const Row&) {
-    args = WithoutCapture(args, out.strCapture);
-    out.strLine = std::string(args);
-    if (out.strLine.find("${") != std::string::npos) return "";
-    return CheckServerLine(out.strLine);
+    args = WithoutCapture(args, out.capture);
+    out.line = std::string(args);
+    if (out.line.find("${") != std::string::npos) return "";
+    return CheckServerLine(out.line);
 }
 
 std::string Parse(std::string_view args, RunArguments& out, const Row&) {
     std::string_view rest, raw;
-    if (!Argument(args, rest, raw, out.strFile) || out.strFile.empty())
+    if (!Argument(args, rest, raw, out.file) || out.file.empty())
         return "expects FILE [NAME=VALUE ...]";
     while (!rest.empty()) {
         std::string word;
@@ -274,8 +272,8 @@ std::string Parse(std::string_view args, RunArguments& out, const Row&) {
         const size_t equals = word.find('=');
         if (equals == 0 || equals == std::string::npos)
             return "expects NAME=VALUE, not " + std::string(raw);
-        out.vtAssignments.emplace_back(word.substr(0, equals),
-                                       UnescapeLineBreaks(word.substr(equals + 1)));
+        out.assignments.emplace_back(word.substr(0, equals),
+                                     UnescapeLineBreaks(word.substr(equals + 1)));
     }
     return "";
 }
@@ -291,7 +289,7 @@ std::string Parse(std::string_view args, IfArguments& out, const Row&) {
 constexpr int kMaxAttempts = 100;
 
 std::string Parse(std::string_view args, RetryArguments& out, const Row&) {
-    return ParseCount(args, out.nAttempts, kMaxAttempts) && out.nAttempts >= 1
+    return ParseCount(args, out.attempts, kMaxAttempts) && out.attempts >= 1
                ? ""
                : "expects N, the attempts in all, from 1 to 100";
 }
@@ -302,45 +300,45 @@ std::string Parse(std::string_view args, EndArguments&, const Row&) {
 
 // A block still open: repeat (unrolled when it ends), if or retry (run as they stand).
 struct OpenRepeat {
-    size_t nStart;  // the block's first command
-    int nCount;
-    int nLine;
-    std::string strName;  // repeat N as NAME: ${NAME} is the round, 1 to N
-    std::string_view strKind = "repeat";
-    bool bElse = false;  // an if that has had its else
+    size_t start;  // the block's first command
+    int count;
+    int line;
+    std::string name;  // repeat N as NAME: ${NAME} is the round, 1 to N
+    std::string_view kind = "repeat";
+    bool hadElse = false;  // an if that has had its else
 };
 
-// Closes the innermost repeat: its block stands nCount times, or false past the cap.
+// Closes the innermost repeat: its block stands count times, or false past the cap.
 bool CloseRepeat(std::vector<ScriptCommand>& commands, const OpenRepeat& repeat) {
-    const size_t length = commands.size() - repeat.nStart;
-    if (repeat.nStart + length * repeat.nCount > kMaxScriptCommands) return false;
-    if (repeat.nCount == 0) commands.resize(repeat.nStart);
-    for (int i = 1; i < repeat.nCount; ++i)
-        for (size_t j = 0; j < length; ++j) commands.push_back(commands[repeat.nStart + j]);
-    if (repeat.strName.empty()) return true;
-    for (size_t j = repeat.nStart; j < commands.size(); ++j) {
-        auto variables = commands[j].pVariables
-                             ? std::make_shared<ScriptVariables>(*commands[j].pVariables)
+    const size_t length = commands.size() - repeat.start;
+    if (repeat.start + length * repeat.count > kMaxScriptCommands) return false;
+    if (repeat.count == 0) commands.resize(repeat.start);
+    for (int i = 1; i < repeat.count; ++i)
+        for (size_t j = 0; j < length; ++j) commands.push_back(commands[repeat.start + j]);
+    if (repeat.name.empty()) return true;
+    for (size_t j = repeat.start; j < commands.size(); ++j) {
+        auto variables = commands[j].variables
+                             ? std::make_shared<ScriptVariables>(*commands[j].variables)
                              : std::make_shared<ScriptVariables>();
-        (*variables)[repeat.strName] = std::to_string((j - repeat.nStart) / length + 1);
-        commands[j].pVariables = std::move(variables);
+        (*variables)[repeat.name] = std::to_string((j - repeat.start) / length + 1);
+        commands[j].variables = std::move(variables);
     }
     return true;
 }
 
 std::vector<std::string> CommandNames() {
     std::vector<std::string> names;
-    for (const CommandSpec& row : CommandTable()) names.emplace_back(row.strName);
+    for (const CommandRow& row : CommandTable()) names.emplace_back(row.name);
     return names;
 }
 
 }  // namespace
 
 std::string CheckServerLine(const std::string& line) {
-    CControlLine parsed;
+    ControlLine parsed;
     std::string reason = CheckControlLine(line, parsed);
-    if (!reason.empty() || (parsed.pCommand->pszWord != std::string_view("requests") &&
-                            parsed.pCommand->pszWord != std::string_view("request")))
+    if (!reason.empty() || (parsed.rule->word != std::string_view("requests") &&
+                            parsed.rule->word != std::string_view("request")))
         return reason;
     return "reads the server's requests: expect-request OP [TEXT] checks them";
 }
@@ -357,7 +355,7 @@ std::vector<const NodePath*> NodesOf(const Arguments& arguments) {
 }
 
 std::string_view ScriptCommand::Name() const {
-    return pSpec ? pSpec->strName : std::string_view();
+    return row ? row->name : std::string_view();
 }
 
 std::string UnescapeLineBreaks(std::string_view s) {
@@ -378,7 +376,7 @@ Script ParseScript(std::string_view text) {
     std::vector<OpenRepeat> repeats;
     bool capped = false;
     const auto fault = [&script](int line, std::string reason) {
-        script.vtFaults.push_back({line, std::move(reason)});
+        script.faults.push_back({line, std::move(reason)});
     };
     int line = 0;
     while (!text.empty() || line == 0) {
@@ -399,18 +397,18 @@ Script ParseScript(std::string_view text) {
             std::string counter;
             if (!ParseCount(WithoutCapture(args, counter), count, kMaxRepeat))
                 fault(line, "repeat expects N [as NAME], N a whole number from 0 to 10000");
-            repeats.push_back({script.vtCommands.size(), count, line, counter});
+            repeats.push_back({script.commands.size(), count, line, counter});
             continue;
         }
         const bool closesBlock =
-            name == "end" && !repeats.empty() && repeats.back().strKind != "repeat";
+            name == "end" && !repeats.empty() && repeats.back().kind != "repeat";
         if (name == "end" && !closesBlock) {
             if (!args.empty()) fault(line, "end takes no arguments");
             if (repeats.empty()) {
                 fault(line, "end without repeat, if or retry");
                 continue;
             }
-            if (!CloseRepeat(script.vtCommands, repeats.back())) {
+            if (!CloseRepeat(script.commands, repeats.back())) {
                 fault(line, "the repeat makes more than " + std::to_string(kMaxScriptCommands) +
                                 " commands");
                 capped = true;
@@ -420,52 +418,52 @@ Script ParseScript(std::string_view text) {
             continue;
         }
         if (name == "else" &&
-            (repeats.empty() || repeats.back().strKind != "if" || repeats.back().bElse)) {
+            (repeats.empty() || repeats.back().kind != "if" || repeats.back().hadElse)) {
             fault(line, "else without if");
             continue;
         }
-        const CommandSpec* row = FindCommand(name);
+        const CommandRow* row = FindCommand(name);
         if (!row || !row->run) {
             fault(line, "unknown command \"" + std::string(name) + "\"" +
                             DidYouMean(name, CommandNames()));
             continue;
         }
-        if (script.vtCommands.size() >= kMaxScriptCommands) {
+        if (script.commands.size() >= kMaxScriptCommands) {
             fault(line, "more than " + std::to_string(kMaxScriptCommands) + " commands");
             capped = true;
             break;
         }
         ScriptCommand command;
-        command.nLine = line;
-        command.pSpec = row;
-        command.strSource = std::string(trimmed);
+        command.line = line;
+        command.row = row;
+        command.source = std::string(trimmed);
         command.args = row->shape;
         const std::string error =
             std::visit([&](auto& shape) { return Parse(args, shape, *row); }, command.args);
         if (!error.empty()) {
             fault(line, std::string(name) + " " + error);
             if (name == "if" || name == "retry")  // its end is still to come
-                repeats.push_back({script.vtCommands.size(), 0, line, "", row->strName});
+                repeats.push_back({script.commands.size(), 0, line, "", row->name});
             continue;
         }
         if (name == "if" || name == "retry") {
-            repeats.push_back({script.vtCommands.size(), 0, line, "", row->strName});
+            repeats.push_back({script.commands.size(), 0, line, "", row->name});
         } else if (name == "else") {
-            repeats.back().bElse = true;
+            repeats.back().hadElse = true;
         } else if (closesBlock) {
-            std::get<EndArguments>(command.args).bRetry = repeats.back().strKind == "retry";
+            std::get<EndArguments>(command.args).endsRetry = repeats.back().kind == "retry";
             repeats.pop_back();
         }
-        script.vtCommands.push_back(std::move(command));
+        script.commands.push_back(std::move(command));
     }
     // Past the cap the script was not read to its end: its blocks are not open.
     for (const OpenRepeat& repeat : repeats)
-        if (!capped) fault(repeat.nLine, std::string(repeat.strKind) + " without end");
-    std::stable_sort(script.vtFaults.begin(), script.vtFaults.end(),
-                     [](const ScriptFault& a, const ScriptFault& b) { return a.nLine < b.nLine; });
+        if (!capped) fault(repeat.line, std::string(repeat.kind) + " without end");
+    std::stable_sort(script.faults.begin(), script.faults.end(),
+                     [](const ScriptFault& a, const ScriptFault& b) { return a.line < b.line; });
     if (!script.Ok()) {
-        script.nErrorLine = script.vtFaults.front().nLine;
-        script.strError = script.vtFaults.front().strReason;
+        script.errorLine = script.faults.front().line;
+        script.error = script.faults.front().reason;
     }
     return script;
 }

@@ -17,7 +17,7 @@
 
 namespace desktop {
 
-struct CommandSpec;
+struct CommandRow;
 
 // Which way the finger moves (swipe), or which way a list is searched
 // (scroll-until-visible: down looks further down, the finger moving up).
@@ -33,24 +33,24 @@ struct NodeArguments {  // tap NODE
 };
 struct WaitArguments {  // wait-visible NODE [SECONDS]
     NodePath node;
-    double fSeconds = -1;  // -1: the current timeout
+    double seconds = -1;  // -1: the current timeout
 };
 struct NodeTextArguments {  // type NODE TEXT
     NodePath node;
-    std::string strText;
+    std::string text;
 };
 struct NodeYesNoArguments {  // expect-bright NODE yes|no
     NodePath node;
-    bool bYes = false;
+    bool yes = false;
 };
 struct HoldArguments {  // hold NODE SECONDS
     NodePath node;
-    double fSeconds = 0;
+    double seconds = 0;
 };
 struct SwipeArguments {  // swipe NODE up|down|left|right [POINTS]
     NodePath node;
     Direction direction = Direction::kUp;
-    double fPoints = -1;  // -1: the default
+    double points = -1;  // -1: the default
 };
 struct ScrollArguments {  // scroll-until-visible NODE LIST [up|down]
     NodePath node;
@@ -58,42 +58,42 @@ struct ScrollArguments {  // scroll-until-visible NODE LIST [up|down]
     Direction direction = Direction::kDown;
 };
 struct SecondsArguments {  // advance SECONDS
-    double fSeconds = 0;
+    double seconds = 0;
 };
 struct YesNoArguments {  // expect-busy yes|no
-    bool bYes = false;
+    bool yes = false;
 };
 struct EventArguments {  // expect-toast [--any] TEXT
-    std::string strText;
-    bool bAny = false;  // any one not matched yet, not only those since the last action
+    std::string text;
+    bool any = false;  // any one not matched yet, not only those since the last action
 };
 struct FileArguments {  // screenshot FILE.png
-    std::string strFile;
+    std::string file;
 };
 struct BaselineArguments {  // expect-screenshot NAME [TOLERANCE]
-    std::string strName;
-    double fTolerance = 0;  // the share of pixels that may differ
+    std::string name;
+    double tolerance = 0;  // the share of pixels that may differ
 };
 struct RequestArguments {  // expect-request OP [TEXT]
-    std::string strCode;
-    std::string strText;
+    std::string code;
+    std::string text;
 };
 struct ServerArguments {  // server WORDS... [as KEY]
-    std::string strLine;
-    std::string strCapture;  // as KEY: the reply's value becomes ${KEY} for later lines
+    std::string line;
+    std::string capture;  // as KEY: the reply's value becomes ${KEY} for later lines
 };
 struct IfArguments {  // if visible NODE
     NodePath node;
 };
 struct RetryArguments {  // retry N
-    int nAttempts = 1;   // in all, the first among them
+    int attempts = 1;    // in all, the first among them
 };
 struct EndArguments {  // the end of an if or retry block (a repeat's is unrolled away)
-    bool bRetry = false;
+    bool endsRetry = false;
 };
 struct RunArguments {  // run FILE [NAME=VALUE ...]
-    std::string strFile;
-    std::vector<std::pair<std::string, std::string>> vtAssignments;
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> assignments;
 };
 
 using Arguments =
@@ -106,19 +106,19 @@ using Arguments =
 std::vector<const NodePath*> NodesOf(const Arguments& arguments);
 
 struct ScriptCommand {
-    int nLine = 0;
-    const CommandSpec* pSpec = nullptr;  // its row of the command table
-    std::string strSource;               // the line as written, trimmed, for messages
+    int line = 0;
+    const CommandRow* row = nullptr;  // its row of the command table
+    std::string source;               // the line as written, trimmed, for messages
     Arguments args;
 
     // Where the command comes from: its file ("" for a script given as text) and, for a
     // sub-script's command, the chain of run lines that brought it, as messages say it
     // ("flows/login.tvs line 12: run _login.tvs: ").
-    std::string strFile;
-    std::string strCalledFrom;
+    std::string file;
+    std::string calledFrom;
     // The ${NAME} values of the run that brought the command and of the repeat ... as NAME
     // blocks around it; the environment's beside.
-    std::shared_ptr<const ScriptVariables> pVariables;
+    std::shared_ptr<const ScriptVariables> variables;
 
     // The command's name, as the table gives it.
     std::string_view Name() const;
@@ -130,19 +130,19 @@ struct ScriptCommand {
 
 // A fault found before anything runs: the line and why ("" for the file as a whole).
 struct ScriptFault {
-    int nLine = 0;
-    std::string strReason;
+    int line = 0;
+    std::string reason;
 };
 
 struct Script {
-    std::vector<ScriptCommand> vtCommands;  // those that parsed: with a fault, none runs
-    std::string strFile;                // the file it was read from; "" for a script given as text
-    std::vector<ScriptFault> vtFaults;  // every fault, in line order
-    int nErrorLine = 0;                 // the first fault's line; 0 when the script parsed
-    std::string strError;               // and its reason
+    std::vector<ScriptCommand> commands;  // those that parsed: with a fault, none runs
+    std::string file;                 // the file it was read from; "" for a script given as text
+    std::vector<ScriptFault> faults;  // every fault, in line order
+    int errorLine = 0;                // the first fault's line; 0 when the script parsed
+    std::string error;                // and its reason
     // The development server's control socket, for server and expect-request.
-    std::string strControlSocket;
-    bool Ok() const { return vtFaults.empty(); }
+    std::string controlSocket;
+    bool Ok() const { return faults.empty(); }
 };
 
 // More commands than this in all, after repeat and run, is a runaway, not a plan.

@@ -14,8 +14,8 @@ namespace desktop {
 
 // A notification as the system's shade keeps it: its three texts, how often it was posted.
 struct ShadeNotice {
-    std::vector<std::string> vtTexts;
-    int nPosted = 0;
+    std::vector<std::string> texts;
+    int posted = 0;
 };
 
 class ScriptHost {

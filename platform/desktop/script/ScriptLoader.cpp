@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "platform/desktop/script/CommandTable.h"
 #include "platform/desktop/script/ScriptVariables.h"
 #include "util/RegularFile.h"
 
@@ -21,17 +22,17 @@ namespace fs = std::filesystem;
 constexpr size_t kMaxScriptFileBytes = 16 * 1024 * 1024;
 
 struct Loading {
-    std::vector<ScriptCommand> vtCommands;
-    std::vector<fs::path> vtOpen;          // the files being read, outermost first: a cycle's trace
-    std::map<fs::path, Script> mapParsed;  // each file read and parsed once, however often run
-    std::set<fs::path> setReported;        // files whose faults are listed already
-    std::vector<std::string> vtFaults;
-    size_t nExpanded = 0;  // commands and run lines so far, after repeat and run
-    bool bCapped = false;
+    std::vector<ScriptCommand> commands;
+    std::vector<fs::path> open;         // the files being read, outermost first: a cycle's trace
+    std::map<fs::path, Script> parsed;  // each file read and parsed once, however often run
+    std::set<fs::path> reported;        // files whose faults are listed already
+    std::vector<std::string> faults;
+    size_t expanded = 0;  // commands and run lines so far, after repeat and run
+    bool capped = false;
 };
 
 std::string FileAndLine(const ScriptCommand& command) {
-    return command.strCalledFrom + command.strFile + " line " + std::to_string(command.nLine);
+    return command.calledFrom + command.file + " line " + std::to_string(command.line);
 }
 
 // The script's text; false with the reason when it is not a regular file that reads.
@@ -47,10 +48,10 @@ bool ReadFile(const fs::path& file, std::string& text, std::string& error) {
 bool RunVariables(const ScriptCommand& run, std::shared_ptr<const ScriptVariables>& out,
                   std::string& unset) {
     auto variables = std::make_shared<ScriptVariables>();
-    if (run.pVariables) *variables = *run.pVariables;
-    for (const auto& [name, value] : run.Args<RunArguments>().vtAssignments) {
+    if (run.variables) *variables = *run.variables;
+    for (const auto& [name, value] : run.Args<RunArguments>().assignments) {
         std::string expanded;
-        if (!ExpandVariables(value, run.pVariables.get(), expanded, unset)) return false;
+        if (!ExpandVariables(value, run.variables.get(), expanded, unset)) return false;
         (*variables)[name] = expanded;
     }
     out = std::move(variables);
@@ -72,7 +73,7 @@ bool ReadScript(const fs::path& file, const std::string& calledFrom, Loading& lo
                 Script& script) {
     std::string text, why;
     if (!ReadFile(file, text, why)) {
-        loading.vtFaults.push_back(calledFrom + file.string() + ": " + why);
+        loading.faults.push_back(calledFrom + file.string() + ": " + why);
         return false;
     }
     script = ParseScript(text);
@@ -83,23 +84,23 @@ bool ReadScript(const fs::path& file, const std::string& calledFrom, Loading& lo
 // cannot be read.
 Script* Parsed(const fs::path& file, const fs::path& canonical, const std::string& calledFrom,
                Loading& loading) {
-    if (const auto it = loading.mapParsed.find(canonical); it != loading.mapParsed.end())
+    if (const auto it = loading.parsed.find(canonical); it != loading.parsed.end())
         return &it->second;
     Script script;
     if (!ReadScript(file, calledFrom, loading, script)) return nullptr;
-    return &loading.mapParsed.emplace(canonical, std::move(script)).first->second;
+    return &loading.parsed.emplace(canonical, std::move(script)).first->second;
 }
 
 // A server line that uses ${NAME}, checked once the run's values are known (one whose
 // values are not, an environment variable unset here, waits for its line).
 void CheckExpandedServerLine(const ScriptCommand& command, Loading& loading) {
     const auto* server = std::get_if<ServerArguments>(&command.args);
-    if (!server || server->strLine.find("${") == std::string::npos) return;
+    if (!server || server->line.find("${") == std::string::npos) return;
     std::string line, unset;
-    if (!ExpandVariables(server->strLine, command.pVariables.get(), line, unset)) return;
+    if (!ExpandVariables(server->line, command.variables.get(), line, unset)) return;
     if (const std::string reason = CheckServerLine(line); !reason.empty())
-        loading.vtFaults.push_back(FileAndLine(command) + ": server " + reason +
-                                   " (after ${}: " + line + ")");
+        loading.faults.push_back(FileAndLine(command) + ": server " + reason +
+                                 " (after ${}: " + line + ")");
 }
 
 void Load(const fs::path& file, const std::string& calledFrom,
@@ -113,55 +114,55 @@ void Load(const fs::path& file, const std::string& calledFrom,
     if (calledFrom.empty()) {
         if (!ReadScript(file, calledFrom, loading, flow)) return;
         script = &flow;
-        loading.vtCommands.reserve(std::min(flow.vtCommands.size(), kMaxScriptCommands));
+        loading.commands.reserve(std::min(flow.commands.size(), kMaxScriptCommands));
     } else {
         script = Parsed(file, canonical, calledFrom, loading);
     }
     if (!script) return;
     // A file's own faults are listed once; the sub-flows its good lines run are read all
     // the same, so that theirs are listed too.
-    if (!script->Ok() && loading.setReported.insert(canonical).second)
-        for (const ScriptFault& fault : script->vtFaults)
-            loading.vtFaults.push_back(calledFrom + file.string() + " line " +
-                                       std::to_string(fault.nLine) + ": " + fault.strReason);
-    loading.vtOpen.push_back(canonical);
-    for (ScriptCommand& parsed : script->vtCommands) {
+    if (!script->Ok() && loading.reported.insert(canonical).second)
+        for (const ScriptFault& fault : script->faults)
+            loading.faults.push_back(calledFrom + file.string() + " line " +
+                                     std::to_string(fault.line) + ": " + fault.reason);
+    loading.open.push_back(canonical);
+    for (ScriptCommand& parsed : script->commands) {
         ScriptCommand command = script == &flow ? std::move(parsed) : parsed;
-        command.strFile = file.string();
-        command.strCalledFrom = calledFrom;
-        command.pVariables = Merged(variables, command.pVariables);
-        if (++loading.nExpanded > kMaxScriptCommands) {
-            loading.vtFaults.push_back(FileAndLine(command) + ": more than " +
-                                       std::to_string(kMaxScriptCommands) +
-                                       " commands in all, after run and repeat");
-            loading.bCapped = true;
+        command.file = file.string();
+        command.calledFrom = calledFrom;
+        command.variables = Merged(variables, command.variables);
+        if (++loading.expanded > kMaxScriptCommands) {
+            loading.faults.push_back(FileAndLine(command) + ": more than " +
+                                     std::to_string(kMaxScriptCommands) +
+                                     " commands in all, after run and repeat");
+            loading.capped = true;
             return;
         }
         const auto* run = std::get_if<RunArguments>(&command.args);
         if (!run) {
             CheckExpandedServerLine(command, loading);
-            loading.vtCommands.push_back(std::move(command));
+            loading.commands.push_back(std::move(command));
             continue;
         }
-        const fs::path sub = (file.parent_path() / run->strFile).lexically_normal();
+        const fs::path sub = (file.parent_path() / run->file).lexically_normal();
         const fs::path subCanonical = fs::weakly_canonical(sub, ignored);
-        if (std::find(loading.vtOpen.begin(), loading.vtOpen.end(), subCanonical) !=
-            loading.vtOpen.end()) {
-            loading.vtFaults.push_back(FileAndLine(command) + ": " + command.strSource + ": " +
-                                       sub.string() + " is already running (a cycle of run)");
+        if (std::find(loading.open.begin(), loading.open.end(), subCanonical) !=
+            loading.open.end()) {
+            loading.faults.push_back(FileAndLine(command) + ": " + command.source + ": " +
+                                     sub.string() + " is already running (a cycle of run)");
             continue;
         }
         std::shared_ptr<const ScriptVariables> own;
         std::string unset;
         if (!RunVariables(command, own, unset)) {
-            loading.vtFaults.push_back(FileAndLine(command) + ": " + command.strSource + ": ${" +
-                                       unset + "} is not set in the environment");
+            loading.faults.push_back(FileAndLine(command) + ": " + command.source + ": ${" + unset +
+                                     "} is not set in the environment");
             continue;
         }
-        Load(sub, FileAndLine(command) + ": " + command.strSource + ": ", own, loading);
-        if (loading.bCapped) return;
+        Load(sub, FileAndLine(command) + ": " + command.source + ": ", own, loading);
+        if (loading.capped) return;
     }
-    loading.vtOpen.pop_back();
+    loading.open.pop_back();
 }
 
 }  // namespace
@@ -171,21 +172,21 @@ bool LoadScript(const std::string& file, Script& script, std::string& error) {
     script = {};
     Load(file, "", nullptr, loading);
     const char* socket = std::getenv(kControlSocketVariable);
-    script.strControlSocket = socket ? socket : "";
-    for (const ScriptCommand& command : loading.vtCommands) {
-        if (!command.pSpec->bDrivesServer || !script.strControlSocket.empty()) continue;
-        loading.vtFaults.push_back(
-            FileAndLine(command) + ": " + command.strSource +
+    script.controlSocket = socket ? socket : "";
+    for (const ScriptCommand& command : loading.commands) {
+        if (!command.row->drivesServer || !script.controlSocket.empty()) continue;
+        loading.faults.push_back(
+            FileAndLine(command) + ": " + command.source +
             ": no development server to drive: " + kControlSocketVariable +
             " names its control socket (bin/tolvex test sets it for the server it starts; "
             "or start tolvex-devserver --control PATH and set it to PATH)");
         break;
     }
     error.clear();
-    for (const std::string& fault : loading.vtFaults) error += (error.empty() ? "" : "\n") + fault;
+    for (const std::string& fault : loading.faults) error += (error.empty() ? "" : "\n") + fault;
     // Kept with faults too, so that a check can still look at the nodes of what parsed.
-    script.vtCommands = std::move(loading.vtCommands);
-    script.strFile = file;
+    script.commands = std::move(loading.commands);
+    script.file = file;
     return error.empty();
 }
 

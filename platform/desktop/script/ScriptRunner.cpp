@@ -59,20 +59,19 @@ int EventList(HostEvent::Kind kind) {
 
 std::string EventText(const HostEvent& event) {
     std::string out;
-    for (const auto& text : event.vtTexts) out += (out.empty() ? "" : " | ") + QuotedText(text);
+    for (const auto& text : event.texts) out += (out.empty() ? "" : " | ") + QuotedText(text);
     return out;
 }
 
 // "line N", or for a sub-script's command the run lines that led to it and its file.
 std::string Where(const ScriptCommand& command) {
-    const std::string line = "line " + std::to_string(command.nLine);
-    return command.strCalledFrom.empty() ? line
-                                         : command.strCalledFrom + command.strFile + " " + line;
+    const std::string line = "line " + std::to_string(command.line);
+    return command.calledFrom.empty() ? line : command.calledFrom + command.file + " " + line;
 }
 
 // The command with ${NAME} expanded in its texts, files, server lines and text selectors.
 bool Expand(ScriptCommand& command, std::string& unset) {
-    const ScriptVariables* variables = command.pVariables.get();
+    const ScriptVariables* variables = command.variables.get();
     const auto expand = [&](std::string& text) {
         std::string out;
         if (!ExpandVariables(text, variables, out, unset)) return false;
@@ -82,12 +81,12 @@ bool Expand(ScriptCommand& command, std::string& unset) {
     return std::visit(
         [&](auto& shape) {
             bool ok = true;
-            if constexpr (requires { shape.strText; }) ok = ok && expand(shape.strText);
-            if constexpr (requires { shape.strFile; }) ok = ok && expand(shape.strFile);
-            if constexpr (requires { shape.strLine; }) ok = ok && expand(shape.strLine);
-            if constexpr (requires { shape.strName; }) ok = ok && expand(shape.strName);
-            if constexpr (requires { shape.node; }) ok = ok && expand(shape.node.strShownText);
-            if constexpr (requires { shape.list; }) ok = ok && expand(shape.list.strShownText);
+            if constexpr (requires { shape.text; }) ok = ok && expand(shape.text);
+            if constexpr (requires { shape.file; }) ok = ok && expand(shape.file);
+            if constexpr (requires { shape.line; }) ok = ok && expand(shape.line);
+            if constexpr (requires { shape.name; }) ok = ok && expand(shape.name);
+            if constexpr (requires { shape.node; }) ok = ok && expand(shape.node.shownText);
+            if constexpr (requires { shape.list; }) ok = ok && expand(shape.list.shownText);
             return ok;
         },
         command.args);
@@ -106,11 +105,11 @@ ScriptRunner::ScriptRunner(Script script, ScriptHost& host, std::string reportDi
                            bool updateBaselines)
     : m_script(std::move(script)),
       m_host(host),
-      m_requests(m_script.strControlSocket),
-      m_strReportDir(std::move(reportDir)),
-      m_bUpdateBaselines(updateBaselines) {
+      m_requests(m_script.controlSocket),
+      m_reportDir(std::move(reportDir)),
+      m_updateBaselines(updateBaselines) {
     std::string error;
-    if (!m_strReportDir.empty() && !m_report.Open(m_strReportDir, error))
+    if (!m_reportDir.empty() && !m_report.Open(m_reportDir, error))
         std::fprintf(stderr, "tolvex: report: %s\n", error.c_str());
 }
 
@@ -123,41 +122,41 @@ std::string ScriptRunner::CheckAhead(engine::Node& root) const {
 }
 
 void ScriptRunner::OnHostEvent(const HostEvent& event) {
-    const double at = m_fScriptStarted < 0 ? 0 : m_host.Clock() - m_fScriptStarted;
+    const double at = m_scriptStarted < 0 ? 0 : m_host.Clock() - m_scriptStarted;
     if (const int list = EventList(event.kind); list >= 0)
-        m_vtEvents[list].push_back(PostedEvent{event, at, false});
+        m_events[list].push_back(PostedEvent{event, at, false});
 }
 
 void ScriptRunner::Poll(double now) {
-    if (m_fScriptStarted < 0) m_fScriptStarted = m_host.Clock();
-    while (!m_bFinished) {
-        if (m_nNext >= m_script.vtCommands.size()) {
-            m_bFinished = true;
+    if (m_scriptStarted < 0) m_scriptStarted = m_host.Clock();
+    while (!m_finished) {
+        if (m_next >= m_script.commands.size()) {
+            m_finished = true;
             return;
         }
-        const ScriptCommand& written = m_script.vtCommands[m_nNext];
+        const ScriptCommand& written = m_script.commands[m_next];
         // A command run before in this round (an advance, a swipe) may have moved the clock.
         now = std::max(now, m_host.Clock());
-        if (m_fStarted < 0) {
-            m_fStarted = m_fStepStarted = now;
-            m_fStartedWall = WallClock();
+        if (m_started < 0) {
+            m_started = m_stepStarted = now;
+            m_startedWall = WallClock();
             // What an action brings about is what later expectations of events look at.
-            if (written.pSpec->bAction)
-                for (int list = 0; list < 3; ++list) m_nSinceAction[list] = m_vtEvents[list].size();
+            if (written.row->acts)
+                for (int list = 0; list < 3; ++list) m_sinceAction[list] = m_events[list].size();
         }
         // The application gone, only waiting for its end makes sense.
-        if (m_host.HasApplicationEnded() && !written.pSpec->bAfterEnd) {
+        if (m_host.HasApplicationEnded() && !written.row->runsAfterEnd) {
             Stop(written, kFailure, "not reached: the application ended", false);
             return;
         }
         ScriptCommand command = written;
         // What earlier lines captured (server ... as KEY) stands beside the run's values.
         if (!m_captured.empty()) {
-            auto variables = written.pVariables
-                                 ? std::make_shared<ScriptVariables>(*written.pVariables)
+            auto variables = written.variables
+                                 ? std::make_shared<ScriptVariables>(*written.variables)
                                  : std::make_shared<ScriptVariables>();
             for (const auto& [name, value] : m_captured) (*variables)[name] = value;
-            command.pVariables = std::move(variables);
+            command.variables = std::move(variables);
         }
         if (std::string unset; !Expand(command, unset)) {
             Stop(written, kScriptError, "${" + unset + "} is not set in the environment");
@@ -166,22 +165,22 @@ void ScriptRunner::Poll(double now) {
         const Step step = RunCaught(command, now);
         if (step != Step::kDone) return;
         Report(written, true);
-        ++m_nNext;
-        m_fStarted = -1;
+        ++m_next;
+        m_started = -1;
     }
 }
 
 void ScriptRunner::TimeUp(double seconds) {
-    if (m_bFinished || m_nNext >= m_script.vtCommands.size()) return;
+    if (m_finished || m_next >= m_script.commands.size()) return;
     char what[96];
     std::snprintf(what, sizeof what, "the flow did not end within %g s of the application's time",
                   seconds);
-    Stop(m_script.vtCommands[m_nNext], kFailure, what);
+    Stop(m_script.commands[m_next], kFailure, what);
 }
 
 void ScriptRunner::Abandon(const std::string& why) {
-    if (!m_bFinished && m_nNext < m_script.vtCommands.size())
-        Stop(m_script.vtCommands[m_nNext], kFailure, "not reached: " + why, false);
+    if (!m_finished && m_next < m_script.commands.size())
+        Stop(m_script.commands[m_next], kFailure, "not reached: " + why, false);
 }
 
 ScriptRunner::Step ScriptRunner::RunCaught(const ScriptCommand& command, double now) {
@@ -195,7 +194,7 @@ ScriptRunner::Step ScriptRunner::RunCaught(const ScriptCommand& command, double 
 }
 
 ScriptRunner::Step ScriptRunner::Run(const ScriptCommand& command, double now) {
-    return (this->*command.pSpec->run)(command, now);
+    return (this->*command.row->run)(command, now);
 }
 
 ScriptRunner::Step ScriptRunner::WaitVisible(const ScriptCommand& command, double now) {
@@ -207,7 +206,7 @@ ScriptRunner::Step ScriptRunner::WaitHidden(const ScriptCommand& command, double
 }
 
 ScriptRunner::Step ScriptRunner::Advance(const ScriptCommand& command, double) {
-    m_host.Advance(command.Args<SecondsArguments>().fSeconds);
+    m_host.Advance(command.Args<SecondsArguments>().seconds);
     return Step::kDone;
 }
 
@@ -227,14 +226,14 @@ ScriptRunner::Step ScriptRunner::RunLine(const ScriptCommand& command, double) {
 }
 
 ScriptRunner::Step ScriptRunner::SetTimeout(const ScriptCommand& command, double) {
-    m_fTimeout = command.Args<SecondsArguments>().fSeconds;
+    m_timeout = command.Args<SecondsArguments>().seconds;
     return Step::kDone;
 }
 
 size_t ScriptRunner::MatchingEnd(size_t open, bool orElse) const {
     size_t depth = 0;
-    for (size_t i = open + 1; i < m_script.vtCommands.size(); ++i) {
-        const std::string_view name = m_script.vtCommands[i].Name();
+    for (size_t i = open + 1; i < m_script.commands.size(); ++i) {
+        const std::string_view name = m_script.commands[i].Name();
         if (name == "if" || name == "retry") {
             ++depth;
         } else if (name == "end") {
@@ -244,63 +243,62 @@ size_t ScriptRunner::MatchingEnd(size_t open, bool orElse) const {
             return i;
         }
     }
-    return m_script.vtCommands.size();  // the parser saw every block closed
+    return m_script.commands.size();  // the parser saw every block closed
 }
 
 // Jumps land on the line after `to`: Poll moves past the line that ran.
 ScriptRunner::Step ScriptRunner::IfVisible(const ScriptCommand& command, double) {
     const NodeLookup lookup = Find(command.Args<IfArguments>().node);
     if (lookup.outcome == NodeLookup::Outcome::kAmbiguous)
-        return Stop(command, kScriptError, lookup.strProblem);
-    if (!lookup.pNode || !IsShown(*lookup.pNode, m_host.Screen()))
-        m_nNext = MatchingEnd(m_nNext, true);
+        return Stop(command, kScriptError, lookup.problem);
+    if (!lookup.node || !IsShown(*lookup.node, m_host.Screen())) m_next = MatchingEnd(m_next, true);
     return Step::kDone;
 }
 
 ScriptRunner::Step ScriptRunner::Else(const ScriptCommand&, double) {
-    m_nNext = MatchingEnd(m_nNext, false);
+    m_next = MatchingEnd(m_next, false);
     return Step::kDone;
 }
 
 ScriptRunner::Step ScriptRunner::Retry(const ScriptCommand& command, double) {
-    m_vtRetries.push_back({m_nNext, 1, command.Args<RetryArguments>().nAttempts});
+    m_retries.push_back({m_next, 1, command.Args<RetryArguments>().attempts});
     return Step::kDone;
 }
 
 ScriptRunner::Step ScriptRunner::EndBlock(const ScriptCommand& command, double) {
-    if (command.Args<EndArguments>().bRetry && !m_vtRetries.empty()) m_vtRetries.pop_back();
+    if (command.Args<EndArguments>().endsRetry && !m_retries.empty()) m_retries.pop_back();
     return Step::kDone;
 }
 
 bool ScriptRunner::RetryBlock(const ScriptCommand& command, const std::string& what) {
-    while (!m_vtRetries.empty() && m_vtRetries.back().nAttempt >= m_vtRetries.back().nAttempts)
-        m_vtRetries.pop_back();
-    if (m_vtRetries.empty()) return false;
-    OpenRetry& retry = m_vtRetries.back();
-    ++retry.nAttempt;
-    const ScriptCommand& line = m_script.vtCommands[retry.nStart];
-    m_strMessage = "tolvex: " + std::string(command.strCalledFrom.empty() ? "script " : "") +
-                   Where(command) + ": " + command.strSource + ": " + what + "; again from " +
-                   Where(line) + ", attempt " + std::to_string(retry.nAttempt) + " of " +
-                   std::to_string(retry.nAttempts);
-    std::fprintf(stderr, "%s\n", m_strMessage.c_str());
+    while (!m_retries.empty() && m_retries.back().attempt >= m_retries.back().attempts)
+        m_retries.pop_back();
+    if (m_retries.empty()) return false;
+    OpenRetry& retry = m_retries.back();
+    ++retry.attempt;
+    const ScriptCommand& line = m_script.commands[retry.start];
+    m_message = "tolvex: " + std::string(command.calledFrom.empty() ? "script " : "") +
+                Where(command) + ": " + command.source + ": " + what + "; again from " +
+                Where(line) + ", attempt " + std::to_string(retry.attempt) + " of " +
+                std::to_string(retry.attempts);
+    std::fprintf(stderr, "%s\n", m_message.c_str());
     Report(command, false);
-    m_strMessage.clear();
-    m_nNext = retry.nStart + 1;
-    m_fStarted = -1;
+    m_message.clear();
+    m_next = retry.start + 1;
+    m_started = -1;
     return true;
 }
 
 ScriptRunner::Step ScriptRunner::Quit(const ScriptCommand& command, double) {
     Report(command, true);
-    m_bFinished = true;
+    m_finished = true;
     return Step::kStop;
 }
 
 bool ScriptRunner::TimedOut(const ScriptCommand& command, double now) const {
     const auto* wait = std::get_if<WaitArguments>(&command.args);
-    const double limit = wait && wait->fSeconds >= 0 ? wait->fSeconds : m_fTimeout;
-    return now - m_fStarted >= limit || WallClock() - m_fStartedWall >= limit;
+    const double limit = wait && wait->seconds >= 0 ? wait->seconds : m_timeout;
+    return now - m_started >= limit || WallClock() - m_startedWall >= limit;
 }
 
 NodeLookup ScriptRunner::Find(const NodePath& path) {
@@ -323,18 +321,18 @@ ScriptRunner::Step ScriptRunner::Stop(const ScriptCommand& command, int status,
     if (status == kFailure && !m_host.HasApplicationEnded() && RetryBlock(command, what))
         return Step::kWait;
     const std::string more = status == kFailure && artefacts ? WriteFailureArtefacts() : "";
-    m_strMessage =
-        "tolvex: " + std::string(command.strCalledFrom.empty() ? "script " : "") + Where(command) +
-        ": " + ShownWithVariables(command.strSource, command.pVariables.get()) + ": " + what + more;
-    std::fprintf(stderr, "%s\n", m_strMessage.c_str());
+    m_message = "tolvex: " + std::string(command.calledFrom.empty() ? "script " : "") +
+                Where(command) + ": " +
+                ShownWithVariables(command.source, command.variables.get()) + ": " + what + more;
+    std::fprintf(stderr, "%s\n", m_message.c_str());
     Report(command, false);
-    m_nStatus = status;
-    m_bFinished = true;
+    m_status = status;
+    m_finished = true;
     return Step::kStop;
 }
 
 std::filesystem::path ScriptRunner::ArtefactDir() const {
-    return m_strReportDir.empty() ? "out" : m_strReportDir;
+    return m_reportDir.empty() ? "out" : m_reportDir;
 }
 
 std::string ScriptRunner::WriteFailureArtefacts() {
@@ -345,13 +343,13 @@ std::string ScriptRunner::WriteFailureArtefacts() {
     const std::string dump = (dir / kFailureDumpFile).string();
     std::string error, words;
     if (m_host.Screenshot(shot, error)) {
-        m_stepFiles.strScreenshot = shot;
+        m_stepFiles.screenshot = shot;
         words = "; screenshot " + shot;
     } else {
         words = "; no screenshot: " + error;
     }
     if (WriteDump(dump, error)) {
-        m_stepFiles.strDump = dump;
+        m_stepFiles.dump = dump;
         words += ", dump " + dump;
     } else {
         words += ", no dump: " + error;
@@ -361,42 +359,42 @@ std::string ScriptRunner::WriteFailureArtefacts() {
 
 void ScriptRunner::Report(const ScriptCommand& command, bool passed) {
     const double now = m_host.Clock();
-    if (m_fScriptStarted < 0) m_fScriptStarted = now;
-    if (m_fStepStarted < 0) m_fStepStarted = now;
-    ++m_nStepsReported;
-    if (m_bStepScreenshots && m_stepFiles.strScreenshot.empty()) StepScreenshot();
+    if (m_scriptStarted < 0) m_scriptStarted = now;
+    if (m_stepStarted < 0) m_stepStarted = now;
+    ++m_stepsReported;
+    if (m_stepScreenshots && m_stepFiles.screenshot.empty()) StepScreenshot();
     StepRecord step;
-    step.strFile = command.strFile;
-    step.nLine = command.nLine;
-    step.strCommand = command.strSource;
-    step.fStart = m_fStepStarted - m_fScriptStarted;
-    step.fSeconds = now - m_fStepStarted;
-    step.bPassed = passed;
-    if (!passed) step.strMessage = m_strMessage;
-    step.strScreenshot = m_stepFiles.strScreenshot;
-    step.strDump = m_stepFiles.strDump;
-    step.strBaseline = m_stepFiles.strBaseline;
-    step.fShare = m_stepFiles.fShare;
-    step.fTolerance = m_stepFiles.fTolerance;
-    for (const baseline::MaskBox& box : m_stepFiles.vtMasks)
-        step.vtMasks.push_back({box.x, box.y, box.width, box.height});
-    step.bUpdated = m_stepFiles.bUpdated;
-    step.strActual = m_stepFiles.strActual;
-    step.strExpected = m_stepFiles.strExpected;
-    step.strDiff = m_stepFiles.strDiff;
+    step.file = command.file;
+    step.line = command.line;
+    step.command = command.source;
+    step.start = m_stepStarted - m_scriptStarted;
+    step.seconds = now - m_stepStarted;
+    step.passed = passed;
+    if (!passed) step.message = m_message;
+    step.screenshot = m_stepFiles.screenshot;
+    step.dump = m_stepFiles.dump;
+    step.baseline = m_stepFiles.baseline;
+    step.share = m_stepFiles.share;
+    step.tolerance = m_stepFiles.tolerance;
+    for (const baseline::MaskBox& box : m_stepFiles.masks)
+        step.masks.push_back({box.x, box.y, box.width, box.height});
+    step.updated = m_stepFiles.updated;
+    step.actual = m_stepFiles.actual;
+    step.expected = m_stepFiles.expected;
+    step.diff = m_stepFiles.diff;
     m_report.Add(step);
     m_stepFiles = {};
-    m_fStepStarted = -1;
+    m_stepStarted = -1;
 }
 
 void ScriptRunner::StepScreenshot() {
-    if (m_strReportDir.empty()) return;
+    if (m_reportDir.empty()) return;
     image::Image shot = m_host.Capture();
     if (!shot) return;
     if (m_lastStepShot && image::SamePixels(shot, m_lastStepShot)) return;
     char name[32];
-    std::snprintf(name, sizeof name, "steps/%04d.png", m_nStepsReported);
-    const std::filesystem::path file = std::filesystem::path(m_strReportDir) / name;
+    std::snprintf(name, sizeof name, "steps/%04d.png", m_stepsReported);
+    const std::filesystem::path file = std::filesystem::path(m_reportDir) / name;
     std::error_code ignored;
     std::filesystem::create_directories(file.parent_path(), ignored);
     std::string error;
@@ -404,38 +402,38 @@ void ScriptRunner::StepScreenshot() {
         std::fprintf(stderr, "tolvex: no step screenshot: %s\n", error.c_str());
         return;
     }
-    m_stepFiles.strScreenshot = file.string();
+    m_stepFiles.screenshot = file.string();
     m_lastStepShot = std::move(shot);
 }
 
 std::string ScriptRunner::Describe(const NodePath& path) {
     const NodeLookup lookup = Find(path);
-    if (!lookup.pNode) return lookup.strProblem;
-    for (const engine::Node* at = lookup.pNode; at; at = at->GetParent()) {
+    if (!lookup.node) return lookup.problem;
+    for (const engine::Node* at = lookup.node; at; at = at->GetParent()) {
         const std::string name = at->GetName().empty() ? "its parent" : at->GetName();
         if (!at->IsVisible()) return name + " is hidden";
         if (at->GetOpacity() == 0) return name + " is transparent";
         if (at->GetNumberOfRunningActions() > 0) return name + " is still moving";
     }
-    const engine::Rect box = lookup.pNode->GetWorldBoundingBox();
+    const engine::Rect box = lookup.node->GetWorldBoundingBox();
     char where[160];
     std::snprintf(where, sizeof where, "at (%.0f, %.0f) size %.0fx%.0f", box.origin.x, box.origin.y,
                   box.size.width, box.size.height);
-    return IsShown(*lookup.pNode, m_host.Screen()) ? std::string("shown ") + where
-                                                   : std::string("outside the screen ") + where;
+    return IsShown(*lookup.node, m_host.Screen()) ? std::string("shown ") + where
+                                                  : std::string("outside the screen ") + where;
 }
 
 ScriptRunner::Step ScriptRunner::WaitShown(const ScriptCommand& command, bool shown, double now) {
     const NodePath& path = command.Args<WaitArguments>().node;
     const NodeLookup lookup = Find(path);
     if (lookup.outcome == NodeLookup::Outcome::kAmbiguous)
-        return Stop(command, kScriptError, lookup.strProblem);
+        return Stop(command, kScriptError, lookup.problem);
     // Hidden means gone from the scene, or settled out of sight: a panel still sliding
     // out is neither shown nor hidden yet.
     const bool missing = lookup.outcome == NodeLookup::Outcome::kMissing;
-    const bool done = shown ? lookup.pNode && IsShown(*lookup.pNode, m_host.Screen())
-                            : missing || (lookup.pNode && !IsMoving(*lookup.pNode) &&
-                                          !IsShown(*lookup.pNode, m_host.Screen()));
+    const bool done = shown ? lookup.node && IsShown(*lookup.node, m_host.Screen())
+                            : missing || (lookup.node && !IsMoving(*lookup.node) &&
+                                          !IsShown(*lookup.node, m_host.Screen()));
     if (done) return Step::kDone;
     if (!TimedOut(command, now)) return Step::kWait;
     return Stop(command, kFailure, "found: " + Describe(path));
@@ -445,10 +443,10 @@ ScriptRunner::Step ScriptRunner::WhenTouchable(const ScriptCommand& command, con
                                                double now, engine::Node*& node) {
     const NodeLookup lookup = Find(path);
     if (lookup.outcome == NodeLookup::Outcome::kAmbiguous)
-        return Stop(command, kScriptError, lookup.strProblem);
-    const bool shown = lookup.pNode && IsShown(*lookup.pNode, m_host.Screen());
+        return Stop(command, kScriptError, lookup.problem);
+    const bool shown = lookup.node && IsShown(*lookup.node, m_host.Screen());
     if (shown && !IsBusy()) {
-        node = lookup.pNode;
+        node = lookup.node;
         return Step::kDone;
     }
     if (!TimedOut(command, now)) return Step::kWait;
@@ -503,9 +501,9 @@ ScriptRunner::Step ScriptRunner::Touch(const ScriptCommand& command, double now)
     const bool typing = name == "type" || name == "clear";
     const NodePath& path = *NodesOf(command.args).front();
     if (const NodeLookup lookup = Find(path);
-        typing && lookup.pNode && !dynamic_cast<engine::TextField*>(lookup.pNode))
+        typing && lookup.node && !dynamic_cast<engine::TextField*>(lookup.node))
         return Stop(command, kScriptError,
-                    path.strText + " is a " + KindOf(*lookup.pNode) + ", not a text field");
+                    path.text + " is a " + KindOf(*lookup.node) + ", not a text field");
     engine::Node* node = nullptr;
     if (const Step step = WhenTouchable(command, path, now, node); !node) return step;
     engine::TouchDispatcher& touches = m_host.Engine().GetTouchDispatcher();
@@ -523,19 +521,19 @@ ScriptRunner::Step ScriptRunner::Touch(const ScriptCommand& command, double now)
             return Stop(command, kFailure,
                         "the touch at " + PointText(centre) + " would land outside " +
                             NameOrKind(*clip) + " at " + BoxText(clip->GetWorldBoundingBox()) +
-                            ", which clips " + path.strText + " at " + BoxText(box));
+                            ", which clips " + path.text + " at " + BoxText(box));
     }
     if (name == "tap-cancel") {
         finger.TapCancel(box, m_host.Screen());
         return Step::kDone;
     }
     if (const auto* hold = std::get_if<HoldArguments>(&command.args)) {
-        finger.Hold(centre, hold->fSeconds);
+        finger.Hold(centre, hold->seconds);
         return Step::kDone;
     }
     if (const auto* swipe = std::get_if<SwipeArguments>(&command.args)) {
         const float points =
-            swipe->fPoints >= 0 ? static_cast<float>(swipe->fPoints) : kDefaultSwipePoints;
+            swipe->points >= 0 ? static_cast<float>(swipe->points) : kDefaultSwipePoints;
         finger.Swipe(centre, Gestures::SwipeEnd(centre, swipe->direction, points));
         return Step::kDone;
     }
@@ -550,7 +548,7 @@ ScriptRunner::Step ScriptRunner::Touch(const ScriptCommand& command, double now)
     if (name == "clear")
         field->SetString("");
     else
-        m_host.Type(command.Args<NodeTextArguments>().strText);
+        m_host.Type(command.Args<NodeTextArguments>().text);
     return Step::kDone;
 }
 
@@ -558,18 +556,18 @@ ScriptRunner::Step ScriptRunner::ScrollUntilVisible(const ScriptCommand& command
     const ScrollArguments& args = command.Args<ScrollArguments>();
     const NodeLookup target = Find(args.node);
     if (target.outcome == NodeLookup::Outcome::kAmbiguous)
-        return Stop(command, kScriptError, target.strProblem);
+        return Stop(command, kScriptError, target.problem);
     // Done once wholly inside its list: a row half in is in sight, not yet for a tap.
-    if (target.pNode && IsShown(*target.pNode, m_host.Screen()) && !CuttingClip(*target.pNode))
+    if (target.node && IsShown(*target.node, m_host.Screen()) && !CuttingClip(*target.node))
         return Step::kDone;
     if (TimedOut(command, now)) return Stop(command, kFailure, "found: " + Describe(args.node));
     engine::Node* node = nullptr;
     if (const Step step = WhenTouchable(command, args.list, now, node); !node) return step;
     const auto* list = dynamic_cast<const engine::ListView*>(node);
     Gestures finger(m_host.Engine().GetTouchDispatcher(), m_host);
-    if (target.pNode && list && IsShown(*target.pNode, m_host.Screen()) &&
-        CuttingClip(*target.pNode) == node) {
-        BringIntoList(*list, target.pNode->GetWorldBoundingBox(), finger);
+    if (target.node && list && IsShown(*target.node, m_host.Screen()) &&
+        CuttingClip(*target.node) == node) {
+        BringIntoList(*list, target.node->GetWorldBoundingBox(), finger);
         return Step::kWait;
     }
     // The finger moves against the way the list is searched, by half the list: what was
@@ -601,23 +599,23 @@ ScriptRunner::Step ScriptRunner::ExpectNode(const ScriptCommand& command, double
     const NodePath& path = *NodesOf(command.args).front();
     const NodeLookup lookup = Find(path);
     if (lookup.outcome == NodeLookup::Outcome::kAmbiguous)
-        return Stop(command, kScriptError, lookup.strProblem);
-    std::string found = lookup.strProblem;
-    if (lookup.pNode) found = NotShown(*lookup.pNode);
-    if (lookup.pNode && found.empty()) {
+        return Stop(command, kScriptError, lookup.problem);
+    std::string found = lookup.problem;
+    if (lookup.node) found = NotShown(*lookup.node);
+    if (lookup.node && found.empty()) {
         if (const auto* text = std::get_if<NodeTextArguments>(&command.args)) {
             std::string shown;
-            if (!ShownText(*lookup.pNode, shown))
+            if (!ShownText(*lookup.node, shown))
                 return Stop(command, kScriptError,
-                            path.strText + " is a " + KindOf(*lookup.pNode) + " without text");
-            if (shown == text->strText) return Step::kDone;
+                            path.text + " is a " + KindOf(*lookup.node) + " without text");
+            if (shown == text->text) return Step::kDone;
             found = QuotedText(shown);
         } else {
-            auto* widget = dynamic_cast<engine::Widget*>(lookup.pNode);
+            auto* widget = dynamic_cast<engine::Widget*>(lookup.node);
             if (!widget)
                 return Stop(command, kScriptError,
-                            path.strText + " is a " + KindOf(*lookup.pNode) + ", not a widget");
-            if (widget->IsBright() == command.Args<NodeYesNoArguments>().bYes) return Step::kDone;
+                            path.text + " is a " + KindOf(*lookup.node) + ", not a widget");
+            if (widget->IsBright() == command.Args<NodeYesNoArguments>().yes) return Step::kDone;
             found = widget->IsBright() ? "bright" : "dim";
         }
     }
@@ -626,7 +624,7 @@ ScriptRunner::Step ScriptRunner::ExpectNode(const ScriptCommand& command, double
 }
 
 ScriptRunner::Step ScriptRunner::ExpectBusy(const ScriptCommand& command, double now) {
-    const bool want = command.Args<YesNoArguments>().bYes;
+    const bool want = command.Args<YesNoArguments>().yes;
     engine::Scene* scene = m_host.Engine().GetRunningScene();
     const engine::Node* spinner = scene ? scene->FindNodeByName(kBusySpinner) : nullptr;
     // In sight, moving or not: the spinner turns for as long as it is shown.
@@ -651,13 +649,13 @@ ScriptRunner::Step ScriptRunner::ExpectCall(const ScriptCommand& command, double
 
 ScriptRunner::Step ScriptRunner::ExpectEvent(const ScriptCommand& command, double now, int list) {
     const EventArguments& args = command.Args<EventArguments>();
-    auto& events = m_vtEvents[list];
-    const size_t first = args.bAny ? 0 : m_nSinceAction[list];
+    auto& events = m_events[list];
+    const size_t first = args.any ? 0 : m_sinceAction[list];
     for (size_t i = first; i < events.size(); ++i) {
-        if (events[i].bMatched) continue;
-        const auto& texts = events[i].event.vtTexts;
-        if (std::find(texts.begin(), texts.end(), args.strText) == texts.end()) continue;
-        events[i].bMatched = true;
+        if (events[i].matched) continue;
+        const auto& texts = events[i].event.texts;
+        if (std::find(texts.begin(), texts.end(), args.text) == texts.end()) continue;
+        events[i].matched = true;
         return Step::kDone;
     }
     if (!TimedOut(command, now)) return Step::kWait;
@@ -665,15 +663,15 @@ ScriptRunner::Step ScriptRunner::ExpectEvent(const ScriptCommand& command, doubl
     std::string found;
     for (size_t i = 0; i < events.size(); ++i) {
         char when[64];
-        std::snprintf(when, sizeof when, " at %.1f s", events[i].fAt);
+        std::snprintf(when, sizeof when, " at %.1f s", events[i].at);
         found += std::string(found.empty() ? "" : "; ") + EventText(events[i].event) + when +
-                 (events[i].bMatched ? " (matched already)"
-                  : i < first        ? " (before the last action)"
-                                     : "");
+                 (events[i].matched ? " (matched already)"
+                  : i < first       ? " (before the last action)"
+                                    : "");
     }
     return Stop(command, kFailure,
                 std::string("found: no ") + kNames[list] + " that matches" +
-                    (args.bAny ? "" : " since the last action began") +
+                    (args.any ? "" : " since the last action began") +
                     (found.empty() ? "; none was posted" : "; posted: " + found));
 }
 
@@ -686,22 +684,22 @@ ScriptRunner::Step ScriptRunner::ExpectExit(const ScriptCommand& command, double
 ScriptRunner::Step ScriptRunner::ExpectRequest(const ScriptCommand& command, double now) {
     const RequestArguments& args = command.Args<RequestArguments>();
     std::string error, match;
-    if (!m_requests.Refresh(args.strCode, error)) return Stop(command, kFailure, "error: " + error);
-    if (m_requests.TakeNext(args.strCode, args.strText, match)) return Step::kDone;
+    if (!m_requests.Refresh(args.code, error)) return Stop(command, kFailure, "error: " + error);
+    if (m_requests.TakeNext(args.code, args.text, match)) return Step::kDone;
     if (!TimedOut(command, now)) return Step::kWait;
-    return Stop(command, kFailure, "found: " + m_requests.DescribeNew(args.strCode));
+    return Stop(command, kFailure, "found: " + m_requests.DescribeNew(args.code));
 }
 
 ScriptRunner::Step ScriptRunner::Server(const ScriptCommand& command, double) {
     const ServerArguments& args = command.Args<ServerArguments>();
     std::string answer, error;
-    if (!m_requests.RunCommand(args.strLine, answer, error))
+    if (!m_requests.RunCommand(args.line, answer, error))
         return Stop(command, kFailure, "error: " + error);
-    if (!args.strCapture.empty()) {
+    if (!args.capture.empty()) {
         if (answer.empty())
             return Stop(command, kScriptError,
-                        "as " + args.strCapture + ": the server's reply has no value to keep");
-        m_captured[args.strCapture] = UnescapeRequestText(answer);
+                        "as " + args.capture + ": the server's reply has no value to keep");
+        m_captured[args.capture] = UnescapeRequestText(answer);
     }
     return Step::kDone;
 }
@@ -719,20 +717,20 @@ bool ScriptRunner::WriteDump(const std::string& file, std::string& error) {
 }
 
 ScriptRunner::Step ScriptRunner::Write(const ScriptCommand& command, double) {
-    const std::string& name = command.Args<FileArguments>().strFile;
+    const std::string& name = command.Args<FileArguments>().file;
     const std::filesystem::path file(name);
     std::error_code ignored;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
     std::string error;
     if (command.Name() == "screenshot") {
         if (!m_host.Screenshot(name, error)) return Stop(command, kFailure, error);
-        m_stepFiles.strScreenshot = name;
+        m_stepFiles.screenshot = name;
         std::printf("screenshot: %s\n", name.c_str());
         std::fflush(stdout);
         return Step::kDone;
     }
     if (!WriteDump(name, error)) return Stop(command, kFailure, error);
-    m_stepFiles.strDump = name;
+    m_stepFiles.dump = name;
     return Step::kDone;
 }
 
@@ -740,16 +738,16 @@ ScriptRunner::Step ScriptRunner::Write(const ScriptCommand& command, double) {
 ScriptRunner::Step ScriptRunner::Record(const ScriptCommand& command, double) {
     std::string error;
     if (const auto* file = std::get_if<FileArguments>(&command.args)) {
-        if (!m_strRecording.empty())
+        if (!m_recording.empty())
             return Stop(command, kScriptError,
-                        "the recording into " + m_strRecording + " still runs: stop-record first");
-        if (!m_host.StartRecording(file->strFile, error)) return Stop(command, kFailure, error);
-        m_strRecording = file->strFile;
+                        "the recording into " + m_recording + " still runs: stop-record first");
+        if (!m_host.StartRecording(file->file, error)) return Stop(command, kFailure, error);
+        m_recording = file->file;
         return Step::kDone;
     }
-    if (m_strRecording.empty())
+    if (m_recording.empty())
         return Stop(command, kScriptError, "no recording runs (record FILE.webp starts one)");
-    m_strRecording.clear();
+    m_recording.clear();
     if (!m_host.StopRecording(error)) return Stop(command, kFailure, error);
     return Step::kDone;
 }
@@ -757,20 +755,20 @@ ScriptRunner::Step ScriptRunner::Record(const ScriptCommand& command, double) {
 ScriptRunner::Step ScriptRunner::Mask(const ScriptCommand& command, double) {
     const auto* node = std::get_if<NodeArguments>(&command.args);
     if (!node) {
-        m_vtMasks.clear();
+        m_masks.clear();
         return Step::kDone;
     }
     const NodePath& path = node->node;
     const auto same = [&path](const NodePath& mask) {
-        return mask.strText == path.strText && mask.strShownText == path.strShownText;
+        return mask.text == path.text && mask.shownText == path.shownText;
     };
-    const auto it = std::find_if(m_vtMasks.begin(), m_vtMasks.end(), same);
+    const auto it = std::find_if(m_masks.begin(), m_masks.end(), same);
     if (command.Name() == "mask") {
-        if (it == m_vtMasks.end()) m_vtMasks.push_back(path);
+        if (it == m_masks.end()) m_masks.push_back(path);
         return Step::kDone;
     }
-    if (it == m_vtMasks.end()) return Stop(command, kScriptError, path.strText + " is not masked");
-    m_vtMasks.erase(it);
+    if (it == m_masks.end()) return Stop(command, kScriptError, path.text + " is not masked");
+    m_masks.erase(it);
     return Step::kDone;
 }
 
@@ -790,7 +788,7 @@ std::string ScriptRunner::Unsettled(const engine::Node& root,
 // installed under /usr, or any folder without write access), beside a copy of them: never
 // into the installed tree.
 std::string ScriptRunner::BaselineHint(const std::filesystem::path& file) const {
-    const std::string flow = m_script.strFile.empty() ? "FLOW" : m_script.strFile;
+    const std::string flow = m_script.file.empty() ? "FLOW" : m_script.file;
     // baselines/WxH/NAME.png in the flow's folder.
     std::filesystem::path folder = file.parent_path().parent_path().parent_path();
     if (folder.empty()) folder = ".";
@@ -824,23 +822,23 @@ ScriptRunner::Step ScriptRunner::ExpectScreenshot(const ScriptCommand& command, 
     const engine::View* view = m_host.Engine().GetView();
     if (!scene || !view) return Stop(command, kFailure, "found: no scene is running");
     const engine::Size frame = view->GetFrameSize();
-    const std::filesystem::path file = BaselineFile(command.strFile, static_cast<int>(frame.width),
-                                                    static_cast<int>(frame.height), args.strName);
-    m_stepFiles.strBaseline = file.string();
+    const std::filesystem::path file = BaselineFile(command.file, static_cast<int>(frame.width),
+                                                    static_cast<int>(frame.height), args.name);
+    m_stepFiles.baseline = file.string();
     std::string error;
-    if (!m_bUpdateBaselines && !LoadExpected(file, error)) return Stop(command, kFailure, error);
+    if (!m_updateBaselines && !LoadExpected(file, error)) return Stop(command, kFailure, error);
 
     baseline::CompareOptions options;
-    options.tolerance = args.fTolerance;
+    options.tolerance = args.tolerance;
     std::vector<const engine::Node*> masked;
-    for (const NodePath& path : m_vtMasks) {
+    for (const NodePath& path : m_masks) {
         const NodeLookup lookup = Find(path);
         if (lookup.outcome == NodeLookup::Outcome::kAmbiguous)
-            return Stop(command, kScriptError, "mask " + path.strText + ": " + lookup.strProblem);
-        if (!lookup.pNode) continue;  // a row gone from its list hides nothing
-        masked.push_back(lookup.pNode);
-        if (IsInSight(*lookup.pNode, m_host.Screen()))
-            options.masks.push_back(PixelBox(*lookup.pNode, view->GetShowAll()));
+            return Stop(command, kScriptError, "mask " + path.text + ": " + lookup.problem);
+        if (!lookup.node) continue;  // a row gone from its list hides nothing
+        masked.push_back(lookup.node);
+        if (IsInSight(*lookup.node, m_host.Screen()))
+            options.masks.push_back(PixelBox(*lookup.node, view->GetShowAll()));
     }
     const std::string unsettled = Unsettled(*scene, masked);
     const bool late = TimedOut(command, now);
@@ -850,12 +848,12 @@ ScriptRunner::Step ScriptRunner::ExpectScreenshot(const ScriptCommand& command, 
     image::Image actual = m_host.Capture();
     if (!actual) return Stop(command, kFailure, "found: no picture of the screen");
 
-    if (m_bUpdateBaselines) {
+    if (m_updateBaselines) {
         if (!notSettled.empty()) return Stop(command, kFailure, "found: " + notSettled);
         std::error_code ignored;
         std::filesystem::create_directories(file.parent_path(), ignored);
         if (!actual.WritePng(file, error)) return Stop(command, kFailure, "cannot write " + error);
-        m_stepFiles.bUpdated = true;
+        m_stepFiles.updated = true;
         std::printf("baseline: %s\n", file.string().c_str());
         std::fflush(stdout);
         return Step::kDone;
@@ -863,9 +861,9 @@ ScriptRunner::Step ScriptRunner::ExpectScreenshot(const ScriptCommand& command, 
 
     const baseline::Comparison result =
         baseline::Compare(actual.Surface(), m_expected.Surface(), options);
-    m_stepFiles.fShare = result.share;
-    m_stepFiles.fTolerance = args.fTolerance;
-    m_stepFiles.vtMasks = options.masks;
+    m_stepFiles.share = result.share;
+    m_stepFiles.tolerance = args.tolerance;
+    m_stepFiles.masks = options.masks;
     if (result.passed && notSettled.empty()) return Step::kDone;
     // A baseline of another size never matches, however long the screen is given.
     if (!late && result.sizesMatch) return Step::kWait;
@@ -873,20 +871,20 @@ ScriptRunner::Step ScriptRunner::ExpectScreenshot(const ScriptCommand& command, 
     const std::filesystem::path dir = ArtefactDir();
     std::error_code ignored;
     std::filesystem::create_directories(dir, ignored);
-    const baseline::MismatchFiles files{dir / (args.strName + ".actual.png"),
-                                        dir / (args.strName + ".expected.png"),
-                                        dir / (args.strName + ".diff.png")};
-    std::string found = !result.sizesMatch ? result.error
-                        : result.passed    ? notSettled
-                                           : Percent(result.share) + " of the pixels differ (" +
-                                              std::to_string(result.differing) + " of " +
-                                              std::to_string(result.compared) + ", tolerance " +
-                                              Percent(args.fTolerance) + ")" +
-                                              (notSettled.empty() ? "" : ", and " + notSettled);
+    const baseline::MismatchFiles files{dir / (args.name + ".actual.png"),
+                                        dir / (args.name + ".expected.png"),
+                                        dir / (args.name + ".diff.png")};
+    std::string found =
+        !result.sizesMatch ? result.error
+        : result.passed
+            ? notSettled
+            : Percent(result.share) + " of the pixels differ (" + std::to_string(result.differing) +
+                  " of " + std::to_string(result.compared) + ", tolerance " +
+                  Percent(args.tolerance) + ")" + (notSettled.empty() ? "" : ", and " + notSettled);
     if (baseline::WriteMismatch(actual, m_expected, options, files, error)) {
-        m_stepFiles.strActual = files.actual.string();
-        m_stepFiles.strExpected = files.expected.string();
-        m_stepFiles.strDiff = files.diff.string();
+        m_stepFiles.actual = files.actual.string();
+        m_stepFiles.expected = files.expected.string();
+        m_stepFiles.diff = files.diff.string();
         found += "; actual " + files.actual.string() + ", expected " + files.expected.string() +
                  ", diff " + files.diff.string();
     } else {

@@ -41,7 +41,7 @@ public:
 
     // After every step that changed the screen, a screenshot of it into the report folder
     // (steps/NNNN.png, NNNN the step's number), named in its step.
-    void TakeStepScreenshots() { m_bStepScreenshots = true; }
+    void TakeStepScreenshots() { m_stepScreenshots = true; }
 
     // Records what the application asked of the host.
     void OnHostEvent(const HostEvent& event);
@@ -57,19 +57,19 @@ public:
     // at the line it had reached.
     void Abandon(const std::string& why);
 
-    bool IsFinished() const { return m_bFinished; }
+    bool IsFinished() const { return m_finished; }
     // 0 when the script ended or reached quit, 1 on a failure, 2 on a script error.
-    int ExitStatus() const { return m_nStatus; }
+    int ExitStatus() const { return m_status; }
 
 private:
     // The table names the functions that run its commands.
-    friend const std::vector<CommandSpec>& CommandTable();
+    friend const std::vector<CommandRow>& CommandTable();
     using Step = StepOutcome;
     // What the application asked of the host, with when it came, for expectations.
     struct PostedEvent {
         HostEvent event;
-        double fAt = 0;  // seconds from the script's start
-        bool bMatched = false;
+        double at = 0;  // seconds from the script's start
+        bool matched = false;
     };
 
     // Run, with whatever the command throws (the application's own code runs inside an
@@ -149,36 +149,36 @@ private:
 
     Script m_script;
     ScriptHost& m_host;
-    size_t m_nNext = 0;
-    double m_fStarted = -1;        // when the current command began polling
-    double m_fStartedWall = -1;    // the same on the wall clock
-    double m_fScriptStarted = -1;  // the application's clock at the script's start, for the report
-    double m_fStepStarted = -1;    // and of the current command's
-    double m_fTimeout = kDefaultTimeout;
-    std::vector<PostedEvent> m_vtEvents[3];  // toasts, notifications, calls, oldest first
-    size_t m_nSinceAction[3] = {0, 0, 0};    // the first of each posted since the last action
-    std::string m_strMessage;                // the failing step's message, for its report line
+    size_t m_next = 0;
+    double m_started = -1;        // when the current command began polling
+    double m_startedWall = -1;    // the same on the wall clock
+    double m_scriptStarted = -1;  // the application's clock at the script's start, for the report
+    double m_stepStarted = -1;    // and of the current command's
+    double m_timeout = kDefaultTimeout;
+    std::vector<PostedEvent> m_events[3];  // toasts, notifications, calls, oldest first
+    size_t m_sinceAction[3] = {0, 0, 0};   // the first of each posted since the last action
+    std::string m_message;                 // the failing step's message, for its report line
     struct OpenRetry {
-        size_t nStart;  // the retry line
-        int nAttempt;   // the one that runs, from 1
-        int nAttempts;  // in all
+        size_t start;  // the retry line
+        int attempt;   // the one that runs, from 1
+        int attempts;  // in all
     };
-    std::vector<OpenRetry> m_vtRetries;  // innermost last
-    ScriptVariables m_captured;          // server ... as KEY: what the replies gave, by KEY
-    bool m_bFinished = false;
-    int m_nStatus = 0;
+    std::vector<OpenRetry> m_retries;  // innermost last
+    ScriptVariables m_captured;        // server ... as KEY: what the replies gave, by KEY
+    bool m_finished = false;
+    int m_status = 0;
 
     RequestLog m_requests;
-    std::string m_strReportDir;
+    std::string m_reportDir;
     StepReport m_report;
-    std::string m_strRecording;  // the file being recorded, or empty
-    StepFiles m_stepFiles;       // what the current command wrote or read, for its report line
+    std::string m_recording;  // the file being recorded, or empty
+    StepFiles m_stepFiles;    // what the current command wrote or read, for its report line
 
-    bool m_bUpdateBaselines;
-    bool m_bStepScreenshots = false;
+    bool m_updateBaselines;
+    bool m_stepScreenshots = false;
     image::Image m_lastStepShot;  // the screen at the last step screenshot
-    int m_nStepsReported = 0;
-    std::vector<NodePath> m_vtMasks;  // resolved at each comparison: rows come and go
+    int m_stepsReported = 0;
+    std::vector<NodePath> m_masks;  // resolved at each comparison: rows come and go
     std::filesystem::path m_expectedFile;
     image::Image m_expected;  // the baseline last read, of m_expectedFile
 };

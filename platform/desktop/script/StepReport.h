@@ -13,11 +13,11 @@ namespace desktop {
 
 // What a command wrote or read, for its line; empty fields are left out of it.
 struct StepFiles {
-    std::string strScreenshot, strDump;
-    std::string strBaseline, strActual, strExpected, strDiff;
-    std::optional<double> fShare, fTolerance;
-    std::vector<baseline::MaskBox> vtMasks;
-    bool bUpdated = false;
+    std::string screenshot, dump;
+    std::string baseline, actual, expected, diff;
+    std::optional<double> share, tolerance;
+    std::vector<baseline::MaskBox> masks;
+    bool updated = false;
 };
 
 class StepReport {

@@ -44,16 +44,16 @@ NodeLookup FindByShown(engine::Node& root, const Matches& matches, const std::st
     NodeLookup result;
     if (shown.size() == 1) {
         result.outcome = NodeLookup::Outcome::kFound;
-        result.pNode = shown[0];
+        result.node = shown[0];
         return result;
     }
     if (shown.empty()) {
-        result.strProblem = "no shown node shows " + what;
-        if (!unseen.empty()) result.strProblem += "; not shown: " + List(unseen);
+        result.problem = "no shown node shows " + what;
+        if (!unseen.empty()) result.problem += "; not shown: " + List(unseen);
         return result;
     }
     result.outcome = NodeLookup::Outcome::kSeveral;
-    result.strProblem =
+    result.problem =
         std::to_string(shown.size()) + " shown nodes show " + what + ": " + List(shown);
     return result;
 }
@@ -67,32 +67,32 @@ NodeLookup FindByShownText(engine::Node& root, const std::string& text, engine::
 }
 
 NodeLookup FindNode(engine::Node& root, const NodePath& path, engine::Size screen) {
-    if (!path.strInside.empty()) {
+    if (!path.inside.empty()) {
         NodePath panel;
-        panel.vtSteps = {NodePathStep{false, path.strInside, 0, -1}};
+        panel.steps = {NodePathStep{false, path.inside, 0, -1}};
         const NodeLookup inside = ResolveNodePath(root, panel);
-        if (!inside.pNode) return inside;
+        if (!inside.node) return inside;
         NodePath within = path;
-        within.strInside.clear();
-        return FindNode(*inside.pNode, within, screen);
+        within.inside.clear();
+        return FindNode(*inside.node, within, screen);
     }
-    if (path.bRegex) {
+    if (path.byRegex) {
         // Checked when the line was read; ${NAME} in it may still make it bad.
         std::regex pattern;
         try {
-            pattern = std::regex(path.strShownText);
+            pattern = std::regex(path.shownText);
         } catch (const std::regex_error&) {
             return NodeLookup{
                 NodeLookup::Outcome::kAmbiguous, nullptr,
-                "text~= expects a regular expression, not \"" + path.strShownText + "\""};
+                "text~= expects a regular expression, not \"" + path.shownText + "\""};
         }
         return FindByShown(
             root,
             [&pattern](const std::string& shown) { return std::regex_search(shown, pattern); },
-            "a text matching /" + path.strShownText + "/", screen);
+            "a text matching /" + path.shownText + "/", screen);
     }
-    return path.bByText ? FindByShownText(root, path.strShownText, screen)
-                        : ResolveNodePath(root, path);
+    return path.byText ? FindByShownText(root, path.shownText, screen)
+                       : ResolveNodePath(root, path);
 }
 
 }  // namespace desktop

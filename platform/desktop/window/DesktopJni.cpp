@@ -89,21 +89,21 @@ jint Prepare(JNIEnv* env, jobjectArray args) {
         case desktop::OptionsOutcome::kRun:
             break;
     }
-    if (!g_options.strScriptFile.empty()) {
+    if (!g_options.scriptFile.empty()) {
         g_script.emplace();
-        if (!desktop::LoadScript(g_options.strScriptFile, *g_script, error)) {
+        if (!desktop::LoadScript(g_options.scriptFile, *g_script, error)) {
             PrintScriptFaults(error);
             // The nodes of the lines that parsed are named as well: every fault at once.
-            if (g_options.bCheck) CheckAgainstLayout(*g_script);
+            if (g_options.check) CheckAgainstLayout(*g_script);
             return kUsageError;
         }
     }
     // Checked before the application starts: nothing of it runs.
-    if (g_options.bCheck) return CheckAgainstLayout(*g_script) ? 0 : kUsageError;
-    if (!g_options.bVerbose && !desktop::SendDiagnosticsTo(desktop::DiagnosticLogFile(), error))
+    if (g_options.check) return CheckAgainstLayout(*g_script) ? 0 : kUsageError;
+    if (!g_options.verbose && !desktop::SendDiagnosticsTo(desktop::DiagnosticLogFile(), error))
         std::fprintf(stderr, "tolvex: diagnostics stay on standard error: %s\n", error.c_str());
     // Before the application's first thread starts, so every one of them sleeps on it.
-    CAppClock::Get().SetKind(g_options.bVirtualClock ? EClockKind::Virtual : EClockKind::Wall);
+    CAppClock::Get().SetKind(g_options.virtualClock ? EClockKind::Virtual : EClockKind::Wall);
     return kGoOn;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/desktop/script/ScriptLoader.h"
+#include "platform/desktop/window/DesktopWindow.h"
 #include "platform/desktop/window/SceneSignature.h"
 #include "platform/desktop/window/StopSignal.h"
 #include "platform/engine/loop/UiEngine.h"
@@ -27,10 +28,7 @@ constexpr double kIdleWake = 0.1;
 constexpr const char* kWindowTitle = "Tolvex";
 // Input keeps frames at full rate this long: a release schedules its action 0.15 s later.
 constexpr double kAfterInput = 1.0;
-constexpr int kMouseTouch = 0;
-// Of the frames drawn within one slot of the recorder's rate only the last is kept, so
-// drawing for it more often would be thrown away.
-constexpr double kRecordInterval = 1 / record::RecordOptions{}.maxFramesPerSecond;
+
 // A frame without a scene to show.
 void Clear(image::Image& frame) {
     cairo_t* cr = cairo_create(frame.Surface());
@@ -54,6 +52,24 @@ void Outline(image::Image& frame, const std::vector<render::PixelRect>& rects) {
     cairo_surface_flush(frame.Surface());
 }
 
+// The SDL window as the loop sees it.
+class SdlWindow : public LoopWindow {
+public:
+    explicit SdlWindow(std::unique_ptr<DesktopWindow> window) : m_window(std::move(window)) {}
+
+    int Width() const override { return m_window->Width(); }
+    int Height() const override { return m_window->Height(); }
+    std::vector<WindowEvent> Wait(int timeoutMs) override { return m_window->Wait(timeoutMs); }
+    void Wake() override { m_window->Wake(); }
+    image::Image* Canvas() override { return m_window->Canvas(); }
+    void Present(const std::vector<render::PixelRect>& rects) override { m_window->Present(rects); }
+    void KeepScreen(bool on) override { m_window->KeepScreen(on); }
+    void CopyToClipboard(const std::string& text) override { m_window->CopyToClipboard(text); }
+
+private:
+    std::unique_ptr<DesktopWindow> m_window;
+};
+
 }  // namespace
 
 double DesktopLoop::Now() {
@@ -66,15 +82,17 @@ DesktopLoop::DesktopLoop(engine::UiEngine& engine, HostEvents& events,
       m_events(events),
       m_options(options),
       m_renderer(engine.GetTextureCache()),
-      m_serverClock(script ? script->strControlSocket : "") {
+      m_finger(engine.GetTouchDispatcher()),
+      m_tap(static_cast<RecordingTap::Source&>(*this)),
+      m_serverClock(script ? script->controlSocket : "") {
     // On the virtual clock, and under a script on any clock, screenshots are compared: a
     // caret that blinks would never settle.
-    if (script || options.bVirtualClock) engine::TextField::SetCaretBlinks(false);
+    if (script || options.virtualClock) engine::TextField::SetCaretBlinks(false);
     if (script)
-        m_pScript =
+        m_script =
             std::make_unique<ScriptRunner>(std::move(*script), static_cast<ScriptHost&>(*this),
-                                           options.strReportDir, options.bUpdateBaselines);
-    if (m_pScript && options.bStepScreenshots) m_pScript->TakeStepScreenshots();
+                                           options.reportDir, options.updateBaselines);
+    if (m_script && options.stepScreenshots) m_script->TakeStepScreenshots();
 }
 
 DesktopLoop::~DesktopLoop() {
@@ -88,22 +106,25 @@ bool DesktopLoop::Open() {
         std::fprintf(stderr, "tolvex: the application made no view\n");
         return false;
     }
-    int width = m_options.nWidth, height = m_options.nHeight;
-    if (!m_options.bHeadless) {
+    int width = m_options.width, height = m_options.height;
+    if (!m_window && !m_options.headless) {
         std::string error;
-        m_pWindow = DesktopWindow::Open(
+        std::unique_ptr<DesktopWindow> window = DesktopWindow::Open(
             kWindowTitle, width, height,
             m_engine.GetAssetPaths().FullPathFor(DesktopWindow::kIconAsset).string(), error);
-        if (!m_pWindow) {
+        if (!window) {
             std::fprintf(stderr, "tolvex: %s (try --headless)\n", error.c_str());
             return false;
         }
-        width = m_pWindow->Width();
-        height = m_pWindow->Height();
+        m_window = std::make_unique<SdlWindow>(std::move(window));
+    }
+    if (m_window) {
+        width = m_window->Width();
+        height = m_window->Height();
     }
     view->SetFrameSize({float(width), float(height)});
     auto wake = [this] {
-        if (m_pWindow) return m_pWindow->Wake();
+        if (m_window) return m_window->Wake();
         CAppClock::Get().Interrupt();
     };
     m_engine.SetWakeHook(wake);
@@ -113,108 +134,109 @@ bool DesktopLoop::Open() {
 
 int DesktopLoop::Run() {
     if (!Open()) return 2;
-    if (m_pScript) {
+    if (m_script) {
         engine::Scene* scene = m_engine.GetRunningScene();
-        const std::string error = scene ? m_pScript->CheckAhead(*scene) : "no scene is running";
+        const std::string error = scene ? m_script->CheckAhead(*scene) : "no scene is running";
         if (!error.empty()) {
             std::fprintf(stderr, "tolvex: script %s\n", error.c_str());
             return 2;
         }
     }
-    if (!m_options.strRecordFile.empty()) {
+    if (!m_options.recordFile.empty()) {
         std::string error;
-        m_pRunRecording = ScreenRecording::Start(m_options.strRecordFile, error);
-        if (!m_pRunRecording) {
+        if (!m_tap.StartRun(m_options.recordFile, error)) {
             std::fprintf(stderr, "tolvex: --record: %s\n", error.c_str());
             return 2;
         }
-        m_bRecordNext = true;
     }
     // A recorded flow is finished however the run ends: Ctrl+C and SIGTERM end it by the
     // loop's own path.
     std::optional<StopSignal> stopSignal;
-    if (!m_options.strFlowFile.empty()) {
+    if (!m_options.flowFile.empty()) {
         std::string error;
-        m_pFlow = FlowRecorder::Start(m_options.strFlowFile, error);
-        if (!m_pFlow) {
+        m_flow = FlowRecorder::Start(m_options.flowFile, error);
+        if (!m_flow) {
             std::fprintf(stderr, "tolvex: --record-flow: %s\n", error.c_str());
             return 2;
         }
         if (const char* control = std::getenv(kControlSocketVariable); control && *control)
-            m_pFlow->WatchRequests(control);
+            m_flow->WatchRequests(control);
         stopSignal.emplace();
         m_inspector.SetRecording(true);
     }
-    m_fLast = m_fStarted = Now();
+    m_last = m_started = Now();
     while (!m_engine.IsEndRequested()) Round();
     // Nothing moves the clock any more: the workers still asleep on it may finish.
     CAppClock::Get().Release();
     // The application may have ended by its own path while the script waited for that.
-    if (m_pScript && !m_pScript->IsFinished()) m_pScript->Poll(Now());
-    if (m_pScript) m_pScript->Abandon("the window was closed");
-    const bool recorded = FinishRecordings() & FinishFlow();
+    if (m_script && !m_script->IsFinished()) m_script->Poll(Now());
+    if (m_script)
+        m_script->Abandon(m_endedBy == EndCause::kStopped ? "the run was stopped"
+                                                          : "the window was closed");
+    const bool recorded = m_tap.Finish(RecordingTime()) & FinishFlow();
     m_engine.SetWakeHook({});
     m_events.SetWakeHook({});
-    const int status = m_pScript ? m_pScript->ExitStatus() : 0;
+    const int status = m_script ? m_script->ExitStatus() : 0;
     // A recording that was asked for and is lost fails the run, as a failed line would.
     return status == 0 && !recorded ? 1 : status;
 }
 
+std::optional<EndCause> DesktopLoop::GetEndCause() const {
+    if (m_endedBy) return m_endedBy;
+    if (m_engine.IsEndRequested()) return EndCause::kApplication;
+    return std::nullopt;
+}
+
+void DesktopLoop::End(EndCause cause) {
+    if (!m_engine.IsEndRequested()) m_endedBy = cause;
+    m_engine.RequestEnd();
+}
+
 void DesktopLoop::Round() {
     const double interval = m_engine.GetAnimationInterval();
-    double wait = IsMoving() ? m_fLast + interval - Now() : kIdleWake;
-    if (m_fCallEnds >= 0) wait = std::min(wait, m_fCallEnds - Now());
+    double wait = IsMoving() ? m_last + interval - Now() : kIdleWake;
+    if (m_presence.IsDialing()) wait = std::min(wait, m_presence.CallEnds() - Now());
     Sleep(std::max(wait, 0.0));
     m_serverClock.Share();
 
     const double now = Now();
-    if (StopSignal::Raised() && m_pFlow) {
-        m_bHostEnded = true;
-        m_engine.RequestEnd();
-    }
-    StepFrame(now - m_fLast);
-    m_fLast = now;
-    if (m_pFlow) m_pFlow->Poll(m_engine, now);
-    if (m_fCallEnds >= 0 && now >= m_fCallEnds) {
-        m_fCallEnds = -1;
-        m_overlay.EndCall();
-        EnterForeground();
-    }
-    if (m_pScript && !m_pScript->IsFinished()) {
-        if (m_options.fFlowTimeout > 0 && now - m_fStarted >= m_options.fFlowTimeout)
-            m_pScript->TimeUp(m_options.fFlowTimeout);
+    if (StopSignal::Raised() && m_flow) End(EndCause::kStopped);
+    StepFrame(now - m_last);
+    m_last = now;
+    if (m_flow) m_flow->Poll(m_engine, now);
+    Apply(m_presence.Tick(now));
+    if (m_script && !m_script->IsFinished()) {
+        if (m_options.flowTimeout > 0 && now - m_started >= m_options.flowTimeout)
+            m_script->TimeUp(m_options.flowTimeout);
         else
-            m_pScript->Poll(now);
-        if (m_pScript->IsFinished() && !m_engine.IsEndRequested()) {
-            m_bHostEnded = true;
-            m_engine.RequestEnd();
-        }
+            m_script->Poll(now);
+        if (m_script->IsFinished() && !m_engine.IsEndRequested()) End(EndCause::kScriptDone);
     }
     Draw();
-    Record(RecordingTime(), false);
+    m_tap.Tap(RecordingTime());
 }
 
 void DesktopLoop::Sleep(double seconds) {
     // Whole milliseconds down, not up: rounding a 16.7 ms frame wait up to 17 caps the window
     // below 60 frames a second.
     const int ms = static_cast<int>(seconds * 1000);
-    if (m_pWindow) {
-        for (const WindowEvent& event : m_pWindow->Wait(ms)) HandleWindowEvent(event);
+    if (m_window) {
+        for (const WindowEvent& event : m_window->Wait(ms)) HandleWindowEvent(event);
         return;
     }
     CAppClock::Get().Pass(seconds);
 }
 
 bool DesktopLoop::IsMoving() const {
-    return m_engine.GetActionManager().Size() > 0 || Now() < m_fMovingUntil ||
-           m_overlay.IsTimed() || (m_pScript && !m_pScript->IsFinished());
+    return m_engine.GetActionManager().Size() > 0 || Now() < m_movingUntil || m_overlay.IsTimed() ||
+           (m_script && !m_script->IsFinished());
 }
 
 void DesktopLoop::StepFrame(double dt) {
     m_engine.Step(static_cast<float>(dt));
     // Toasts and notifications come from the frame's callbacks, or from other threads.
     HandleHostEvents();
-    m_overlay.Advance(dt, !m_bBackground);
+    m_overlay.Advance(dt, !m_presence.IsAway());
 }
 
 void DesktopLoop::HandleWindowEvent(const WindowEvent& event) {
@@ -224,64 +246,58 @@ void DesktopLoop::HandleWindowEvent(const WindowEvent& event) {
     const engine::Vec2 point = view->FrameToDesign({float(event.x), float(event.y)});
     // A mouse merely passing over the window is no input: the loop stays idle.
     if (event.kind != Kind::kWake && event.kind != Kind::kExposed && event.kind != Kind::kHover)
-        m_fMovingUntil = Now() + kAfterInput;
+        m_movingUntil = Now() + kAfterInput;
     if (m_inspector.IsOn() && Inspect(event)) return;
     switch (event.kind) {
         case Kind::kClose:
-            m_bHostEnded = true;
-            m_engine.RequestEnd();
+            End(EndCause::kWindowClosed);
             break;
         case Kind::kResized:
-            view->SetFrameSize({float(m_pWindow->Width()), float(m_pWindow->Height())});
-            m_bForceDraw = true;
+            view->SetFrameSize({float(m_window->Width()), float(m_window->Height())});
+            ForgetShown();
             break;
         case Kind::kExposed:
-            m_bForceDraw = true;
+            ForgetShown();
             break;
-        case Kind::kMinimized:
-            if (m_fCallEnds >= 0) break;
-            if (m_pFlow && !m_bBackground) m_pFlow->Background(Now());
-            EnterBackground();
+        case Kind::kMinimized: {
+            const Presence::Hook hook = m_presence.WindowMinimised();
+            if (m_flow && hook != Presence::Hook::kNone) m_flow->Background(Now());
+            Apply(hook);
             break;
-        case Kind::kRestored:
-            if (m_fCallEnds >= 0) break;
-            if (m_pFlow && m_bBackground) m_pFlow->Foreground(Now());
-            EnterForeground();
-            m_bForceDraw = true;
+        }
+        case Kind::kRestored: {
+            const Presence::Hook hook = m_presence.WindowRestored();
+            if (m_flow && hook != Presence::Hook::kNone) m_flow->Foreground(Now());
+            Apply(hook);
+            if (!m_presence.IsDialing()) ForgetShown();
             break;
+        }
         case Kind::kPress:
             if (m_overlay.BannerContains(
-                    event.x, event.y,
-                    view->GetShowAllIn(m_pWindow->Width(), m_pWindow->Height()))) {
+                    event.x, event.y, view->GetShowAllIn(m_window->Width(), m_window->Height()))) {
                 m_overlay.DismissBanner();
                 break;
             }
-            if (m_engine.IsLoopStopped() || m_overlay.GetCall()) break;
-            m_bTouching = true;
-            if (m_pFlow) m_pFlow->Press(m_engine, point, Now());
-            touches.TouchBegan(kMouseTouch, point);
+            if (m_engine.IsLoopStopped() || m_presence.IsDialing()) break;
+            if (m_flow) m_flow->Press(m_engine, point, Now());
+            m_finger.Press(point);
             break;
         case Kind::kDrag:
-            if (m_bTouching) touches.TouchMoved(kMouseTouch, point);
+            m_finger.Drag(point);
             break;
         case Kind::kHover:
             break;
         case Kind::kRelease:
-            if (!m_bTouching) break;
-            m_bTouching = false;
-            if (event.bInside)
-                touches.TouchEnded(kMouseTouch, point);
-            else
-                touches.TouchCanceled(kMouseTouch);
-            if (m_pFlow) m_pFlow->Release(m_engine, point, event.bInside, Now());
+            if (!m_finger.Release(point, event.inside)) break;
+            if (m_flow) m_flow->Release(m_engine, point, event.inside, Now());
             break;
         case Kind::kText:
-            Type(event.strText);
-            if (m_pFlow) m_pFlow->Typed(m_engine);
+            Type(event.text);
+            if (m_flow) m_flow->Typed(m_engine);
             break;
         case Kind::kBackspace:
             if (engine::TextField* field = touches.GetFocusedField()) field->DeleteBackward();
-            if (m_pFlow) m_pFlow->Typed(m_engine);
+            if (m_flow) m_flow->Typed(m_engine);
             break;
         case Kind::kEnter:
             touches.ClearFocus();
@@ -290,8 +306,7 @@ void DesktopLoop::HandleWindowEvent(const WindowEvent& event) {
             m_inspector.Toggle();
             m_inspector.PointAt(event.x, event.y);
             // A finger held down lifts off the application.
-            if (m_bTouching) touches.TouchCanceled(kMouseTouch);
-            m_bTouching = false;
+            m_finger.Cancel();
             break;
         case Kind::kWake:
             break;
@@ -308,7 +323,7 @@ bool DesktopLoop::Inspect(const WindowEvent& event) {
             m_inspector.Refresh(m_engine);
             const std::string path = m_inspector.GetPath();
             if (path.empty()) return true;
-            m_pWindow->CopyToClipboard(path);
+            m_window->CopyToClipboard(path);
             std::printf("inspect: %s\n", path.c_str());
             std::fflush(stdout);
             return true;
@@ -318,11 +333,11 @@ bool DesktopLoop::Inspect(const WindowEvent& event) {
             m_inspector.PointAt(event.x, event.y);
             return true;
         case Kind::kText:
-            if (m_pFlow && (event.strText == "e" || event.strText == "s")) {
+            if (m_flow && (event.text == "e" || event.text == "s")) {
                 engine::Node* node = m_inspector.NodeUnder(m_engine);
-                const std::string line = event.strText == "s" ? m_pFlow->ExpectScreenshot()
-                                         : node               ? m_pFlow->ExpectNode(m_engine, *node)
-                                                              : std::string();
+                const std::string line = event.text == "s" ? m_flow->ExpectScreenshot()
+                                         : node            ? m_flow->ExpectNode(m_engine, *node)
+                                                           : std::string();
                 if (!line.empty()) m_inspector.ShowAdded(line);
             }
             return true;
@@ -337,7 +352,7 @@ bool DesktopLoop::Inspect(const WindowEvent& event) {
 
 void DesktopLoop::HandleHostEvents() {
     for (HostEvent& event : m_events.Take()) {
-        const auto& texts = event.vtTexts;
+        const auto& texts = event.texts;
         switch (event.kind) {
             case HostEvent::Kind::kToast:
                 m_overlay.ShowToast(texts.at(0));
@@ -346,7 +361,7 @@ void DesktopLoop::HandleHostEvents() {
                 m_overlay.ShowNotification(texts.at(0), texts.at(1), texts.at(2));
                 break;
             case HostEvent::Kind::kCall:
-                if (m_options.bCallFails) {
+                if (m_options.callFails) {
                     // A dialer that cannot place the call: the application stays in front.
                     std::printf("call-failed: %s\n", texts.at(0).c_str());
                     std::fflush(stdout);
@@ -354,20 +369,42 @@ void DesktopLoop::HandleHostEvents() {
                 }
                 // The dialer takes the screen and sends the application to the background.
                 m_overlay.ShowCall(texts.at(0));
-                EnterBackground();
-                m_fCallEnds = Now() + m_options.fCallSeconds;
+                Apply(m_presence.Dial(Now() + m_options.callSeconds));
                 break;
             case HostEvent::Kind::kKeepScreen:
-                if (m_pWindow) m_pWindow->KeepScreen(texts.at(0) == "true");
+                if (m_window) m_window->KeepScreen(texts.at(0) == "true");
                 break;
         }
-        if (m_pScript) m_pScript->OnHostEvent(event);
+        if (m_script) m_script->OnHostEvent(event);
     }
+}
+
+void DesktopLoop::Apply(Presence::Hook hook) {
+    // The call screen shows while the dialer holds the application.
+    if (!m_presence.IsDialing() && m_overlay.GetCall()) m_overlay.EndCall();
+    switch (hook) {
+        case Presence::Hook::kNone:
+            return;
+        case Presence::Hook::kEnterBackground:
+            m_finger.Cancel();
+            m_engine.EnterBackground();
+            break;
+        case Presence::Hook::kEnterForeground:
+            ForgetShown();
+            m_engine.EnterForeground();
+            break;
+    }
+    HandleHostEvents();
 }
 
 engine::ShowAll DesktopLoop::ShowAllIn(const image::Image& frame) const {
     const engine::View* view = m_engine.GetView();
     return view ? view->GetShowAllIn(frame.Width(), frame.Height()) : engine::ShowAll{};
+}
+
+engine::Size DesktopLoop::FrameSize() const {
+    const engine::View* view = m_engine.GetView();
+    return view ? view->GetFrameSize() : engine::Size{};
 }
 
 void DesktopLoop::RenderInto(image::Image& frame) {
@@ -391,22 +428,22 @@ uint64_t DesktopLoop::Signature(int width, int height) {
 // Only what changed in the scene is redrawn and presented. The overlay and the inspector are
 // drawn whole over the scene, so while either shows anything a frame is redrawn whole.
 void DesktopLoop::Draw() {
-    if (!m_pWindow || (m_bBackground && !m_overlay.GetCall())) return;
+    if (!m_window || m_presence.Get() == Presence::State::kBackground) return;
     if (m_inspector.IsOn()) m_inspector.Refresh(m_engine);
     engine::Scene* scene = m_engine.GetRunningScene();
     engine::View* view = m_engine.GetView();
     const uint64_t over = m_overlay.GetVersion() * 31 + m_inspector.GetVersion();
     const bool changed = scene && view && m_renderer.HasChanges(*scene);
-    if (!changed && over == m_nDrawn && !m_bForceDraw) return;
-    image::Image* canvas = m_pWindow->Canvas();
+    if (!changed && m_shownOver == over) return;
+    image::Image* canvas = m_window->Canvas();
     if (!canvas) return;
     const bool overlaid =
         m_inspector.IsOn() || m_overlay.GetToast() || m_overlay.GetBanner() || m_overlay.GetCall();
-    if (m_bForceDraw || over != m_nDrawn || overlaid) m_renderer.Invalidate();
+    if (m_shownOver != over || overlaid) m_renderer.Invalidate();
     const engine::ShowAll showAll = ShowAllIn(*canvas);
     std::vector<render::PixelRect> rects;
     if (scene && view) {
-        rects = m_renderer.Redraw(*scene, showAll, *canvas, m_vtOutlined);
+        rects = m_renderer.Redraw(*scene, showAll, *canvas, m_outlined);
         if (rects.empty()) return;
     } else {
         Clear(*canvas);
@@ -414,73 +451,25 @@ void DesktopLoop::Draw() {
     m_overlay.Draw(*canvas, showAll);
     // The window only: a script's screenshot shows the application as the user sees it.
     m_inspector.Draw(canvas->Surface());
-    if (m_options.bShowDamage) {
-        m_vtOutlined = m_renderer.GetChanged();
-        Outline(*canvas, m_vtOutlined);
+    if (m_options.showDamage) {
+        m_outlined = m_renderer.GetChanged();
+        Outline(*canvas, m_outlined);
     }
-    m_pWindow->Present(rects);
-    ++m_nFramesShown;
-    m_nDrawn = over;
-    m_bForceDraw = false;
-}
-
-// A frame of its own, as a screenshot draws it: the window's may carry the inspector, and
-// headless nothing else is drawn. The recorder copies it and encodes on its worker.
-void DesktopLoop::Record(double now, bool force) {
-    if (!m_pRunRecording && !m_pScriptRecording) return;
-    if (!force && !m_bRecordNext && now - m_fRecordedAt < kRecordInterval) return;
-    const engine::View* view = m_engine.GetView();
-    const engine::Size size = view ? view->GetFrameSize() : engine::Size{};
-    const int width = static_cast<int>(size.width), height = static_cast<int>(size.height);
-    if (width <= 0 || height <= 0) return;
-    const uint64_t signature = Signature(width, height);
-    if (signature == m_nRecorded && !m_bRecordNext) return;
-    if (m_recordFrame.Width() != width || m_recordFrame.Height() != height)
-        m_recordFrame = image::Image(width, height);
-    RenderInto(m_recordFrame);
-    for (ScreenRecording* recording : {m_pRunRecording.get(), m_pScriptRecording.get()})
-        if (recording) recording->AddFrame(m_recordFrame, now);
-    m_nRecorded = signature;
-    m_fRecordedAt = now;
-    m_bRecordNext = false;
-}
-
-bool DesktopLoop::FinishRecording(std::unique_ptr<ScreenRecording>& recording, double now,
-                                  std::string& error) {
-    const bool written = recording->Finish(now, error);
-    if (written) {
-        std::printf("recording: %s\n", recording->File().c_str());
-        std::fflush(stdout);
-    }
-    recording.reset();
-    return written;
-}
-
-// What the script left recording, and --record's, end with the last picture shown.
-bool DesktopLoop::FinishRecordings() {
-    const double now = RecordingTime();
-    Record(now, true);
-    bool written = true;
-    for (auto* recording : {&m_pScriptRecording, &m_pRunRecording}) {
-        std::string error;
-        if (*recording && !FinishRecording(*recording, now, error)) {
-            std::fprintf(stderr, "tolvex: recording: %s\n", error.c_str());
-            written = false;
-        }
-    }
-    return written;
+    m_window->Present(rects);
+    ++m_framesShown;
+    m_shownOver = over;
 }
 
 bool DesktopLoop::FinishFlow() {
-    if (!m_pFlow) return true;
+    if (!m_flow) return true;
     std::string error;
-    const bool written = m_pFlow->Finish(error);
+    const bool written = m_flow->Finish(error);
     if (written)
-        std::printf("flow: %s\n", m_pFlow->File().c_str());
+        std::printf("flow: %s\n", m_flow->File().c_str());
     else
         std::fprintf(stderr, "tolvex: --record-flow: %s\n", error.c_str());
     std::fflush(stdout);
-    m_pFlow.reset();
+    m_flow.reset();
     return written;
 }
 
@@ -490,20 +479,11 @@ engine::Size DesktopLoop::Screen() {
 }
 
 void DesktopLoop::EnterBackground() {
-    if (m_bBackground) return;
-    m_bBackground = true;
-    if (m_bTouching) m_engine.GetTouchDispatcher().TouchCanceled(kMouseTouch);
-    m_bTouching = false;
-    m_engine.EnterBackground();
-    HandleHostEvents();
+    Apply(m_presence.ToBackground());
 }
 
 void DesktopLoop::EnterForeground() {
-    if (!m_bBackground) return;
-    m_bBackground = false;
-    m_bForceDraw = true;
-    m_engine.EnterForeground();
-    HandleHostEvents();
+    Apply(m_presence.ToFront());
 }
 
 // The application's clock moves on with the frames, so what sleeps on it (the workers'
@@ -513,8 +493,8 @@ void DesktopLoop::Advance(double seconds) {
     const int steps = std::max(1, static_cast<int>(std::ceil(seconds / interval)));
     for (int i = 0; i < steps && !m_engine.IsEndRequested(); ++i) {
         CAppClock::Get().Skip(seconds / steps);
-        m_fLast += seconds / steps;
-        m_fAdvanced += seconds / steps;
+        m_last += seconds / steps;
+        m_advanced += seconds / steps;
         m_serverClock.Share();
         StepFrame(seconds / steps);
     }
@@ -524,7 +504,7 @@ std::vector<ShadeNotice> DesktopLoop::Shade() {
     std::vector<ShadeNotice> shade;
     for (const Overlay::ShadeEntry& entry : m_overlay.GetShade())
         shade.push_back(
-            {{entry.notice.strTitle, entry.notice.strText, entry.notice.strDetail}, entry.nPosted});
+            {{entry.notice.title, entry.notice.text, entry.notice.detail}, entry.posted});
     return shade;
 }
 
@@ -534,8 +514,7 @@ void DesktopLoop::Type(const std::string& text) {
 }
 
 image::Image DesktopLoop::RenderScreen() {
-    const engine::View* view = m_engine.GetView();
-    const engine::Size size = view ? view->GetFrameSize() : engine::Size{};
+    const engine::Size size = FrameSize();
     image::Image frame(static_cast<int>(size.width), static_cast<int>(size.height));
     RenderInto(frame);
     return frame;
@@ -550,22 +529,15 @@ image::Image DesktopLoop::Capture() {
 }
 
 bool DesktopLoop::StartRecording(const std::string& file, std::string& error) {
-    m_pScriptRecording = ScreenRecording::Start(file, error);
-    if (!m_pScriptRecording) return false;
-    // Its first frame is the screen as the line found it.
-    m_bRecordNext = true;
-    Record(RecordingTime(), true);
-    return true;
+    return m_tap.StartScript(file, RecordingTime(), error);
 }
 
 bool DesktopLoop::StopRecording(std::string& error) {
-    const double now = RecordingTime();
-    Record(now, true);
-    return FinishRecording(m_pScriptRecording, now, error);
+    return m_tap.StopScript(RecordingTime(), error);
 }
 
 bool DesktopLoop::HasApplicationEnded() {
-    return m_engine.IsEndRequested() && !m_bHostEnded;
+    return GetEndCause() == EndCause::kApplication;
 }
 
 }  // namespace desktop

@@ -19,11 +19,13 @@
 #include "platform/desktop/script/ScriptHost.h"
 #include "platform/desktop/script/ScriptRunner.h"
 #include "platform/desktop/window/DesktopOptions.h"
-#include "platform/desktop/window/DesktopWindow.h"
 #include "platform/desktop/window/FlowRecorder.h"
+#include "platform/desktop/window/LoopWindow.h"
+#include "platform/desktop/window/MouseFinger.h"
 #include "platform/desktop/window/NodeLens.h"
 #include "platform/desktop/window/Overlay.h"
-#include "platform/desktop/window/ScreenRecording.h"
+#include "platform/desktop/window/Presence.h"
+#include "platform/desktop/window/RecordingTap.h"
 #include "platform/desktop/window/ServerClock.h"
 #include "platform/image/Image.h"
 #include "platform/render/SceneRenderer.h"
@@ -34,38 +36,49 @@ class UiEngine;
 
 namespace desktop {
 
-class DesktopLoop : private ScriptHost {
+// What ended a run.
+enum class EndCause {
+    kApplication,   // the application, by its own path
+    kWindowClosed,  // the user closed the window
+    kScriptDone,    // the script reached its end, passed or failed
+    kStopped,       // Ctrl+C or SIGTERM while a flow was recorded
+};
+
+class DesktopLoop : private ScriptHost, private RecordingTap::Source {
 public:
     DesktopLoop(engine::UiEngine& engine, HostEvents& events, const DesktopOptions& options,
                 std::optional<Script> script);
     ~DesktopLoop() override;
+
+    // Runs in `window` instead of opening one, headless or not: a stand-in with events of
+    // its own. Before Run.
+    void UseWindow(std::unique_ptr<LoopWindow> window) { m_window = std::move(window); }
 
     // Runs until the application ends, the window closes or the script is over; the
     // exit status: 0, 1 for a failed script or a recording that could not be written, 2
     // for a script error or no display.
     int Run();
     // Any thread: how many frames the window has shown so far.
-    uint64_t GetFramesShown() const { return m_nFramesShown.load(); }
+    uint64_t GetFramesShown() const { return m_framesShown.load(); }
+    const Presence& GetPresence() const { return m_presence; }
+    // Empty while the run goes on.
+    std::optional<EndCause> GetEndCause() const;
 
 private:
     bool Open();
     void Round();
+    // The loop's own reasons to end; the first one counts.
+    void End(EndCause cause);
     void HandleWindowEvent(const WindowEvent& event);
     bool Inspect(const WindowEvent& event);
     void HandleHostEvents();
+    // Tells the application what a change of its presence calls for.
+    void Apply(Presence::Hook hook);
     void StepFrame(double dt);
     void Draw();
-    void RenderInto(image::Image& frame);
-    // What the scene and the overlay show in a frame of that size, as one number.
-    uint64_t Signature(int width, int height);
-    // Draws a frame for the recordings when the picture changed; `force` leaves out the rate.
-    void Record(double now, bool force);
-    bool FinishRecording(std::unique_ptr<ScreenRecording>& recording, double now,
-                         std::string& error);
-    // False when one could not be written (said on standard error).
-    bool FinishRecordings();
-    // False when the recorded flow could not be written (said on standard error).
-    bool FinishFlow();
+    // The window's picture is lost (a resize, an exposure, the way back to the front): the
+    // next frame draws it whole.
+    void ForgetShown() { m_shownOver.reset(); }
     // The screen as a script sees it, at the view's frame size.
     image::Image RenderScreen();
     // Where the view puts the design area in a frame of that size; empty without a view.
@@ -75,7 +88,14 @@ private:
     // Seconds on the application's clock, and on a recording's timeline: a script's
     // advance is a cut there, as on the screen.
     static double Now();
-    double RecordingTime() const { return Now() - m_fAdvanced; }
+    double RecordingTime() const { return Now() - m_advanced; }
+    // False when the recorded flow could not be written (said on standard error).
+    bool FinishFlow();
+
+    // RecordingTap::Source
+    engine::Size FrameSize() const override;
+    uint64_t Signature(int width, int height) override;
+    void RenderInto(image::Image& frame) override;
 
     // ScriptHost
     engine::UiEngine& Engine() override { return m_engine; }
@@ -95,34 +115,29 @@ private:
     engine::UiEngine& m_engine;
     HostEvents& m_events;
     DesktopOptions m_options;
-    std::unique_ptr<ScriptRunner> m_pScript;
-    std::unique_ptr<DesktopWindow> m_pWindow;
+    std::unique_ptr<ScriptRunner> m_script;
+    std::unique_ptr<LoopWindow> m_window;
     render::SceneRenderer m_renderer;
     Overlay m_overlay;
     NodeLens m_inspector;
+    MouseFinger m_finger;
 
-    double m_fLast = 0;          // the application's clock at the last round, seconds
-    double m_fStarted = 0;       // and at the start of the run
-    double m_fAdvanced = 0;      // seconds a script's advance moved it on
-    bool m_bBackground = false;  // the application's background hook ran last
-    bool m_bTouching = false;    // the mouse button is down on the scene
-    bool m_bHostEnded = false;   // the window closed or the script ended the application
-    double m_fCallEnds = -1;     // the time at which the dialer gives the application back
-    double m_fMovingUntil = 0;   // frames at full rate until then (after input)
-    uint64_t m_nDrawn = 0;       // versions of the overlay and inspector last presented
-    bool m_bForceDraw = true;
-    std::atomic<uint64_t> m_nFramesShown{0};
-    std::vector<render::PixelRect> m_vtOutlined;  // --show-damage's outlines, erased next frame
+    Presence m_presence;
+    std::optional<EndCause> m_endedBy;  // the loop's reason, once it ended the run
+    double m_last = 0;                  // the application's clock at the last round, seconds
+    double m_started = 0;               // and at the start of the run
+    double m_advanced = 0;              // seconds a script's advance moved it on
+    double m_movingUntil = 0;           // frames at full rate until then (after input)
 
-    // Recordings: --record's of the whole run, and the script's (record ... stop-record).
-    std::unique_ptr<ScreenRecording> m_pRunRecording;
-    std::unique_ptr<ScreenRecording> m_pScriptRecording;
-    image::Image m_recordFrame;
-    uint64_t m_nRecorded = 0;     // signature of the frame last recorded
-    double m_fRecordedAt = -1e9;  // the recording's time it was drawn at
-    bool m_bRecordNext = false;   // a recording just started: it needs its first frame
+    // What the window presented last: the versions of the overlay and the inspector, none
+    // once its picture is lost; and --show-damage's outlines, erased next frame.
+    std::optional<uint64_t> m_shownOver;
+    std::vector<render::PixelRect> m_outlined;
+    std::atomic<uint64_t> m_framesShown{0};
+
+    RecordingTap m_tap;
     ServerClock m_serverClock;
-    std::unique_ptr<FlowRecorder> m_pFlow;  // --record-flow's
+    std::unique_ptr<FlowRecorder> m_flow;  // --record-flow's
 };
 
 }  // namespace desktop

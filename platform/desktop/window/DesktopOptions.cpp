@@ -66,17 +66,17 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
         if (a == "--help" || a == "-h") return OptionsOutcome::kHelp;
         if (a == "--version") return OptionsOutcome::kVersion;
         if (a == "--show-damage") {
-            options.bShowDamage = true;
+            options.showDamage = true;
             continue;
         }
         if (a == "--headless" || a == "--check" || a == "--verbose") {
-            (a == "--check"     ? options.bCheck
-             : a == "--verbose" ? options.bVerbose
-                                : options.bHeadless) = true;
+            (a == "--check"     ? options.check
+             : a == "--verbose" ? options.verbose
+                                : options.headless) = true;
             continue;
         }
         if (a == "--call-fails" || a == "--update-baselines") {
-            (a == "--call-fails" ? options.bCallFails : options.bUpdateBaselines) = true;
+            (a == "--call-fails" ? options.callFails : options.updateBaselines) = true;
             continue;
         }
         if (a != "--script" && a != "--report" && a != "--size" && a != "--call-seconds" &&
@@ -91,23 +91,23 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
         }
         const std::string& value = args[++i];
         if (a == "--record-flow") {
-            options.strFlowFile = value;
+            options.flowFile = value;
         } else if (a == "--script" || a == "--report") {
-            (a == "--script" ? options.strScriptFile : options.strReportDir) = value;
+            (a == "--script" ? options.scriptFile : options.reportDir) = value;
         } else if (a == "--screenshots") {
             if (value != "steps") {
                 error = "--screenshots expects steps, not " + value;
                 return OptionsOutcome::kError;
             }
-            options.bStepScreenshots = true;
+            options.stepScreenshots = true;
         } else if (a == "--record") {
             if (!value.ends_with(".webp") || value.size() == 5) {
                 error = "--record expects a FILE ending in .webp, not " + value;
                 return OptionsOutcome::kError;
             }
-            options.strRecordFile = value;
+            options.recordFile = value;
         } else if (a == "--size") {
-            if (!ParseScreenSize(value, options.nWidth, options.nHeight)) {
+            if (!ParseScreenSize(value, options.width, options.height)) {
                 error = "--size expects WxH, each 1 to " + std::to_string(kMaxScreenSide) +
                         ", not " + value;
                 return OptionsOutcome::kError;
@@ -119,27 +119,27 @@ OptionsOutcome ParseDesktopOptions(const std::vector<std::string>& args, Desktop
             }
             clock = value;
         } else if (a == "--flow-timeout") {
-            if (!ParseSeconds(value, 86400, options.fFlowTimeout) || options.fFlowTimeout == 0) {
+            if (!ParseSeconds(value, 86400, options.flowTimeout) || options.flowTimeout == 0) {
                 error =
                     "--flow-timeout expects a number of seconds above 0 up to 86400, not " + value;
                 return OptionsOutcome::kError;
             }
-        } else if (!ParseSeconds(value, 3600, options.fCallSeconds)) {
+        } else if (!ParseSeconds(value, 3600, options.callSeconds)) {
             error = "--call-seconds expects a number of seconds from 0 to 3600, not " + value;
             return OptionsOutcome::kError;
         }
     }
-    if (clock == "virtual" && !options.bHeadless) {
+    if (clock == "virtual" && !options.headless) {
         error = "--clock virtual needs --headless: the window runs on the wall clock";
         return OptionsOutcome::kError;
     }
-    options.bVirtualClock =
-        clock.empty() ? options.bHeadless && !options.strScriptFile.empty() : clock == "virtual";
-    if (options.bCheck && !options.strFlowFile.empty()) {
+    options.virtualClock =
+        clock.empty() ? options.headless && !options.scriptFile.empty() : clock == "virtual";
+    if (options.check && !options.flowFile.empty()) {
         error = "--record-flow and --check do not go together: --check runs nothing";
         return OptionsOutcome::kError;
     }
-    if (options.bCheck && options.strScriptFile.empty()) {
+    if (options.check && options.scriptFile.empty()) {
         error = "--check needs --script FILE";
         return OptionsOutcome::kError;
     }

@@ -136,7 +136,7 @@ void DesktopWindow::Translate(const void* sdlEvent, std::vector<WindowEvent>& ou
         w.kind = e.type == SDL_MOUSEBUTTONDOWN ? Kind::kPress : Kind::kRelease;
         w.x = e.button.x;
         w.y = e.button.y;
-        w.bInside =
+        w.inside =
             e.button.x >= 0 && e.button.y >= 0 && e.button.x < m_width && e.button.y < m_height;
     } else if (e.type == SDL_MOUSEMOTION) {
         w.kind = e.motion.state & SDL_BUTTON_LMASK ? Kind::kDrag : Kind::kHover;
@@ -144,7 +144,7 @@ void DesktopWindow::Translate(const void* sdlEvent, std::vector<WindowEvent>& ou
         w.y = e.motion.y;
     } else if (e.type == SDL_TEXTINPUT) {
         w.kind = Kind::kText;
-        w.strText = e.text.text;
+        w.text = e.text.text;
     } else if (e.type == SDL_KEYDOWN) {
         const SDL_Keycode key = e.key.keysym.sym;
         if (key == SDLK_BACKSPACE) {
@@ -162,7 +162,7 @@ void DesktopWindow::Translate(const void* sdlEvent, std::vector<WindowEvent>& ou
             w.kind = Kind::kText;
             // One line: a field takes no line breaks.
             for (const char* c = clip; c && *c; ++c)
-                if (*c != '\n' && *c != '\r') w.strText += *c;
+                if (*c != '\n' && *c != '\r') w.text += *c;
             SDL_free(clip);
         } else {
             return;

@@ -30,7 +30,7 @@ struct WindowEvent {
         kPress,      // left button down at (x, y)
         kDrag,       // moved with the button held
         kHover,      // moved with no button held
-        kRelease,    // button up; bInside false when released outside the window
+        kRelease,    // button up; inside false when released outside the window
         kText,       // typed or pasted text
         kBackspace,
         kEnter,
@@ -39,8 +39,8 @@ struct WindowEvent {
     };
     Kind kind = Kind::kWake;
     double x = 0, y = 0;
-    bool bInside = true;
-    std::string strText;
+    bool inside = true;
+    std::string text;
 };
 
 class DesktopWindow {

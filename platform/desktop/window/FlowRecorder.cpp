@@ -53,8 +53,8 @@ void NoteShown(const engine::Node& node, engine::Size screen,
 std::unique_ptr<FlowRecorder> FlowRecorder::Start(const std::string& file, std::string& error) {
     std::unique_ptr<FlowRecorder> recorder(new FlowRecorder(file));
     recorder->Write();
-    if (!recorder->m_strError.empty()) {
-        error = recorder->m_strError;
+    if (!recorder->m_error.empty()) {
+        error = recorder->m_error;
         return nullptr;
     }
     return recorder;
@@ -67,42 +67,42 @@ std::string FlowRecorder::Name(engine::UiEngine& engine, engine::Node& node) con
     std::string text;
     if (!ShownText(node, text) || text.empty()) return "";
     const NodeLookup lookup = FindByShownText(*scene, text, Screen(engine));
-    return lookup.outcome == NodeLookup::Outcome::kFound && lookup.pNode == &node ? "text=" + text
-                                                                                  : "";
+    return lookup.outcome == NodeLookup::Outcome::kFound && lookup.node == &node ? "text=" + text
+                                                                                 : "";
 }
 
 void FlowRecorder::Press(engine::UiEngine& engine, engine::Vec2 point, double now) {
     CloseField();
-    if (m_fSettleAt >= 0) Settle(engine);
+    if (m_settleAt >= 0) Settle(engine);
     m_touch = Touch{};
-    m_touch.bDown = true;
+    m_touch.down = true;
     m_touch.start = point;
-    m_touch.fStart = now;
+    m_touch.startedAt = now;
     const auto widgets = engine.GetTouchDispatcher().WidgetsAt(point);
     // A panel that swallows the touches on its background is no control a flow would tap.
     if (widgets.empty() || dynamic_cast<engine::Panel*>(widgets.front())) return;
     engine::Widget* control = widgets.front();
-    m_touch.bControl = true;
-    m_touch.strNode = Name(engine, *control);
-    m_touch.strWhat = KindOf(*control);
-    m_touch.bShown = m_shown.count(control) > 0;
+    m_touch.control = true;
+    m_touch.node = Name(engine, *control);
+    m_touch.what = KindOf(*control);
+    m_touch.shown = m_shown.count(control) > 0;
 }
 
 void FlowRecorder::Release(engine::UiEngine& engine, engine::Vec2 point, bool inside, double now) {
-    if (!m_touch.bDown) return;
-    m_touch.bDown = false;
+    if (!m_touch.down) return;
+    m_touch.down = false;
     const std::string where = Point(m_touch.start);
-    if (!m_touch.bControl) {
+    if (!m_touch.control) {
         AddAction("# a touch at " + where + " reached no control", true, "", now);
         return;
     }
-    if (m_touch.strNode.empty()) {
-        AddAction("# a touch at " + where + " on a " + m_touch.strWhat +
-                      " that no path or shown text names",
-                  true, "", now);
+    if (m_touch.node.empty()) {
+        AddAction(
+            "# a touch at " + where + " on a " + m_touch.what + " that no path or shown text names",
+            true, "", now);
         return;
     }
-    const NodePath node = NodeNamed(m_touch.strNode);
+    const NodePath node = NodeNamed(m_touch.node);
     const double dx = point.x - m_touch.start.x, dy = point.y - m_touch.start.y;
     const double moved = std::hypot(dx, dy);
     std::string line;
@@ -116,54 +116,55 @@ void FlowRecorder::Release(engine::UiEngine& engine, engine::Vec2 point, bool in
         line = FlowLine(
             "swipe",
             SwipeArguments{node, direction, std::round(std::max(std::fabs(dx), std::fabs(dy)))});
-    } else if (now - m_touch.fStart >= kHoldSeconds) {
-        line = FlowLine("hold", HoldArguments{node, std::round((now - m_touch.fStart) * 10) / 10});
+    } else if (now - m_touch.startedAt >= kHoldSeconds) {
+        line =
+            FlowLine("hold", HoldArguments{node, std::round((now - m_touch.startedAt) * 10) / 10});
     } else if (const engine::TextField* field = engine.GetTouchDispatcher().GetFocusedField()) {
         // A tap into a field is written with what is typed there: type taps it itself.
         m_field = Field{field,
-                        m_touch.strNode,
+                        m_touch.node,
                         field->GetString(),
                         field->GetString(),
                         field->IsPasswordEnabled(),
-                        m_touch.bShown};
+                        m_touch.shown};
         return;
     } else {
         line = FlowLine("tap", NodeArguments{node});
     }
-    AddAction(line, m_touch.bShown, m_touch.strNode, now);
+    AddAction(line, m_touch.shown, m_touch.node, now);
 }
 
 void FlowRecorder::Typed(engine::UiEngine& engine) {
     const engine::TextField* focused = engine.GetTouchDispatcher().GetFocusedField();
-    if (focused && focused == m_field.pField) m_field.strNow = focused->GetString();
+    if (focused && focused == m_field.field) m_field.now = focused->GetString();
 }
 
 void FlowRecorder::CloseField() {
-    if (!m_field.pField) return;
+    if (!m_field.field) return;
     Field field = m_field;
     m_field = Field{};
-    const NodePath node = NodeNamed(field.strNode);
+    const NodePath node = NodeNamed(field.node);
     const double now = -1;  // the settling is the last action's, not the field's
-    if (field.strNow == field.strBefore) {
-        AddAction(FlowLine("tap", NodeArguments{node}), field.bShown, field.strNode, now);
+    if (field.now == field.before) {
+        AddAction(FlowLine("tap", NodeArguments{node}), field.shown, field.node, now);
         return;
     }
-    std::string typed = field.strNow;
-    if (typed.starts_with(field.strBefore)) {
-        typed.erase(0, field.strBefore.size());
+    std::string typed = field.now;
+    if (typed.starts_with(field.before)) {
+        typed.erase(0, field.before.size());
     } else {
-        AddAction(FlowLine("clear", NodeArguments{node}), field.bShown, field.strNode, now);
-        field.bShown = true;
+        AddAction(FlowLine("clear", NodeArguments{node}), field.shown, field.node, now);
+        field.shown = true;
     }
     if (typed.empty()) return;
-    if (field.bPassword) {
+    if (field.password) {
         typed = std::string("${") + kPasswordVariable + "}";
         const std::string need =
-            std::string(kPasswordVariable) + " (the password typed into " + field.strNode + ")";
-        if (std::find(m_vtNeeds.begin(), m_vtNeeds.end(), need) == m_vtNeeds.end())
-            m_vtNeeds.push_back(need);
+            std::string(kPasswordVariable) + " (the password typed into " + field.node + ")";
+        if (std::find(m_needs.begin(), m_needs.end(), need) == m_needs.end())
+            m_needs.push_back(need);
     }
-    AddAction(FlowLine("type", NodeTextArguments{node, typed}), field.bShown, field.strNode, now);
+    AddAction(FlowLine("type", NodeTextArguments{node, typed}), field.shown, field.node, now);
 }
 
 void FlowRecorder::Background(double now) {
@@ -177,16 +178,16 @@ void FlowRecorder::Foreground(double now) {
 }
 
 void FlowRecorder::Poll(engine::UiEngine& engine, double now) {
-    if (m_field.pField && engine.GetTouchDispatcher().GetFocusedField() != m_field.pField)
+    if (m_field.field && engine.GetTouchDispatcher().GetFocusedField() != m_field.field)
         CloseField();
-    if (m_fSettleAt >= 0 && now >= m_fSettleAt) Settle(engine);
+    if (m_settleAt >= 0 && now >= m_settleAt) Settle(engine);
 }
 
 void FlowRecorder::Settle(engine::UiEngine& engine) {
     NoteRequests();
     m_shown.clear();
     if (engine::Scene* scene = engine.GetRunningScene()) NoteShown(*scene, Screen(engine), m_shown);
-    m_fSettleAt = -1;
+    m_settleAt = -1;
 }
 
 void FlowRecorder::AddAction(const std::string& line, bool shown, const std::string& node,
@@ -194,9 +195,9 @@ void FlowRecorder::AddAction(const std::string& line, bool shown, const std::str
     // What came since the last action settled is still that action's.
     NoteRequests();
     if (!shown && !node.empty())
-        m_vtLines.push_back(FlowLine("wait-visible", WaitArguments{NodeNamed(node)}));
-    m_vtLines.push_back(line);
-    if (now >= 0) m_fSettleAt = now + kSettleSeconds;
+        m_lines.push_back(FlowLine("wait-visible", WaitArguments{NodeNamed(node)}));
+    m_lines.push_back(line);
+    if (now >= 0) m_settleAt = now + kSettleSeconds;
     Write();
 }
 
@@ -214,7 +215,7 @@ std::string FlowRecorder::ExpectNode(engine::UiEngine& engine, engine::Node& nod
         line = FlowLine("expect-bright", NodeYesNoArguments{path, widget->IsBright()});
     else
         line = FlowLine("wait-visible", WaitArguments{path});
-    m_vtLines.push_back(line);
+    m_lines.push_back(line);
     Write();
     return line;
 }
@@ -222,21 +223,21 @@ std::string FlowRecorder::ExpectNode(engine::UiEngine& engine, engine::Node& nod
 std::string FlowRecorder::ExpectScreenshot() {
     CloseField();
     const std::string line = FlowLine(
-        "expect-screenshot", BaselineArguments{"screen-" + std::to_string(++m_nScreenshots)});
-    m_vtLines.push_back(line);
+        "expect-screenshot", BaselineArguments{"screen-" + std::to_string(++m_screenshots)});
+    m_lines.push_back(line);
     Write();
     return line;
 }
 
 void FlowRecorder::WatchRequests(const std::string& socket) {
-    m_pRequests = std::make_unique<RequestTally>(socket);
-    m_pRequests->Arrived();  // what came before the recording belongs to no action
+    m_requests = std::make_unique<RequestTally>(socket);
+    m_requests->Arrived();  // what came before the recording belongs to no action
 }
 
 void FlowRecorder::NoteRequests() {
-    if (!m_pRequests) return;
-    const std::vector<std::string> arrived = m_pRequests->Arrived();
-    for (const std::string& code : arrived) m_vtLines.push_back("# expect-request " + code);
+    if (!m_requests) return;
+    const std::vector<std::string> arrived = m_requests->Arrived();
+    for (const std::string& code : arrived) m_lines.push_back("# expect-request " + code);
     if (!arrived.empty()) Write();
 }
 
@@ -244,17 +245,17 @@ bool FlowRecorder::Finish(std::string& error) {
     CloseField();
     NoteRequests();
     Write();
-    error = m_strError;
+    error = m_error;
     return error.empty();
 }
 
 void FlowRecorder::Write() {
     std::string text = "# Recorded with tolvex --record-flow; run it with tolvex test.\n";
-    for (const std::string& need : m_vtNeeds)
+    for (const std::string& need : m_needs)
         text += "# Needs the variable " + need + ", from the environment.\n";
-    for (const std::string& line : m_vtLines) text += line + "\n";
+    for (const std::string& line : m_lines) text += line + "\n";
     std::string error;
-    if (!ReplaceFile(m_strFile, text, error) && m_strError.empty()) m_strError = error;
+    if (!ReplaceFile(m_file, text, error) && m_error.empty()) m_error = error;
 }
 
 }  // namespace desktop

@@ -52,29 +52,29 @@ public:
     // What is still open is written; false with the reason when the file could not be.
     bool Finish(std::string& error);
 
-    const std::string& File() const { return m_strFile; }
+    const std::string& File() const { return m_file; }
     // The flow's lines so far, for the inspector's strip and tests.
-    const std::vector<std::string>& Lines() const { return m_vtLines; }
+    const std::vector<std::string>& Lines() const { return m_lines; }
 
 private:
-    explicit FlowRecorder(std::string file) : m_strFile(std::move(file)) {}
+    explicit FlowRecorder(std::string file) : m_file(std::move(file)) {}
 
     struct Touch {
-        bool bDown = false;
+        bool down = false;
         engine::Vec2 start;
-        double fStart = 0;
-        std::string strNode;    // the control's name in a line; "" for none
-        std::string strWhat;    // what it is, for the comment of an unnamed one
-        bool bControl = false;  // a control took it
-        bool bShown = true;     // it was shown when the screen last settled
+        double startedAt = 0;
+        std::string node;      // the control's name in a line; "" for none
+        std::string what;      // what it is, for the comment of an unnamed one
+        bool control = false;  // a control took it
+        bool shown = true;     // it was shown when the screen last settled
     };
     // The field that has the focus: its name and text when it got it.
     struct Field {
-        const engine::TextField* pField = nullptr;  // compared with the focus, never read
-        std::string strNode;
-        std::string strBefore, strNow;
-        bool bPassword = false;
-        bool bShown = true;
+        const engine::TextField* field = nullptr;  // compared with the focus, never read
+        std::string node;
+        std::string before, now;
+        bool password = false;
+        bool shown = true;
     };
 
     std::string Name(engine::UiEngine& engine, engine::Node& node) const;
@@ -86,16 +86,16 @@ private:
     void NoteRequests();
     void Write();
 
-    std::string m_strFile;
-    std::vector<std::string> m_vtLines;
-    std::vector<std::string> m_vtNeeds;  // the variables the flow needs, with what for
+    std::string m_file;
+    std::vector<std::string> m_lines;
+    std::vector<std::string> m_needs;  // the variables the flow needs, with what for
     Touch m_touch;
     Field m_field;
-    std::set<const engine::Node*> m_shown;      // compared, never read
-    double m_fSettleAt = 0;                     // when to note them; < 0 once noted
-    int m_nScreenshots = 0;                     // expect-screenshot names used: screen-1 ...
-    std::string m_strError;                     // the first write that failed
-    std::unique_ptr<RequestTally> m_pRequests;  // null without a server to ask
+    std::set<const engine::Node*> m_shown;     // compared, never read
+    double m_settleAt = 0;                     // when to note them; < 0 once noted
+    int m_screenshots = 0;                     // expect-screenshot names used: screen-1 ...
+    std::string m_error;                       // the first write that failed
+    std::unique_ptr<RequestTally> m_requests;  // null without a server to ask
 };
 
 }  // namespace desktop

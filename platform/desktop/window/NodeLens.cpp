@@ -72,9 +72,9 @@ engine::Node* InspectedNode(engine::UiEngine& engine, engine::Vec2 point) {
 }
 
 void NodeLens::Toggle() {
-    m_bOn = !m_bOn;
+    m_on = !m_on;
     m_target.reset();
-    ++m_nVersion;
+    ++m_version;
 }
 
 void NodeLens::PointAt(double x, double y) {
@@ -87,8 +87,8 @@ engine::Node* NodeLens::NodeUnder(engine::UiEngine& engine) const {
 }
 
 void NodeLens::ShowAdded(const std::string& line) {
-    m_strAdded = line;
-    ++m_nVersion;
+    m_added = line;
+    ++m_version;
 }
 
 void NodeLens::Refresh(engine::UiEngine& engine) {
@@ -104,20 +104,20 @@ void NodeLens::Refresh(engine::UiEngine& engine) {
         t.y0 = std::min(a.y, b.y);
         t.x1 = std::max(a.x, b.x);
         t.y1 = std::max(a.y, b.y);
-        t.strPath = ShortestNodePath(*engine.GetRunningScene(), *node);
-        t.strIdentity =
+        t.path = ShortestNodePath(*engine.GetRunningScene(), *node);
+        t.identity =
             (node->GetName().empty() ? std::string("no name") : "name " + node->GetName()) +
             " · tag " + std::to_string(node->GetTag()) + " · " + KindOf(*node);
-        if (std::string text; ShownText(*node, text)) t.strText = "text \"" + text + "\"";
-        t.strState = std::string("visible ") + YesNo(node->IsVisible());
+        if (std::string text; ShownText(*node, text)) t.text = "text \"" + text + "\"";
+        t.state = std::string("visible ") + YesNo(node->IsVisible());
         if (auto* widget = dynamic_cast<const engine::Widget*>(node))
-            t.strState += std::string(" · bright ") + YesNo(widget->IsBright()) + " · touch " +
-                          YesNo(widget->IsTouchEnabled());
+            t.state += std::string(" · bright ") + YesNo(widget->IsBright()) + " · touch " +
+                       YesNo(widget->IsTouchEnabled());
         target = std::move(t);
     }
     if (target != m_target) {
         m_target = std::move(target);
-        ++m_nVersion;
+        ++m_version;
     }
 }
 
@@ -128,7 +128,7 @@ std::string NodeLens::Elide(const render::TextStyle& style, const std::string& t
 }
 
 void NodeLens::Draw(cairo_surface_t* frame) {
-    if (!m_bOn) return;
+    if (!m_on) return;
     const double width = cairo_image_surface_get_width(frame);
     const double height = cairo_image_surface_get_height(frame);
     cairo_t* cr = cairo_create(frame);
@@ -136,8 +136,8 @@ void NodeLens::Draw(cairo_surface_t* frame) {
     const double size = std::clamp(std::min(width, height * 9 / 16) / 30, 12.0, 30.0);
     const double line = size * 1.45, pad = size * 0.6;
     const std::string hint =
-        m_bRecording ? "F12: back · click: copy the path · E: expect it · S: expect the screen"
-                     : "F12: back to the application · click: copy the path";
+        m_recording ? "F12: back · click: copy the path · E: expect it · S: expect the screen"
+                    : "F12: back to the application · click: copy the path";
     if (m_target) {
         cairo_rectangle(cr, m_target->x0, m_target->y0, m_target->x1 - m_target->x0,
                         m_target->y1 - m_target->y0);
@@ -156,14 +156,13 @@ void NodeLens::Draw(cairo_surface_t* frame) {
     if (!m_target) {
         rows.push_back({"no node under the mouse", plain});
     } else {
-        rows.push_back({m_target->strPath.empty() ? "no path names this node" : m_target->strPath,
+        rows.push_back({m_target->path.empty() ? "no path names this node" : m_target->path,
                         {"NanumBarunGothic:bold", size * 1.15, {255, 214, 90, 255}}});
-        rows.push_back({m_target->strIdentity, plain});
-        if (!m_target->strText.empty()) rows.push_back({m_target->strText, plain});
-        rows.push_back({m_target->strState, plain});
+        rows.push_back({m_target->identity, plain});
+        if (!m_target->text.empty()) rows.push_back({m_target->text, plain});
+        rows.push_back({m_target->state, plain});
     }
-    if (!m_strAdded.empty())
-        rows.push_back({"added: " + m_strAdded, {"", size, {120, 220, 140, 255}}});
+    if (!m_added.empty()) rows.push_back({"added: " + m_added, {"", size, {120, 220, 140, 255}}});
     rows.push_back({hint, {"", size * 0.85, {160, 160, 160, 255}}});
     const double stripHeight = rows.size() * line + 2 * pad;
     // Away from the node: at the bottom unless the node lies in the lower half.

@@ -30,7 +30,7 @@ class NodeLens {
 public:
     NodeLens() : m_text(m_fonts) {}
 
-    bool IsOn() const { return m_bOn; }
+    bool IsOn() const { return m_on; }
     void Toggle();
     // The mouse at (x, y) in window pixels.
     void PointAt(double x, double y);
@@ -39,12 +39,12 @@ public:
     // The node under the mouse, looked for again; null when there is none.
     engine::Node* NodeUnder(engine::UiEngine& engine) const;
     // While a flow is recorded the strip offers its keys and shows the line a key added.
-    void SetRecording(bool recording) { m_bRecording = recording; }
+    void SetRecording(bool recording) { m_recording = recording; }
     void ShowAdded(const std::string& line);
     // The path of the node under the mouse; empty when there is none or nothing names it.
-    std::string GetPath() const { return m_target ? m_target->strPath : std::string(); }
+    std::string GetPath() const { return m_target ? m_target->path : std::string(); }
     // Changes whenever what is drawn changes.
-    uint64_t GetVersion() const { return m_nVersion; }
+    uint64_t GetVersion() const { return m_version; }
 
     // Draws over what the frame shows; nothing while off.
     void Draw(cairo_surface_t* frame);
@@ -52,7 +52,7 @@ public:
 private:
     struct Target {
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the box in window pixels
-        std::string strPath, strIdentity, strText, strState;
+        std::string path, identity, text, state;
         bool operator==(const Target&) const = default;
     };
 
@@ -60,12 +60,12 @@ private:
 
     render::FontCache m_fonts;
     render::TextPainter m_text;
-    bool m_bOn = false;
+    bool m_on = false;
     engine::Vec2 m_pointer;
     std::optional<Target> m_target;
-    uint64_t m_nVersion = 0;
-    bool m_bRecording = false;
-    std::string m_strAdded;  // the line a key added last
+    uint64_t m_version = 0;
+    bool m_recording = false;
+    std::string m_added;  // the line a key added last
 };
 
 }  // namespace desktop

@@ -28,24 +28,24 @@ void RoundedBox(cairo_t* cr, double x, double y, double w, double h, double r) {
 
 void Overlay::ShowToast(const std::string& text) {
     m_toast = text;
-    m_fToastLeft = kToastSeconds;
-    ++m_nVersion;
+    m_toastLeft = kToastSeconds;
+    ++m_version;
 }
 
 void Overlay::ShowNotification(const std::string& title, const std::string& text,
                                const std::string& detail) {
     m_banner = Banner{title, text, detail};
-    m_fBannerLeft = kBannerSeconds;
-    if (m_vtShade.empty()) m_vtShade.emplace_back();
-    m_vtShade.front().notice = *m_banner;
-    ++m_vtShade.front().nPosted;
-    ++m_nVersion;
+    m_bannerLeft = kBannerSeconds;
+    if (m_shade.empty()) m_shade.emplace_back();
+    m_shade.front().notice = *m_banner;
+    ++m_shade.front().posted;
+    ++m_version;
 }
 
 void Overlay::ShowCall(const std::string& number) {
     m_call = number;
-    m_fCallSeconds = 0;
-    ++m_nVersion;
+    m_callSeconds = 0;
+    ++m_version;
 }
 
 std::string Overlay::GetDialedText() const {
@@ -54,33 +54,33 @@ std::string Overlay::GetDialedText() const {
 
 void Overlay::EndCall() {
     m_call.reset();
-    ++m_nVersion;
+    ++m_version;
 }
 
 void Overlay::DismissBanner() {
     m_banner.reset();
-    ++m_nVersion;
+    ++m_version;
 }
 
 void Overlay::Advance(double seconds, bool foreground) {
     if (m_toast) {
-        const double before = m_fToastLeft;
-        m_fToastLeft -= seconds;
-        if (m_fToastLeft <= 0) m_toast.reset();
+        const double before = m_toastLeft;
+        m_toastLeft -= seconds;
+        if (m_toastLeft <= 0) m_toast.reset();
         // The fade at the end is drawn frame by frame.
-        if (!m_toast || m_fToastLeft < kToastFade || before >= kToastFade) ++m_nVersion;
+        if (!m_toast || m_toastLeft < kToastFade || before >= kToastFade) ++m_version;
     }
-    const bool cameToFront = foreground && !m_bForeground;
-    m_bForeground = foreground;
-    if (m_banner && ((m_fBannerLeft -= seconds) <= 0 || cameToFront)) {
+    const bool cameToFront = foreground && !m_foreground;
+    m_foreground = foreground;
+    if (m_banner && ((m_bannerLeft -= seconds) <= 0 || cameToFront)) {
         m_banner.reset();
-        ++m_nVersion;
+        ++m_version;
     }
     if (m_call) {
         // The elapsed time on the call screen changes once a second.
-        const int before = static_cast<int>(m_fCallSeconds);
-        m_fCallSeconds += seconds;
-        if (static_cast<int>(m_fCallSeconds) != before) ++m_nVersion;
+        const int before = static_cast<int>(m_callSeconds);
+        m_callSeconds += seconds;
+        if (static_cast<int>(m_callSeconds) != before) ++m_version;
     }
 }
 
@@ -107,7 +107,7 @@ void Overlay::Draw(image::Image& frame, const engine::ShowAll& showAll) {
 }
 
 void Overlay::DrawToast(cairo_t* cr, engine::Size design) {
-    const double alpha = std::clamp(m_fToastLeft / kToastFade, 0.0, 1.0);
+    const double alpha = std::clamp(m_toastLeft / kToastFade, 0.0, 1.0);
     render::TextStyle style{"", 38, {255, 255, 255, 255}, alpha, engine::TextAlign::kCenter};
     constexpr double kMaxWidth = 900, kPad = 40, kLine = 38 * 1.4;
     const auto lines = m_text.Lines(style, *m_toast, kMaxWidth - 2 * kPad);
@@ -144,10 +144,10 @@ void Overlay::DrawBanner(cairo_t* cr) {
         cairo_restore(cr);
     };
     line("Tolvex", 20, 28, {90, 90, 90, 255}, "");
-    line(m_banner->strTitle, 70, 40, {20, 20, 20, 255}, "NanumBarunGothic:bold");
-    const bool repeated = m_banner->strText == m_banner->strTitle;
-    if (!repeated) line(m_banner->strText, 125, 34, {40, 40, 40, 255}, "");
-    line(m_banner->strDetail, repeated ? 130 : 175, 32, {70, 70, 70, 255}, "");
+    line(m_banner->title, 70, 40, {20, 20, 20, 255}, "NanumBarunGothic:bold");
+    const bool repeated = m_banner->text == m_banner->title;
+    if (!repeated) line(m_banner->text, 125, 34, {40, 40, 40, 255}, "");
+    line(m_banner->detail, repeated ? 130 : 175, 32, {70, 70, 70, 255}, "");
 }
 
 // A call screen: who is called, large, the time since the dialer took the call, and the
@@ -173,7 +173,7 @@ void Overlay::DrawCall(cairo_t* cr, engine::Size design) {
     cairo_arc(cr, design.width / 2, 520, 95, std::numbers::pi, 2 * std::numbers::pi);
     cairo_fill(cr);
 
-    const int elapsed = static_cast<int>(m_fCallSeconds);
+    const int elapsed = static_cast<int>(m_callSeconds);
     char clock[16];
     std::snprintf(clock, sizeof clock, "%02d:%02d", elapsed / 60 % 100, elapsed % 60);
     centred(GetDialedText(), 640, 110, {255, 255, 255, 255});

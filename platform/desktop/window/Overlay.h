@@ -26,12 +26,12 @@ public:
     static constexpr double kBannerSeconds = 5.0;
 
     struct Banner {
-        std::string strTitle, strText, strDetail;
+        std::string title, text, detail;
     };
     // A notification as the shade keeps it: its texts and how often it was posted.
     struct ShadeEntry {
         Banner notice;
-        int nPosted = 0;
+        int posted = 0;
     };
 
     Overlay() : m_text(m_fonts) {}
@@ -49,13 +49,13 @@ public:
     // Something shown will change by itself as time passes.
     bool IsTimed() const { return m_toast || m_banner || m_call; }
     // Changes whenever what is drawn changes.
-    uint64_t GetVersion() const { return m_nVersion; }
+    uint64_t GetVersion() const { return m_version; }
 
     const std::optional<std::string>& GetToast() const { return m_toast; }
     const std::optional<Banner>& GetBanner() const { return m_banner; }
     // The application posts under one notification id, as the host does: an update
     // replaces the entry. Empty until the first notification.
-    const std::vector<ShadeEntry>& GetShade() const { return m_vtShade; }
+    const std::vector<ShadeEntry>& GetShade() const { return m_shade; }
     const std::optional<std::string>& GetCall() const { return m_call; }
     // The number as the dialer shows it: grouped as the screen writes telephone numbers.
     std::string GetDialedText() const;
@@ -77,14 +77,14 @@ private:
     render::FontCache m_fonts;
     render::TextPainter m_text;
     std::optional<std::string> m_toast;
-    double m_fToastLeft = 0;
+    double m_toastLeft = 0;
     std::optional<Banner> m_banner;
-    double m_fBannerLeft = 0;
-    std::vector<ShadeEntry> m_vtShade;
-    bool m_bForeground = true;
+    double m_bannerLeft = 0;
+    std::vector<ShadeEntry> m_shade;
+    bool m_foreground = true;
     std::optional<std::string> m_call;
-    double m_fCallSeconds = 0;  // since the dialer took the call
-    uint64_t m_nVersion = 0;
+    double m_callSeconds = 0;  // since the dialer took the call
+    uint64_t m_version = 0;
 };
 
 }  // namespace desktop

@@ -21,11 +21,11 @@ std::vector<std::string> RequestTally::Arrived() {
         long count = 0;
         const char* end = answer.data() + answer.size();
         if (std::from_chars(answer.data(), end, count).ptr != end) continue;
-        long& known = m_mapCounts[code];
-        if (m_bCounted && count > known) arrived.emplace_back(code);
+        long& known = m_counts[code];
+        if (m_counted && count > known) arrived.emplace_back(code);
         known = count;
     }
-    m_bCounted = true;
+    m_counted = true;
     return arrived;
 }
 

@@ -23,8 +23,8 @@ public:
 
 private:
     RequestLog m_channel;
-    bool m_bCounted = false;
-    std::map<std::string, long> m_mapCounts;  // by code
+    bool m_counted = false;
+    std::map<std::string, long> m_counts;  // by code
 };
 
 }  // namespace desktop

@@ -21,16 +21,16 @@ public:
     void Add(const T& value) {
         unsigned char bytes[sizeof(T)];
         std::memcpy(bytes, &value, sizeof(T));
-        for (unsigned char b : bytes) m_nValue = (m_nValue ^ b) * 1099511628211ull;
+        for (unsigned char b : bytes) m_value = (m_value ^ b) * 1099511628211ull;
     }
     void Add(const std::string& text) {
         Add(text.size());
-        for (unsigned char b : text) m_nValue = (m_nValue ^ b) * 1099511628211ull;
+        for (unsigned char b : text) m_value = (m_value ^ b) * 1099511628211ull;
     }
-    uint64_t Value() const { return m_nValue; }
+    uint64_t Value() const { return m_value; }
 
 private:
-    uint64_t m_nValue = 14695981039346656037ull;
+    uint64_t m_value = 14695981039346656037ull;
 };
 
 void AddLook(Hash& hash, const engine::Node& node) {

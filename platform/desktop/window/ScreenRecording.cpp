@@ -55,12 +55,12 @@ record::RecordOptions OptionsForTheClock() {
 }  // namespace
 
 ScreenRecording::ScreenRecording(std::string file)
-    : m_strFile(file), m_recorder(std::move(file), OptionsForTheClock()) {}
+    : m_file(file), m_recorder(std::move(file), OptionsForTheClock()) {}
 
 double ScreenRecording::Timeline(double at) {
-    if (m_fLastAt) m_fTimeline += std::clamp(at - *m_fLastAt, 0.0, kLongestStill);
-    m_fLastAt = at;
-    return m_fTimeline;
+    if (m_lastAt) m_timeline += std::clamp(at - *m_lastAt, 0.0, kLongestStill);
+    m_lastAt = at;
+    return m_timeline;
 }
 
 void ScreenRecording::AddFrame(const image::Image& frame, double at) {

@@ -31,15 +31,15 @@ public:
     void AddFrame(const image::Image& frame, double at);
     // Ends the recording at `at` and writes the file whole.
     bool Finish(double at, std::string& error);
-    const std::string& File() const { return m_strFile; }
+    const std::string& File() const { return m_file; }
 
 private:
     double Timeline(double at);
 
-    std::string m_strFile;
+    std::string m_file;
     record::Recorder m_recorder;
-    std::optional<double> m_fLastAt;
-    double m_fTimeline = 0;
+    std::optional<double> m_lastAt;
+    double m_timeline = 0;
 };
 
 }  // namespace desktop

@@ -21,8 +21,8 @@ public:
 
 private:
     RequestLog m_channel;
-    bool m_bOn;
-    double m_fToldAhead = 0;  // how far the application's date was ahead of the wall's, told
+    bool m_on;
+    double m_toldAhead = 0;  // how far the application's date was ahead of the wall's, told
 };
 
 }  // namespace desktop

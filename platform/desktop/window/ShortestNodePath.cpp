@@ -12,11 +12,11 @@ namespace desktop {
 namespace {
 
 struct Route {
-    size_t nSteps = 0, nTags = 0;
-    std::string strText;
+    size_t steps = 0, tags = 0;
+    std::string text;
 
     bool Beats(const Route& other) const {
-        return nSteps != other.nSteps ? nSteps < other.nSteps : nTags < other.nTags;
+        return steps != other.steps ? steps < other.steps : tags < other.tags;
     }
 };
 
@@ -26,9 +26,9 @@ bool Leads(engine::Node& from, const std::string& step, const engine::Node& to) 
     if (step.find_first_of(" \t\r\n") != std::string::npos) return false;
     NodePath path;
     std::string error;
-    if (!ParseNodePath(step, path, error) || path.vtSteps.size() != 1) return false;
+    if (!ParseNodePath(step, path, error) || path.steps.size() != 1) return false;
     const NodeLookup lookup = ResolveNodePath(from, path);
-    return lookup.outcome == NodeLookup::Outcome::kFound && lookup.pNode == &to;
+    return lookup.outcome == NodeLookup::Outcome::kFound && lookup.node == &to;
 }
 
 }  // namespace
@@ -52,15 +52,15 @@ std::string ShortestNodePath(engine::Node& root, engine::Node& node) {
             if (!best[j]) continue;
             auto offer = [&](const std::string& step, bool tag) {
                 if (!Leads(*chain[j], step, to)) return;
-                Route route{best[j]->nSteps + 1, best[j]->nTags + (tag ? 1 : 0),
-                            best[j]->strText.empty() ? step : best[j]->strText + "/" + step};
+                Route route{best[j]->steps + 1, best[j]->tags + (tag ? 1 : 0),
+                            best[j]->text.empty() ? step : best[j]->text + "/" + step};
                 if (!best[i] || route.Beats(*best[i])) best[i] = std::move(route);
             };
             if (!to.GetName().empty()) offer(to.GetName(), false);
             if (j + 1 == i) offer("#" + std::to_string(to.GetTag()), true);
         }
     }
-    return best.back() && chain.size() > 1 ? best.back()->strText : std::string();
+    return best.back() && chain.size() > 1 ? best.back()->text : std::string();
 }
 
 }  // namespace desktop
