@@ -1,7 +1,6 @@
 // Drawing and presenting the service screen with 100 rows. A whole frame drawn at four sizes
 // beside a memcpy of a frame of that size (the floor a software renderer is measured
-// against, also timed after every draw and present, so `copies` compares the two under the
-// same conditions); the countdown redrawn in place, with the caches warm and cold;
+// against); the countdown redrawn in place, with the caches warm and cold;
 // presenting a frame on each of the window's paths; in a real window: the
 // countdown's tick from the change to the frame shown, the CPU an idle window takes (with
 // and without the countdown running), the frames a second while the spinner turns, and the
@@ -76,36 +75,17 @@ void FrameSizes(benchmark::internal::Benchmark* b) {
     b->Args({540, 960})->Args({1080, 1920})->Args({1440, 2560})->Args({2160, 3840});
 }
 
-// Each whole draw is followed by a memcpy of the frame it drew, timed apart: `copies` is the
-// draw in copies of that frame under the same conditions (on a shared machine the copy's
-// own time swings by half between runs).
 void BM_DrawServiceScreen(benchmark::State& state) {
     ServiceScreen screen;
     render::SceneRenderer renderer(screen.engine.GetTextureCache());
     image::Image frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const engine::ShowAll showAll = Fit(frame);
-    const size_t bytes =
-        size_t(cairo_image_surface_get_stride(frame.Surface())) * size_t(frame.Height());
-    std::vector<unsigned char> copy(bytes);
-    double drawn = 0, copied = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
         renderer.Draw(*screen.engine.GetRunningScene(), showAll, frame);
         benchmark::DoNotOptimize(frame.Pixel(0, 0));
-        const auto done = Clock::now();
-        std::memcpy(copy.data(), cairo_image_surface_get_data(frame.Surface()), bytes);
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-        const double draw = std::chrono::duration<double>(done - start).count();
-        drawn += draw;
-        copied += std::chrono::duration<double>(Clock::now() - done).count();
-        state.SetIterationTime(draw);
     }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["copy_ms"] = 1000 * copied / iterations;
-    state.counters["copies"] = copied > 0 ? drawn / copied : 0;
 }
-BENCHMARK(BM_DrawServiceScreen)->Apply(FrameSizes)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawServiceScreen)->Apply(FrameSizes)->Unit(benchmark::kMillisecond);
 
 // The countdown's label takes its next number and the frame is redrawn where it changed.
 void BM_RedrawCountdown(benchmark::State& state) {
@@ -211,28 +191,11 @@ void BM_Present(benchmark::State& state) {
     if (path == 1 && window->GetPresentPath() != desktop::PresentPath::kTexture)
         return state.SkipWithError("SDL fell back to the window surface");
     renderer.Draw(*screen.engine.GetRunningScene(), Fit(*canvas), *canvas);
-    cairo_surface_t* pixels = canvas->Surface();
-    const size_t bytes = size_t(cairo_image_surface_get_stride(pixels)) * size_t(height);
-    std::vector<unsigned char> copy(bytes);
-    double presented = 0, copied = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        window->Present({});
-        const auto done = Clock::now();
-        std::memcpy(copy.data(), cairo_image_surface_get_data(pixels), bytes);
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-        const double present = std::chrono::duration<double>(done - start).count();
-        presented += present;
-        copied += std::chrono::duration<double>(Clock::now() - done).count();
-        state.SetIterationTime(present);
-    }
-    state.counters["copies"] = copied > 0 ? presented / copied : 0;
+    for (auto _ : state) window->Present({});
 }
 BENCHMARK(BM_Present)
     ->ArgsProduct({{1080}, {1920}, {0, 1, 2}})
     ->ArgsProduct({{2160}, {3840}, {0, 1, 2}})
-    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // The service screen in a real window of that size, its loop on a thread of its own.
