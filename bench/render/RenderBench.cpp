@@ -87,22 +87,6 @@ void BM_DrawServiceScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawServiceScreen)->Apply(FrameSizes)->Unit(benchmark::kMillisecond);
 
-// The countdown's label takes its next number and the frame is redrawn where it changed.
-void BM_RedrawCountdown(benchmark::State& state) {
-    ServiceScreen screen;
-    render::SceneRenderer renderer(screen.engine.GetTextureCache());
-    image::Image frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    engine::Scene& scene = *screen.engine.GetRunningScene();
-    const engine::ShowAll showAll = Fit(frame);
-    renderer.Redraw(scene, showAll, frame);
-    int number = 10;
-    for (auto _ : state) {
-        screen.countdown->SetString(std::to_string(number = number == 1 ? 10 : number - 1));
-        benchmark::DoNotOptimize(renderer.Redraw(scene, showAll, frame).size());
-    }
-}
-BENCHMARK(BM_RedrawCountdown)->Apply(FrameSizes)->Unit(benchmark::kMillisecond);
-
 // Writes 64 MB, more than every cache holds: what a second of other programs leaves of them.
 void EvictCaches() {
     static std::vector<unsigned char> junk(size_t(64) << 20);
@@ -110,9 +94,9 @@ void EvictCaches() {
     benchmark::DoNotOptimize(junk.data());
 }
 
-// As BM_RedrawCountdown, the caches cold before each tick, as a window's tick once a second
-// finds them.
-void BM_RedrawCountdownCold(benchmark::State& state) {
+// The countdown's label takes its next number and the frame is redrawn where it changed;
+// `cold`: the caches emptied before each tick, as a window's tick once a second finds them.
+void RedrawCountdown(benchmark::State& state, bool cold) {
     ServiceScreen screen;
     render::SceneRenderer renderer(screen.engine.GetTextureCache());
     image::Image frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -121,12 +105,23 @@ void BM_RedrawCountdownCold(benchmark::State& state) {
     renderer.Redraw(scene, showAll, frame);
     int number = 10;
     for (auto _ : state) {
-        state.PauseTiming();
-        EvictCaches();
-        state.ResumeTiming();
+        if (cold) {
+            state.PauseTiming();
+            EvictCaches();
+            state.ResumeTiming();
+        }
         screen.countdown->SetString(std::to_string(number = number == 1 ? 10 : number - 1));
         benchmark::DoNotOptimize(renderer.Redraw(scene, showAll, frame).size());
     }
+}
+
+void BM_RedrawCountdown(benchmark::State& state) {
+    RedrawCountdown(state, false);
+}
+BENCHMARK(BM_RedrawCountdown)->Apply(FrameSizes)->Unit(benchmark::kMillisecond);
+
+void BM_RedrawCountdownCold(benchmark::State& state) {
+    RedrawCountdown(state, true);
 }
 BENCHMARK(BM_RedrawCountdownCold)
     ->Args({1080, 1920})
