@@ -1,6 +1,6 @@
-// Drawing and presenting the service screen with 100 rows. A whole frame drawn at four sizes
-// beside a memcpy of a frame of that size (the floor a software renderer is measured
-// against); the countdown redrawn in place, with the caches warm and cold;
+// Drawing and presenting the service screen with 100 rows. A whole frame drawn at four sizes,
+// in bands on several threads and on one alone, beside a memcpy of a frame of that size (the
+// floor a software renderer is measured against); the countdown redrawn in place, with the caches warm and cold;
 // presenting a frame on each of the window's paths; in a real window: the
 // countdown's tick from the change to the frame shown, the CPU an idle window takes (with
 // and without the countdown running), the frames a second while the spinner turns, and the
@@ -75,9 +75,10 @@ void FrameSizes(benchmark::internal::Benchmark* b) {
     b->Args({540, 960})->Args({1080, 1920})->Args({1440, 2560})->Args({2160, 3840});
 }
 
-void BM_DrawServiceScreen(benchmark::State& state) {
+// The whole frame drawn, in bands on the machine's helpers or on one thread alone.
+void DrawServiceScreen(benchmark::State& state, size_t helpers) {
     ServiceScreen screen;
-    render::SceneRenderer renderer(screen.engine.GetTextureCache());
+    render::SceneRenderer renderer(screen.engine.GetTextureCache(), helpers);
     image::Image frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const engine::ShowAll showAll = Fit(frame);
     for (auto _ : state) {
@@ -85,7 +86,16 @@ void BM_DrawServiceScreen(benchmark::State& state) {
         benchmark::DoNotOptimize(frame.Pixel(0, 0));
     }
 }
+
+void BM_DrawServiceScreen(benchmark::State& state) {
+    DrawServiceScreen(state, render::BandWorkers::DefaultHelpers());
+}
 BENCHMARK(BM_DrawServiceScreen)->Apply(FrameSizes)->Unit(benchmark::kMillisecond);
+
+void BM_DrawServiceScreenOnOneThread(benchmark::State& state) {
+    DrawServiceScreen(state, 0);
+}
+BENCHMARK(BM_DrawServiceScreenOnOneThread)->Apply(FrameSizes)->Unit(benchmark::kMillisecond);
 
 // Writes 64 MB, more than every cache holds: what a second of other programs leaves of them.
 void EvictCaches() {

@@ -46,16 +46,33 @@ PixelRect WholePixels(cairo_t* cr, double width, double height) {
                                         : PixelRect{};
 }
 
-// Pixels of a copy without alpha into a target with it: set opaque, two at a time.
-void CopyOpaque(uint32_t* out, const uint32_t* in, int count) {
-    int x = 0;
-    for (; x + 2 <= count; x += 2) {
-        uint64_t two;
-        std::memcpy(&two, in + x, 8);
-        two |= 0xFF000000FF000000ull;
-        std::memcpy(out + x, &two, 8);
+// The corners of the rectangle (0, 0, width, height) of cr's user space, upright, as cairo
+// puts them in the device space: in 1/256 of a pixel, the first corner and the far one a
+// transformed width and height from it (as a path's relative lines go).
+struct FixedBox {
+    double x0, y0, x1, y1;
+    bool OnWholePixels() const {
+        return std::fmod(x0, 256) == 0 && std::fmod(y0, 256) == 0 && std::fmod(x1, 256) == 0 &&
+               std::fmod(y1, 256) == 0;
     }
-    for (; x < count; ++x) out[x] = in[x] | 0xFF000000u;
+    PixelRect Pixels() const {
+        return {int(x0 / 256), int(y0 / 256), int((x1 - x0) / 256), int((y1 - y0) / 256)};
+    }
+};
+FixedBox FixedCorners(const cairo_matrix_t& m, double width, double height) {
+    auto fixed = [](double v) { return std::nearbyint(v * 256); };
+    double x0 = fixed(m.x0), y0 = fixed(m.y0);
+    double x1 = x0 + fixed(m.xx * width), y1 = y0 + fixed(m.yy * height);
+    if (x1 < x0) std::swap(x0, x1);
+    if (y1 < y0) std::swap(y0, y1);
+    return {x0, y0, x1, y1};
+}
+
+// The rectangle (0, 0, width, height) of cr's user space lies on whole pixels.
+bool OnWholePixels(cairo_t* cr, double width, double height) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    return m.xy == 0 && m.yx == 0 && FixedCorners(m, width, height).OnWholePixels();
 }
 
 // Clips cr to the region, given in the frame's pixels.
@@ -173,9 +190,10 @@ void SceneRenderer::DrawWithRetries(engine::Node& root, const engine::ShowAll& s
             cairo_region_union_rectangle(m_pRegionPixels, &rect);
         }
     }
+    const size_t bands = BandsFor(frame);
     // A context in error stays so and draws nothing more; each attempt that fails at a node
     // leaves out one more, so this ends within as many attempts as there are nodes.
-    while (DrawFrame(root, showAll, frame, region) != CAIRO_STATUS_SUCCESS && m_pFailed)
+    while (DrawFrame(root, showAll, frame, bands) != CAIRO_STATUS_SUCCESS && m_pFailed)
         m_vtLeftOut.push_back(m_pFailed);
     m_vtLeftOut.clear();
     m_pFailed = nullptr;
@@ -183,6 +201,22 @@ void SceneRenderer::DrawWithRetries(engine::Node& root, const engine::ShowAll& s
     if (m_pRegionPixels) cairo_region_destroy(m_pRegionPixels);
     m_pRegionPixels = nullptr;
     cairo_surface_flush(frame.Surface());
+}
+
+size_t SceneRenderer::BandsFor(const image::Image& frame) const {
+    // Below this many pixels a band costs more to hand out than it saves.
+    constexpr int64_t kBandPixels = int64_t(1) << 17;
+    int64_t area = int64_t(frame.Width()) * frame.Height();
+    if (m_pRegion) {
+        area = 0;
+        for (const PixelRect& r : m_pRegion->Rects()) area += r.Area();
+    }
+    return size_t(std::clamp<int64_t>(area / kBandPixels, 1, (int64_t(m_nBandHelpers) + 1) * 2));
+}
+
+BandWorkers& SceneRenderer::Workers() {
+    if (!m_workers) m_workers = std::make_unique<BandWorkers>(m_nBandHelpers);
+    return *m_workers;
 }
 
 bool SceneRenderer::CoversDesignArea(const engine::Node& root, engine::Size design) {
@@ -206,53 +240,40 @@ bool SceneRenderer::CoversDesignArea(const engine::Node& root, engine::Size desi
 }
 
 cairo_status_t SceneRenderer::DrawFrame(engine::Node& root, const engine::ShowAll& showAll,
-                                        image::Image& frame, const DamageRegion* region) {
+                                        image::Image& frame, size_t bands) {
     m_pFailed = nullptr;
-    cairo_t* cr = cairo_create(frame.Surface());
-    if (region) {
-        for (const PixelRect& r : region->Rects()) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-        cairo_clip(cr);
-    }
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    if (showAll.HasDesign()) {
-        const engine::Size design = showAll.design;
-        // Black on the spare sides, and under a scene that leaves the design area uncovered;
-        // pixels the area covers in part are blacked too, as the area's edge blends over them.
-        const PixelRect covered = Covered(showAll);
-        const PixelRect whole{0, 0, frame.Width(), frame.Height()};
-        if (CoversDesignArea(root, design)) {
-            // No spare sides where the design area fills the frame.
-            if (covered.Intersection(whole) != whole) {
-                cairo_rectangle(cr, 0, 0, frame.Width(), frame.Height());
-                cairo_rectangle(cr, covered.x, covered.y, covered.width, covered.height);
-                cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-                cairo_fill(cr);
-                cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-            }
-        } else {
-            cairo_paint(cr);
+    cairo_status_t status = PlanFrame(root, showAll, frame);
+    m_nLastBands = m_plan.IsBanded() ? bands : 0;
+    if (status == CAIRO_STATUS_SUCCESS && !m_plan.IsBanded()) {
+        status = DrawTree(root, showAll, frame);
+    } else if (status == CAIRO_STATUS_SUCCESS) {
+        // The bands split the rows the drawing touches.
+        PixelRect area{0, 0, frame.Width(), frame.Height()};
+        if (m_pRegion) {
+            area = {};
+            for (const PixelRect& r : m_pRegion->Rects()) area = area.Union(r);
         }
-        EnterDesignSpace(cr, showAll);
-        cairo_rectangle(cr, 0, 0, design.width, design.height);
-        cairo_clip(cr);
-        // First where each colour and picture goes and what it hides, then the drawing, of
-        // each only what nothing opaque drawn later covers.
-        m_whole = Covered(showAll).Intersection({0, 0, frame.Width(), frame.Height()});
-        ClearPaints();
-        m_bNoting = true;
-        m_nFaded = 0;
-        DrawNode(cr, root);
-        m_bNoting = false;
-        FindHidden();
-        m_nPaint = 0;
-        m_whole = Covered(showAll).Intersection({0, 0, frame.Width(), frame.Height()});
-        if (cairo_status(cr) == CAIRO_STATUS_SUCCESS) DrawNode(cr, root);
-        ClearPaints();
-    } else {
-        cairo_paint(cr);
+        std::vector<cairo_status_t> statuses(bands, CAIRO_STATUS_SUCCESS);
+        std::vector<const engine::Node*> failed(bands, nullptr);
+        cairo_surface_flush(frame.Surface());
+        auto drawBand = [&](size_t i) {
+            const int top = area.y + int(int64_t(area.height) * int64_t(i) / int64_t(bands));
+            const int bottom =
+                area.y + int(int64_t(area.height) * int64_t(i + 1) / int64_t(bands));
+            statuses[i] = PaintBand(m_plan, frame, {area.x, top, area.width, bottom - top},
+                                    m_pRegionPixels, failed[i]);
+        };
+        if (bands > 1)
+            Workers().Run(bands, drawBand);
+        else
+            drawBand(0);
+        cairo_surface_mark_dirty(frame.Surface());
+        for (size_t i = 0; i < bands && status == CAIRO_STATUS_SUCCESS; ++i) {
+            status = statuses[i];
+            m_pFailed = failed[i];
+        }
     }
-    const cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
+    m_plan.Clear();
     if (m_pFailed) {
         const std::string& name = m_pFailed->GetName();
         const std::string failure =
@@ -264,16 +285,106 @@ cairo_status_t SceneRenderer::DrawFrame(engine::Node& root, const engine::ShowAl
     return status;
 }
 
+// Black on the spare sides, and under a scene that leaves the design area uncovered; pixels
+// the area covers in part are blacked too, as the area's edge blends over them.
+void SceneRenderer::PlanBlack(const engine::Node& root, const engine::ShowAll& showAll,
+                              const image::Image& frame) {
+    const PixelRect whole{0, 0, frame.Width(), frame.Height()};
+    BandStep black;
+    black.kind = BandStep::Kind::kFill;
+    black.box = black.clip = whole;
+    black.colour = PixmanColour(0, 0, 0, 1);
+    if (!showAll.HasDesign() || !CoversDesignArea(root, showAll.design)) {
+        black.rects = {whole};
+    } else {
+        // The frame around the design area, where there is any.
+        const PixelRect inside = Covered(showAll).Intersection(whole);
+        black.rects = {{0, 0, whole.width, inside.y},
+                       {0, inside.Bottom(), whole.width, whole.height - inside.Bottom()},
+                       {0, inside.y, inside.x, inside.height},
+                       {inside.Right(), inside.y, whole.width - inside.Right(), inside.height}};
+        std::erase_if(black.rects, [](const PixelRect& r) { return r.IsEmpty(); });
+        if (inside.IsEmpty()) black.rects = {whole};
+    }
+    m_plan.black = black.rects;
+    if (!black.rects.empty()) m_plan.steps.push_back(std::move(black));
+}
+
+cairo_status_t SceneRenderer::PlanFrame(engine::Node& root, const engine::ShowAll& showAll,
+                                        image::Image& frame) {
+    m_plan.Clear();
+    PlanBlack(root, showAll, frame);
+    if (!showAll.HasDesign()) return CAIRO_STATUS_SUCCESS;
+    cairo_t* cr = cairo_create(frame.Surface());
+    ClipToRegion(cr);
+    EnterDesignSpace(cr, showAll);
+    cairo_rectangle(cr, 0, 0, showAll.design.width, showAll.design.height);
+    cairo_clip(cr);
+    if (Covered(showAll) != Touched(showAll)) m_plan.cutting = true;
+    // Where each colour, picture and text goes and what each colour and picture hides, so
+    // that the drawing draws of each only what nothing opaque drawn later covers.
+    FramePass pass;
+    pass.noting = true;
+    pass.whole = Covered(showAll).Intersection({0, 0, frame.Width(), frame.Height()});
+    DrawNode(pass, cr, root);
+    FindHidden();
+    // A colour on whole pixels fills what the later paints leave of it.
+    for (BandStep& step : m_plan.steps) {
+        const cairo_region_t* hidden =
+            step.kind == BandStep::Kind::kFill && step.index != BandStep::kNoPaint
+                ? m_plan.hidden[step.index]
+                : nullptr;
+        if (!hidden) continue;
+        cairo_region_t* visible = Visible(step.rects.front(), hidden);
+        step.rects.clear();
+        for (int i = 0, n = cairo_region_num_rectangles(visible); i < n; ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(visible, i, &r);
+            step.rects.push_back({r.x, r.y, r.width, r.height});
+        }
+        cairo_region_destroy(visible);
+    }
+    const cairo_status_t status = cairo_status(cr);
+    cairo_destroy(cr);
+    m_pFailed = pass.failed;
+    return status;
+}
+
+void SceneRenderer::ClipToRegion(cairo_t* cr) const {
+    if (!m_pRegion) return;
+    for (const PixelRect& r : m_pRegion->Rects()) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    cairo_clip(cr);
+}
+
+cairo_status_t SceneRenderer::DrawTree(engine::Node& root, const engine::ShowAll& showAll,
+                                       image::Image& frame) {
+    cairo_t* cr = cairo_create(frame.Surface());
+    ClipToRegion(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    for (const PixelRect& r : m_plan.black) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    cairo_fill(cr);
+    EnterDesignSpace(cr, showAll);
+    cairo_rectangle(cr, 0, 0, showAll.design.width, showAll.design.height);
+    cairo_clip(cr);
+    FramePass pass;
+    pass.whole = Covered(showAll).Intersection({0, 0, frame.Width(), frame.Height()});
+    DrawNode(pass, cr, root);
+    const cairo_status_t status = cairo_status(cr);
+    cairo_destroy(cr);
+    m_pFailed = pass.failed;
+    return status;
+}
+
 void SceneRenderer::FindHidden() {
-    m_vtHidden.assign(m_vtPaints.size(), nullptr);
+    m_plan.hidden.assign(m_plan.paints.size(), nullptr);
     cairo_region_t* opaque = cairo_region_create();
-    for (size_t i = m_vtPaints.size(); i-- > 0;) {
-        const PaintBox& paint = m_vtPaints[i];
+    for (size_t i = m_plan.paints.size(); i-- > 0;) {
+        const PaintBox& paint = m_plan.paints[i];
         const cairo_rectangle_int_t box = ToCairo(paint.box);
         if (!paint.box.IsEmpty() &&
             cairo_region_contains_rectangle(opaque, &box) != CAIRO_REGION_OVERLAP_OUT) {
-            m_vtHidden[i] = cairo_region_create_rectangle(&box);
-            cairo_region_intersect(m_vtHidden[i], opaque);
+            m_plan.hidden[i] = cairo_region_create_rectangle(&box);
+            cairo_region_intersect(m_plan.hidden[i], opaque);
         }
         if (!paint.hides.IsEmpty()) {
             const cairo_rectangle_int_t hides = ToCairo(paint.hides);
@@ -283,84 +394,76 @@ void SceneRenderer::FindHidden() {
     cairo_region_destroy(opaque);
 }
 
-void SceneRenderer::ClearPaints() {
-    for (cairo_region_t* hidden : m_vtHidden)
-        if (hidden) cairo_region_destroy(hidden);
-    m_vtHidden.clear();
-    for (const PaintBox& paint : m_vtPaints)
-        if (paint.copy) cairo_surface_destroy(paint.copy);
-    m_vtPaints.clear();
-    m_nPaint = 0;
-}
-
-void SceneRenderer::Note(PaintBox paint) {
+void SceneRenderer::Note(FramePass& pass, PaintBox paint) {
     // What a half-faded group draws shows through; a clip that cuts a pixel lets it show too.
-    paint.hides = m_nFaded ? PixelRect{} : paint.hides.Intersection(m_whole);
-    if (paint.copy) cairo_surface_reference(paint.copy);
-    m_vtPaints.push_back(paint);
+    paint.hides = pass.faded ? PixelRect{} : paint.hides.Intersection(pass.whole);
+    m_plan.paints.push_back(std::move(paint));
 }
 
-const SceneRenderer::PaintBox& SceneRenderer::Next(const cairo_region_t*& hidden) {
+void SceneRenderer::PlanCairo(const FramePass& pass, cairo_t* cr, const engine::Node* node,
+                              PixelRect box, std::function<void(cairo_t*)> draw) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0) m_plan.turned = true;
+    BandStep step;
+    step.box = box;
+    step.clip = pass.whole;
+    step.node = node;
+    step.draw = [m, draw = std::move(draw)](cairo_t* at) {
+        cairo_set_matrix(at, &m);
+        draw(at);
+    };
+    m_plan.steps.push_back(std::move(step));
+}
+
+void SceneRenderer::NoteText(FramePass& pass, cairo_t* cr, const TextStyle& style,
+                             std::shared_ptr<const TextLayout> layout) {
+    // Inside a half-faded group the target is the group's, where no kept coverage lies.
+    PreparedText text =
+        m_text.Prepare(cr, style, std::move(layout), pass.faded ? nullptr : &pass.whole);
+    const size_t index = m_plan.texts.size();
+    if (text.mask) {
+        BandStep step;
+        step.kind = BandStep::Kind::kMask;
+        step.box = {int(text.maskX), int(text.maskY), cairo_image_surface_get_width(text.mask.get()),
+                    cairo_image_surface_get_height(text.mask.get())};
+        step.colour = PixmanColour(text.red, text.green, text.blue, text.alpha);
+        step.index = index;
+        m_plan.steps.push_back(std::move(step));
+    } else if (text.layout && !text.layout->lines.empty()) {
+        PlanCairo(pass, cr, nullptr, DeviceBox(cr, text.layout->InkBox(style.size)),
+                  [this, index](cairo_t* at) { TextPainter::Paint(at, m_plan.texts[index], nullptr); });
+    }
+    m_plan.texts.push_back(std::move(text));
+}
+
+const PaintBox& SceneRenderer::NextPaint(FramePass& pass, const cairo_region_t*& hidden) const {
     static const PaintBox kNone;
-    const size_t index = m_nPaint++;
-    hidden = index < m_vtHidden.size() ? m_vtHidden[index] : nullptr;
-    return index < m_vtPaints.size() ? m_vtPaints[index] : kNone;
+    const size_t index = pass.paint++;
+    hidden = index < m_plan.hidden.size() ? m_plan.hidden[index] : nullptr;
+    return index < m_plan.paints.size() ? m_plan.paints[index] : kNone;
+}
+
+const PreparedText& SceneRenderer::NextText(FramePass& pass) const {
+    static const PreparedText kNone;
+    const size_t index = pass.text++;
+    return index < m_plan.texts.size() ? m_plan.texts[index] : kNone;
 }
 
 bool SceneRenderer::CopyPixels(cairo_t* cr, cairo_surface_t* copy, int left, int top,
-                               const cairo_region_t* region) {
+                               const cairo_region_t* region) const {
     cairo_surface_t* target = cairo_get_group_target(cr);
-    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
-    const cairo_format_t to = cairo_image_surface_get_format(target);
-    const cairo_format_t from = cairo_image_surface_get_format(copy);
-    const auto pixels32 = [](cairo_format_t f) {
-        return f == CAIRO_FORMAT_ARGB32 || f == CAIRO_FORMAT_RGB24;
-    };
-    if (!pixels32(to) || !pixels32(from)) return false;
-    // A copy without alpha leaves its fourth byte unset: an opaque target's pixels have it set.
-    const bool setAlpha = from == CAIRO_FORMAT_RGB24 && to == CAIRO_FORMAT_ARGB32;
-    double ox = 0, oy = 0;
-    cairo_surface_get_device_offset(target, &ox, &oy);
-    // Within the target and the copy, and within what a Redraw draws.
-    cairo_region_t* copied = cairo_region_copy(region);
-    const cairo_rectangle_int_t within = {int(-ox), int(-oy), cairo_image_surface_get_width(target),
-                                          cairo_image_surface_get_height(target)};
-    const cairo_rectangle_int_t source = {left, top, cairo_image_surface_get_width(copy),
-                                          cairo_image_surface_get_height(copy)};
-    cairo_region_intersect_rectangle(copied, &within);
-    cairo_region_intersect_rectangle(copied, &source);
-    if (m_pRegionPixels) cairo_region_intersect(copied, m_pRegionPixels);
     cairo_surface_flush(target);
-    unsigned char* to0 = cairo_image_surface_get_data(target);
-    const int toStride = cairo_image_surface_get_stride(target);
-    const unsigned char* from0 = cairo_image_surface_get_data(copy);
-    const int fromStride = cairo_image_surface_get_stride(copy);
-    for (int i = 0, n = cairo_region_num_rectangles(copied); i < n; ++i) {
-        cairo_rectangle_int_t r;
-        cairo_region_get_rectangle(copied, i, &r);
-        const int tx = r.x + int(ox), ty = r.y + int(oy);
-        for (int y = 0; y < r.height; ++y) {
-            auto* out = reinterpret_cast<uint32_t*>(to0 + size_t(ty + y) * toStride) + tx;
-            const auto* in =
-                reinterpret_cast<const uint32_t*>(from0 + size_t(r.y + y - top) * fromStride) +
-                (r.x - left);
-            if (setAlpha)
-                CopyOpaque(out, in, r.width);
-            else
-                std::memcpy(out, in, size_t(r.width) * 4);
-        }
-        cairo_surface_mark_dirty_rectangle(target, tx, ty, r.width, r.height);
-    }
-
-    cairo_region_destroy(copied);
+    if (!CopyRows(target, copy, left, top, region, m_pRegionPixels)) return false;
+    cairo_surface_mark_dirty(target);
     return true;
 }
 
-void SceneRenderer::NoteFailure(cairo_t* cr, const engine::Node& node) {
-    if (!m_pFailed && cairo_status(cr) != CAIRO_STATUS_SUCCESS) m_pFailed = &node;
+void SceneRenderer::NoteFailure(FramePass& pass, cairo_t* cr, const engine::Node& node) {
+    if (!pass.failed && cairo_status(cr) != CAIRO_STATUS_SUCCESS) pass.failed = &node;
 }
 
-void SceneRenderer::DrawNode(cairo_t* cr, const engine::Node& node) {
+void SceneRenderer::DrawNode(FramePass& pass, cairo_t* cr, const engine::Node& node) {
     if (!node.IsVisible() || node.GetOpacity() == 0) return;
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS ||
         std::find(m_vtLeftOut.begin(), m_vtLeftOut.end(), &node) != m_vtLeftOut.end())
@@ -374,16 +477,20 @@ void SceneRenderer::DrawNode(cairo_t* cr, const engine::Node& node) {
     // A half-faded node fades as one picture, not child by child.
     const bool faded = node.GetOpacity() < 255;
     if (faded) {
-        if (!m_bNoting) cairo_push_group(cr);
-        ++m_nFaded;
+        if (pass.noting)
+            m_plan.faded = true;
+        else
+            cairo_push_group(cr);
+        ++pass.faded;
     }
-    const PixelRect whole = m_whole;
+    const PixelRect whole = pass.whole;
     if (node.IsClippingEnabled()) {
+        if (pass.noting && !OnWholePixels(cr, size.width, size.height)) m_plan.cutting = true;
         cairo_rectangle(cr, 0, 0, size.width, size.height);
         cairo_clip(cr);
-        m_whole = m_whole.Intersection(WholePixels(cr, size.width, size.height));
+        pass.whole = pass.whole.Intersection(WholePixels(cr, size.width, size.height));
     }
-    NoteFailure(cr, node);
+    NoteFailure(pass, cr, node);
     // A list's items outside its clipped view cost as much to draw as the ones inside: an
     // item whose box lies wholly outside the clip is skipped.
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -408,76 +515,134 @@ void SceneRenderer::DrawNode(cairo_t* cr, const engine::Node& node) {
     }
     const bool lookHidden = child != children.begin() && (*child)->GetLocalZOrder() >= 0;
     for (; child != children.end() && (*child)->GetLocalZOrder() < 0; ++child)
-        if (shown(**child)) DrawNode(cr, **child);
+        if (shown(**child)) DrawNode(pass, cr, **child);
     if (!lookHidden) {
         cairo_save(cr);
         EnterLookSpace(cr, size);
-        DrawLook(cr, node, size.width, size.height);
+        DrawLook(pass, cr, node, size.width, size.height);
         cairo_restore(cr);
     }
-    NoteFailure(cr, node);
+    NoteFailure(pass, cr, node);
     for (; child != children.end(); ++child)
-        if (shown(**child)) DrawNode(cr, **child);
-    if (auto* list = As<engine::ListView>(node); list && !m_bNoting) DrawScrollBar(cr, *list);
+        if (shown(**child)) DrawNode(pass, cr, **child);
+    if (auto* list = As<engine::ListView>(node)) {
+        if (!pass.noting)
+            DrawScrollBar(cr, *list);
+        else if (list->IsScrollBarEnabled())
+            PlanCairo(pass, cr, &node, DeviceBox(cr, 0, 0, size.width, size.height),
+                      [list](cairo_t* at) { DrawScrollBar(at, *list); });
+    }
     if (faded) {
-        --m_nFaded;
-        if (!m_bNoting) {
+        --pass.faded;
+        if (!pass.noting) {
             cairo_pop_group_to_source(cr);
             cairo_paint_with_alpha(cr, node.GetOpacity() / 255.0);
         }
     }
-    m_whole = whole;
+    pass.whole = whole;
     cairo_restore(cr);
-    NoteFailure(cr, node);
+    NoteFailure(pass, cr, node);
 }
 
-void SceneRenderer::DrawLook(cairo_t* cr, const engine::Node& node, double width, double height) {
+void SceneRenderer::DrawLook(FramePass& pass, cairo_t* cr, const engine::Node& node, double width,
+                             double height) {
+    // The first pass finds the pictures; the drawing draws what it noted.
+    auto picture = [&] { return pass.noting ? m_tracker.PictureOf(node) : nullptr; };
     if (auto* panel = As<engine::Panel>(node)) {
-        if (panel->HasBackgroundColor()) FillBox(cr, panel->GetBackgroundColor(), 1, width, height);
-        DrawPicture(cr, m_tracker.PictureOf(node), width, height, 1);
+        if (panel->HasBackgroundColor())
+            FillBox(pass, cr, panel->GetBackgroundColor(), 1, width, height);
+        DrawPicture(pass, cr, picture(), width, height, 1);
     } else if (As<engine::ImageView>(node)) {
-        DrawPicture(cr, m_tracker.PictureOf(node), width, height, 1);
+        DrawPicture(pass, cr, picture(), width, height, 1);
     } else if (auto* button = As<engine::Button>(node)) {
         ShownText title;
         GetShownText(*button, title);
         const bool fade = title.style.alpha != 1.0;
-        DrawControlLook(cr, fade ? button->GetNormalLook() : button->GetCurrentLook(), width,
+        DrawControlLook(pass, cr, fade ? button->GetNormalLook() : button->GetCurrentLook(), width,
                         height, title.style.alpha);
-        if (!m_bNoting) m_text.Draw(cr, title.style, title.text, width, height, true, &m_whole);
+        DrawText(pass, cr, title, width, height);
     } else if (auto* box = As<engine::CheckBox>(node)) {
-        DrawControlLook(cr, box->GetCurrentLook(), width, height, box->IsBright() ? 1 : kDimFade);
-    } else if (m_bNoting) {
-        // Texts and fields hide nothing.
+        DrawControlLook(pass, cr, box->GetCurrentLook(), width, height,
+                        box->IsBright() ? 1 : kDimFade);
     } else if (auto* field = As<engine::TextField>(node)) {
-        DrawTextField(cr, *field, width, height);
+        DrawTextField(pass, cr, *field, width, height);
     } else if (auto* text = As<engine::Text>(node)) {
         ShownText shown;
         GetShownText(*text, shown);
-        m_text.Draw(cr, shown.style, shown.text, width, height, true, &m_whole);
+        DrawText(pass, cr, shown, width, height);
     }
 }
 
-// Its text or placeholder; with the focus, a line along its foot and the caret after the
-// text (before the placeholder).
-void SceneRenderer::DrawTextField(cairo_t* cr, const engine::TextField& field, double width,
-                                  double height) {
-    ShownText shown;
-    GetShownText(field, shown);
-    const auto layout = m_text.Layout(shown.style, shown.text, width, height, false);
-    m_text.Draw(cr, shown.style, *layout, &m_whole);
-    if (!field.IsFocused()) return;
+void SceneRenderer::DrawText(FramePass& pass, cairo_t* cr, const ShownText& shown, double width,
+                             double height) {
+    if (!pass.noting) {
+        const PreparedText& text = NextText(pass);
+        return TextPainter::Paint(cr, text, text.mask.get());
+    }
+    NoteText(pass, cr, shown.style,
+             shown.text.empty() ? nullptr
+                                : m_text.Layout(shown.style, shown.text, width, height, shown.wrap));
+}
+
+namespace {
+
+struct CaretBox {
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
+// Where the caret goes in a field's box: after its text, before its placeholder.
+CaretBox CaretOf(const engine::TextField& field, const TextLayout& layout,
+                 engine::TextAlign align, double width, double height) {
+    TextLayout caret = layout;
+    if (field.GetString().empty()) caret.lines.clear();
+    double x = 0, baseline = 0;
+    caret.CaretAt(align, width, height, x, baseline);
+    return {x, baseline - layout.ascent, kCaretWidth, layout.ascent + layout.descent};
+}
+
+// The focused field's line along its foot and, while it shows, its caret.
+void DrawFieldMarks(cairo_t* cr, const engine::TextField& field, const TextLayout& layout,
+                    engine::TextAlign align, double width, double height) {
     SetColour(cr, kFocusColour);
     cairo_rectangle(cr, 0, height - kFocusLine, width, kFocusLine);
     cairo_fill(cr);
     if (!field.IsCaretShown()) return;
-    TextLayout caret = *layout;
-    if (field.GetString().empty()) caret.lines.clear();
-    double x = 0, baseline = 0;
-    caret.CaretAt(shown.style.align, width, height, x, baseline);
+    const CaretBox caret = CaretOf(field, layout, align, width, height);
     SetColour(cr, field.GetTextColor());
-    cairo_rectangle(cr, x, baseline - layout->ascent, kCaretWidth,
-                    layout->ascent + layout->descent);
+    cairo_rectangle(cr, caret.x, caret.y, caret.width, caret.height);
     cairo_fill(cr);
+}
+
+}  // namespace
+
+// Its text or placeholder; with the focus, a line along its foot and the caret after the
+// text (before the placeholder).
+void SceneRenderer::DrawTextField(FramePass& pass, cairo_t* cr, const engine::TextField& field,
+                                  double width, double height) {
+    ShownText shown;
+    GetShownText(field, shown);
+    const engine::TextAlign align = shown.style.align;
+    if (pass.noting) {
+        auto layout = m_text.Layout(shown.style, shown.text, width, height, false);
+        const size_t index = m_plan.texts.size();
+        if (field.IsFocused()) {
+            const CaretBox caret = CaretOf(field, *layout, align, width, height);
+            const PixelRect box = DeviceBox(cr, 0, 0, width, height)
+                                      .Union(DeviceBox(cr, caret.x, caret.y, caret.width,
+                                                       caret.height));
+            NoteText(pass, cr, shown.style, layout);
+            return PlanCairo(pass, cr, &field, box,
+                             [this, &field, index, align, width, height](cairo_t* at) {
+                                 DrawFieldMarks(at, field, *m_plan.texts[index].layout, align,
+                                                width, height);
+                             });
+        }
+        return NoteText(pass, cr, shown.style, std::move(layout));
+    }
+    const PreparedText& text = NextText(pass);
+    TextPainter::Paint(cr, text, text.mask.get());
+    if (field.IsFocused() && text.layout)
+        DrawFieldMarks(cr, field, *text.layout, align, width, height);
 }
 
 // A thin bar along the far edge while the items do not fit, placed as far along as the
@@ -507,26 +672,22 @@ void SceneRenderer::DrawScrollBar(cairo_t* cr, const engine::ListView& list) {
 }
 
 // A look is a picture, or a plain colour when it names none.
-void SceneRenderer::DrawControlLook(cairo_t* cr, const engine::Look& look, double width,
-                                    double height, double alpha) {
-    if (!look.strImage.empty())
-        return DrawPicture(cr, m_pictures.Get(look.strImage), width, height, alpha);
-    FillBox(cr, look.color, alpha, width, height);
+void SceneRenderer::DrawControlLook(FramePass& pass, cairo_t* cr, const engine::Look& look,
+                                    double width, double height, double alpha) {
+    if (!look.strImage.empty()) {
+        Picture* picture = pass.noting ? m_pictures.Get(look.strImage) : nullptr;
+        return DrawPicture(pass, cr, picture, width, height, alpha);
+    }
+    FillBox(pass, cr, look.color, alpha, width, height);
 }
 
-// A colour over the box; where opaque pixels drawn later hide part of it, only the rest, as
-// rectangles of their own rather than through a clip: cairo blends a clip's edge pixels a
-// little differently, and a rectangle cut along whole pixels keeps its edges exactly.
-void SceneRenderer::FillBox(cairo_t* cr, engine::Color c, double alpha, double width,
-                            double height) {
-    if (c.a == 0 || alpha == 0) return;  // nothing to see
-    const PixelRect box = DeviceBox(cr, 0, 0, width, height);
-    if (m_bNoting) {
-        const bool opaque = c.a == 255 && alpha >= 1;
-        return Note({box, opaque ? WholePixels(cr, width, height) : PixelRect{}, nullptr, {}});
-    }
-    const cairo_region_t* hidden = nullptr;
-    Next(hidden);
+namespace {
+
+// A colour over the box but where `hidden` says; a partly hidden one as rectangles of their
+// own rather than through a clip: cairo blends a clip's edge pixels a little differently,
+// and a rectangle cut along whole pixels keeps its edges exactly.
+void FillVisible(cairo_t* cr, engine::Color c, double alpha, double width, double height,
+                 const PixelRect& box, const cairo_region_t* hidden) {
     if (HidesAll(hidden, box)) return;
     SetColour(cr, c, alpha);
     cairo_matrix_t m;
@@ -536,23 +697,17 @@ void SceneRenderer::FillBox(cairo_t* cr, engine::Color c, double alpha, double w
         cairo_fill(cr);
         return;
     }
-    // The rectangle's corners as cairo puts them, in 1/256 of a pixel: its first corner, and
-    // the far one a transformed width and height from it.
-    auto fixed = [](double v) { return std::nearbyint(v * 256); };
-    double x0 = fixed(m.x0), y0 = fixed(m.y0);
-    double x1 = x0 + fixed(m.xx * width), y1 = y0 + fixed(m.yy * height);
-    if (x1 < x0) std::swap(x0, x1);
-    if (y1 < y0) std::swap(y0, y1);
+    const FixedBox corners = FixedCorners(m, width, height);
     cairo_region_t* visible = Visible(box, hidden);
     cairo_save(cr);
     cairo_identity_matrix(cr);
     for (int i = 0, n = cairo_region_num_rectangles(visible); i < n; ++i) {
         cairo_rectangle_int_t r;
         cairo_region_get_rectangle(visible, i, &r);
-        const double left = std::max(x0, r.x * 256.0),
-                     right = std::min(x1, (r.x + r.width) * 256.0);
-        const double top = std::max(y0, r.y * 256.0),
-                     bottom = std::min(y1, (r.y + r.height) * 256.0);
+        const double left = std::max(corners.x0, r.x * 256.0),
+                     right = std::min(corners.x1, (r.x + r.width) * 256.0);
+        const double top = std::max(corners.y0, r.y * 256.0),
+                     bottom = std::min(corners.y1, (r.y + r.height) * 256.0);
         if (right > left && bottom > top)
             cairo_rectangle(cr, left / 256, top / 256, (right - left) / 256, (bottom - top) / 256);
     }
@@ -561,86 +716,138 @@ void SceneRenderer::FillBox(cairo_t* cr, engine::Color c, double alpha, double w
     cairo_region_destroy(visible);
 }
 
-// Stretched to the box; a node without a size shows the picture at its own size. Drawn
-// from the picture's copy at the size it takes in the frame: upright, pixel for pixel, its
-// opaque part copied (what blending would give there) and the rest blended.
-void SceneRenderer::DrawPicture(cairo_t* cr, Picture* picture, double width, double height,
-                                double alpha) {
-    if (!picture) return;
-    if (width <= 0 || height <= 0) width = picture->Width(), height = picture->Height();
+// A turned or mirrored picture (the spinner): its copy at the frame's scale, turned.
+void DrawTurned(cairo_t* cr, const PaintBox& paint, const cairo_region_t* hidden, double alpha) {
+    cairo_save(cr);
+    if (hidden) {
+        cairo_region_t* visible = Visible(paint.box, hidden);
+        ClipTo(cr, visible);
+        cairo_region_destroy(visible);
+    }
+    const double w = cairo_image_surface_get_width(paint.copy.get());
+    const double h = cairo_image_surface_get_height(paint.copy.get());
+    cairo_scale(cr, paint.width / w, paint.height / h);
+    cairo_set_source_surface(cr, paint.copy.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+}
+
+}  // namespace
+
+void SceneRenderer::FillBox(FramePass& pass, cairo_t* cr, engine::Color c, double alpha,
+                            double width, double height) {
+    if (c.a == 0 || alpha == 0) return;  // nothing to see
+    const PixelRect box = DeviceBox(cr, 0, 0, width, height);
+    if (!pass.noting) {
+        const cairo_region_t* hidden = nullptr;
+        NextPaint(pass, hidden);
+        return FillVisible(cr, c, alpha, width, height, box, hidden);
+    }
+    const size_t index = m_plan.paints.size();
+    PaintBox paint;
+    paint.box = box;
+    if (c.a == 255 && alpha >= 1) paint.hides = WholePixels(cr, width, height);
+    Note(pass, std::move(paint));
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    if (m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0) {
-        if (m_bNoting) {
-            double x = 0, y = 0;
-            cairo_user_to_device(cr, &x, &y);
-            const double left = std::floor(x), top = std::floor(y);
-            const Picture::Copy& copy =
-                picture->ScaledTo(width * m.xx, height * m.yy, x - left, y - top);
-            const PixelRect box{int(left), int(top), cairo_image_surface_get_width(copy.surface),
-                                cairo_image_surface_get_height(copy.surface)};
-            const PixelRect opaque = alpha >= 1
-                                         ? PixelRect{box.x + copy.opaque.x, box.y + copy.opaque.y,
-                                                     copy.opaque.width, copy.opaque.height}
-                                               .Intersection(m_whole)
-                                         : PixelRect{};
-            return Note({box, opaque, copy.surface, opaque});
+    const FixedBox corners = FixedCorners(m, width, height);
+    if (m.xy == 0 && m.yx == 0 && corners.OnWholePixels()) {
+        BandStep step;
+        step.kind = BandStep::Kind::kFill;
+        step.box = box;
+        step.clip = pass.whole;
+        step.rects = {corners.Pixels()};
+        step.colour = PixmanColour(c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0 * alpha);
+        step.index = index;
+        return m_plan.steps.push_back(std::move(step));
+    }
+    PlanCairo(pass, cr, nullptr, box, [this, index, c, alpha, width, height](cairo_t* at) {
+        FillVisible(at, c, alpha, width, height, m_plan.paints[index].box, m_plan.hidden[index]);
+    });
+}
+
+// Stretched to the box; a node without a size shows the picture at its own size. Drawn
+// from the picture's copy at the size it takes in the frame: upright, pixel for pixel, its
+// opaque part copied (what blending would give there) and the rest blended. The first pass
+// notes a paint for every picture asked for, none found too, so both passes keep in step.
+void SceneRenderer::DrawPicture(FramePass& pass, cairo_t* cr, Picture* picture, double width,
+                                double height, double alpha) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const bool upright = m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0;
+    if (pass.noting) {
+        if (!picture) return Note(pass, {});
+        if (width <= 0 || height <= 0) width = picture->Width(), height = picture->Height();
+        const size_t index = m_plan.paints.size();
+        if (!upright) {
+            const double w = std::max(1.0, std::round(width * std::hypot(m.xx, m.yx)));
+            const double h = std::max(1.0, std::round(height * std::hypot(m.xy, m.yy)));
+            const PixelRect box = DeviceBox(cr, 0, 0, width, height);
+            Note(pass, {box, {}, SurfaceRef(picture->ScaledTo(w, h).surface), {}, width, height});
+            return PlanCairo(pass, cr, nullptr, box, [this, index, alpha](cairo_t* at) {
+                DrawTurned(at, m_plan.paints[index], m_plan.hidden[index], alpha);
+            });
         }
-        const cairo_region_t* hidden = nullptr;
-        const PaintBox& paint = Next(hidden);
-        const PixelRect& box = paint.box;
-        if (!paint.copy || HidesAll(hidden, box)) return;
-        cairo_save(cr);
-        cairo_identity_matrix(cr);
-        cairo_set_source_surface(cr, paint.copy, box.x, box.y);
-        if (!hidden && paint.opaque.IsEmpty()) {
-            cairo_rectangle(cr, box.x, box.y, box.width, box.height);
-            cairo_clip(cr);
-            cairo_paint_with_alpha(cr, alpha);
-        } else {
-            cairo_region_t* blended = Visible(box, hidden);
-            const cairo_rectangle_int_t core = ToCairo(paint.opaque);
-            cairo_region_t* copied = cairo_region_create_rectangle(&core);
-            cairo_region_intersect(copied, blended);
-            cairo_region_subtract_rectangle(blended, &core);
-            if (!cairo_region_is_empty(copied) &&
-                !CopyPixels(cr, paint.copy, box.x, box.y, copied)) {
-                cairo_save(cr);
-                ClipTo(cr, copied);
-                cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-                cairo_paint(cr);
-                cairo_restore(cr);
-            }
-            if (!cairo_region_is_empty(blended)) {
-                ClipTo(cr, blended);
-                cairo_paint_with_alpha(cr, alpha);
-            }
-            cairo_region_destroy(copied);
-            cairo_region_destroy(blended);
-        }
-        cairo_restore(cr);
-    } else {
-        // Turned or mirrored (the spinner): the copy at the frame's scale, turned.
-        if (m_bNoting) return Note({DeviceBox(cr, 0, 0, width, height), {}, nullptr, {}});
-        const cairo_region_t* hidden = nullptr;
-        Next(hidden);
-        cairo_save(cr);
-        if (hidden) {
-            cairo_region_t* visible = Visible(DeviceBox(cr, 0, 0, width, height), hidden);
-            ClipTo(cr, visible);
-            cairo_region_destroy(visible);
-        }
-        const double w = std::max(1.0, std::round(width * std::hypot(m.xx, m.yx)));
-        const double h = std::max(1.0, std::round(height * std::hypot(m.xy, m.yy)));
-        cairo_scale(cr, width / w, height / h);
-        cairo_set_source_surface(cr, picture->ScaledTo(w, h).surface, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-        cairo_rectangle(cr, 0, 0, w, h);
+        double x = 0, y = 0;
+        cairo_user_to_device(cr, &x, &y);
+        const double left = std::floor(x), top = std::floor(y);
+        const Picture::Copy& copy =
+            picture->ScaledTo(width * m.xx, height * m.yy, x - left, y - top);
+        const PixelRect box{int(left), int(top), cairo_image_surface_get_width(copy.surface),
+                            cairo_image_surface_get_height(copy.surface)};
+        const PixelRect opaque = alpha >= 1
+                                     ? PixelRect{box.x + copy.opaque.x, box.y + copy.opaque.y,
+                                                 copy.opaque.width, copy.opaque.height}
+                                           .Intersection(pass.whole)
+                                     : PixelRect{};
+        Note(pass, {box, opaque, SurfaceRef(copy.surface), opaque});
+        BandStep step;
+        step.kind = BandStep::Kind::kPicture;
+        step.box = box;
+        step.clip = pass.whole;
+        step.alpha = alpha;
+        step.index = index;
+        return m_plan.steps.push_back(std::move(step));
+    }
+    const cairo_region_t* hidden = nullptr;
+    const PaintBox& paint = NextPaint(pass, hidden);
+    if (!paint.copy) return;
+    if (!upright) return DrawTurned(cr, paint, hidden, alpha);
+    const PixelRect& box = paint.box;
+    if (HidesAll(hidden, box)) return;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, paint.copy.get(), box.x, box.y);
+    if (!hidden && paint.opaque.IsEmpty()) {
+        cairo_rectangle(cr, box.x, box.y, box.width, box.height);
         cairo_clip(cr);
         cairo_paint_with_alpha(cr, alpha);
-        cairo_restore(cr);
+    } else {
+        cairo_region_t* blended = Visible(box, hidden);
+        const cairo_rectangle_int_t core = ToCairo(paint.opaque);
+        cairo_region_t* copied = cairo_region_create_rectangle(&core);
+        cairo_region_intersect(copied, blended);
+        cairo_region_subtract_rectangle(blended, &core);
+        if (!cairo_region_is_empty(copied) &&
+            !CopyPixels(cr, paint.copy.get(), box.x, box.y, copied)) {
+            cairo_save(cr);
+            ClipTo(cr, copied);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        }
+        if (!cairo_region_is_empty(blended)) {
+            ClipTo(cr, blended);
+            cairo_paint_with_alpha(cr, alpha);
+        }
+        cairo_region_destroy(copied);
+        cairo_region_destroy(blended);
     }
+    cairo_restore(cr);
 }
 
 }  // namespace render

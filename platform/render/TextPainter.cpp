@@ -272,8 +272,37 @@ void TextPainter::TrimMasks() {
 void TextPainter::Draw(cairo_t* cr, const TextStyle& style, std::string_view text, double width,
                        double height, bool wrap, const PixelRect* whole) {
     if (text.empty()) return;
-    const std::shared_ptr<const TextLayout> layout = Layout(style, text, width, height, wrap);
-    Draw(cr, style, *layout, whole);
+    const PreparedText prepared =
+        Prepare(cr, style, Layout(style, text, width, height, wrap), whole);
+    Paint(cr, prepared, prepared.mask.get());
+}
+
+PreparedText TextPainter::Prepare(cairo_t* cr, const TextStyle& style,
+                                  std::shared_ptr<const TextLayout> layout,
+                                  const PixelRect* whole) {
+    PreparedText prepared;
+    if (!layout || layout->lines.empty()) {
+        prepared.layout = std::move(layout);
+        return prepared;
+    }
+    prepared.face = m_fonts.Face(style.font);
+    prepared.size = style.size;
+    prepared.red = style.color.r / 255.0;
+    prepared.green = style.color.g / 255.0;
+    prepared.blue = style.color.b / 255.0;
+    prepared.alpha = style.color.a / 255.0 * style.alpha;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    auto kept = m_kept.find(layout.get());
+    if (whole && kept != m_kept.end() && m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0) {
+        if (const Mask* mask = MaskFor(cr, style, kept->second, m, *whole)) {
+            prepared.mask = SurfaceRef(mask->surface);
+            prepared.maskX = mask->x;
+            prepared.maskY = mask->y;
+        }
+    }
+    prepared.layout = std::move(layout);
+    return prepared;
 }
 
 void TextPainter::ShowGlyphs(cairo_t* cr, const TextLayout& layout) {
@@ -282,25 +311,19 @@ void TextPainter::ShowGlyphs(cairo_t* cr, const TextLayout& layout) {
             cairo_show_glyphs(cr, line.glyphs.data(), static_cast<int>(line.glyphs.size()));
 }
 
-void TextPainter::Draw(cairo_t* cr, const TextStyle& style, const TextLayout& layout,
-                       const PixelRect* whole) {
-    if (layout.lines.empty()) return;
-    Select(cr, style);
-    cairo_set_source_rgba(cr, style.color.r / 255.0, style.color.g / 255.0, style.color.b / 255.0,
-                          style.color.a / 255.0 * style.alpha);
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    auto kept = m_kept.find(&layout);
-    Mask* mask = whole && kept != m_kept.end() && m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0
-                     ? MaskFor(cr, style, kept->second, m, *whole)
-                     : nullptr;
+void TextPainter::Paint(cairo_t* cr, const PreparedText& text, cairo_surface_t* mask) {
+    if (!text.layout || text.layout->lines.empty()) return;
+    cairo_set_source_rgba(cr, text.red, text.green, text.blue, text.alpha);
     if (mask) {
         cairo_save(cr);
         cairo_identity_matrix(cr);
-        cairo_mask_surface(cr, mask->surface, mask->x, mask->y);
+        cairo_mask_surface(cr, mask, text.maskX, text.maskY);
         cairo_restore(cr);
     } else {
-        ShowGlyphs(cr, layout);
+        // The font only where glyphs are drawn: threads drawing at once share cairo's fonts.
+        cairo_set_font_face(cr, text.face);
+        cairo_set_font_size(cr, text.size);
+        ShowGlyphs(cr, *text.layout);
     }
     cairo_new_path(cr);
 }

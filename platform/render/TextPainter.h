@@ -19,6 +19,7 @@
 #include "platform/engine/scene/TextAlign.h"
 #include "platform/render/FontCache.h"
 #include "platform/render/PixelRect.h"
+#include "platform/render/SurfaceRef.h"
 
 namespace render {
 
@@ -49,6 +50,18 @@ struct TextLayout {
     engine::Rect InkBox(double size) const;
 };
 
+// A text ready to be drawn, on any thread: its layout, font and colour, and where it was
+// prepared at a place its coverage is kept for, that coverage (else it is drawn glyph by
+// glyph). Holds what it draws with, whatever the painter's caches drop meanwhile.
+struct PreparedText {
+    std::shared_ptr<const TextLayout> layout;  // null: nothing to draw
+    cairo_font_face_t* face = nullptr;         // the font cache's, which outlives the frame
+    double size = 0;
+    double red = 0, green = 0, blue = 0, alpha = 0;
+    SurfaceRef mask;
+    double maskX = 0, maskY = 0;  // where the mask goes in the device space
+};
+
 class TextPainter {
 public:
     explicit TextPainter(FontCache& fonts) : m_fonts(fonts) {}
@@ -73,8 +86,13 @@ public:
     // little otherwise).
     void Draw(cairo_t* cr, const TextStyle& style, std::string_view text, double width,
               double height, bool wrap = true, const PixelRect* whole = nullptr);
-    void Draw(cairo_t* cr, const TextStyle& style, const TextLayout& layout,
-              const PixelRect* whole = nullptr);
+
+    // Draw in two steps: first, on the painter's thread, the text made ready for the place
+    // cr puts it at (`whole` as for Draw); then it drawn there on any thread, the mask given
+    // as `mask` (the prepared one, or a surface of that thread's own over its pixels).
+    PreparedText Prepare(cairo_t* cr, const TextStyle& style,
+                         std::shared_ptr<const TextLayout> layout, const PixelRect* whole);
+    static void Paint(cairo_t* cr, const PreparedText& text, cairo_surface_t* mask);
 
     // At most this many layouts and this many bytes of kept coverage.
     static constexpr size_t kLayouts = 2048;
