@@ -1,6 +1,6 @@
 // Drawing and presenting the service screen with 100 rows. A whole frame drawn at four sizes,
-// in bands on several threads and on one alone, beside a memcpy of a frame of that size (the
-// floor a software renderer is measured against); the countdown redrawn in place, with the caches warm and cold;
+// in bands on several threads and on one alone, and a frame's time apart, beside a memcpy of
+// a frame of that size (the floor a software renderer is measured against); the countdown redrawn in place, with the caches warm and cold;
 // presenting a frame on each of the window's paths; in a real window: the
 // countdown's tick from the change to the frame shown, the CPU an idle window takes (with
 // and without the countdown running), the frames a second while the spinner turns, and the
@@ -75,16 +75,24 @@ void FrameSizes(benchmark::internal::Benchmark* b) {
     b->Args({540, 960})->Args({1080, 1920})->Args({1440, 2560})->Args({2160, 3840});
 }
 
-// The whole frame drawn, in bands on the machine's helpers or on one thread alone.
-void DrawServiceScreen(benchmark::State& state, size_t helpers) {
+// The whole frame drawn, in bands on the machine's helpers or on one thread alone; `paced`:
+// one a display's frame apart, as a resize or a fling draws them, the helpers asleep between
+// (the third argument: 0 on one thread, 1 in bands).
+void DrawServiceScreen(benchmark::State& state, size_t helpers, bool paced = false) {
     ServiceScreen screen;
     render::SceneRenderer renderer(screen.engine.GetTextureCache(), helpers);
     image::Image frame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const engine::ShowAll showAll = Fit(frame);
     for (auto _ : state) {
+        if (paced) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(16ms);
+            state.ResumeTiming();
+        }
         renderer.Draw(*screen.engine.GetRunningScene(), showAll, frame);
         benchmark::DoNotOptimize(frame.Pixel(0, 0));
     }
+    state.counters["bands"] = static_cast<double>(renderer.GetLastBands());
 }
 
 void BM_DrawServiceScreen(benchmark::State& state) {
@@ -96,6 +104,15 @@ void BM_DrawServiceScreenOnOneThread(benchmark::State& state) {
     DrawServiceScreen(state, 0);
 }
 BENCHMARK(BM_DrawServiceScreenOnOneThread)->Apply(FrameSizes)->Unit(benchmark::kMillisecond);
+
+void BM_DrawServiceScreenPaced(benchmark::State& state) {
+    DrawServiceScreen(state, state.range(2) ? render::BandWorkers::DefaultHelpers() : 0, true);
+}
+BENCHMARK(BM_DrawServiceScreenPaced)
+    ->ArgsProduct({{1080}, {1920}, {0, 1}})
+    ->ArgsProduct({{2160}, {3840}, {0, 1}})
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
 
 // Writes 64 MB, more than every cache holds: what a second of other programs leaves of them.
 void EvictCaches() {

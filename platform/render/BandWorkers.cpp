@@ -10,16 +10,28 @@ namespace render {
 
 namespace {
 
-// How long a helper stays awake after a frame, and the caller for the helpers' last bands.
-constexpr auto kAwake = std::chrono::milliseconds(2);
+// How long a helper stays awake for a frame before it sleeps (the next of frames drawn one
+// after another finds it awake), and the caller for the helpers' last bands.
+constexpr auto kAwake = std::chrono::microseconds(250);
+
+// A moment's pause of a thread that waits awake, light on a core's other thread.
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    asm volatile("yield");
+#else
+    std::this_thread::yield();
+#endif
+}
 
 // Waits awake until `done` or the time is up; whether it is done.
 template <class Done>
 bool WaitAwake(Done done) {
     const auto until = std::chrono::steady_clock::now() + kAwake;
     while (!done()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::yield();
+        for (int i = 0; i < 64 && !done(); ++i) Pause();
+        if (std::chrono::steady_clock::now() >= until) return done();
     }
     return true;
 }
@@ -64,6 +76,12 @@ void BandWorkers::Work(std::unique_lock<std::mutex>& lock) {
     }
 }
 
+void BandWorkers::Prepare() {
+    std::lock_guard lock(m_mutex);
+    ++m_prepared;
+    if (m_sleeping) m_wake.notify_one();
+}
+
 void BandWorkers::Run(size_t count, const std::function<void(size_t)>& job) {
     std::unique_lock lock(m_mutex);
     m_job = &job;
@@ -81,14 +99,20 @@ void BandWorkers::Run(size_t count, const std::function<void(size_t)>& job) {
 }
 
 void BandWorkers::Serve() {
-    uint64_t seen = 0;
+    uint64_t seen = 0, prepared = 0;
     while (true) {
         WaitAwake([&] { return m_published != seen; });
         std::unique_lock lock(m_mutex);
         ++m_sleeping;
-        m_wake.wait(lock, [&] { return m_round != seen; });
+        m_wake.wait(lock, [&] { return m_round != seen || m_prepared != prepared; });
         --m_sleeping;
         if (m_stopping) return;
+        prepared = m_prepared;
+        if (m_round == seen) {
+            // Woken to get ready: the others too, then awake until the frame comes.
+            if (m_sleeping) m_wake.notify_all();
+            continue;
+        }
         seen = m_round;
         Work(lock);
     }

@@ -1,10 +1,11 @@
 #pragma once
 // BandWorkers: threads that draw a frame's bands beside the thread that asks for them. Run
 // returns only when every band is drawn, so the nodes and caches the bands read stay as the
-// asking (UI) thread left them, and nothing of a frame outlives it. Between frames a helper
-// waits a moment awake before it sleeps, so frames drawn one after another (a resize, a
-// fling) do not pay for waking it each time. The threads block every signal: a signal meant
-// for the program reaches the UI thread as before.
+// asking (UI) thread left them, and nothing of a frame outlives it. Helpers sleep between
+// frames; Prepare, called as a frame begins, wakes them while the caller plans it (one is
+// woken and wakes the others, so the caller does not pay for waking them all), and they
+// wait a moment awake for it. The threads block every signal: a signal meant for the
+// program reaches the UI thread as before.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -25,6 +26,8 @@ public:
     BandWorkers& operator=(const BandWorkers&) = delete;
 
     size_t Helpers() const { return m_threads.size(); }
+    // A Run comes soon: the helpers wake and wait for it awake for a moment.
+    void Prepare();
     // Calls job(i) once for each i below count, on the helpers and the calling thread.
     void Run(size_t count, const std::function<void(size_t)>& job);
 
@@ -41,7 +44,7 @@ private:
     // Under m_mutex:
     const std::function<void(size_t)>* m_job = nullptr;
     size_t m_count = 0, m_next = 0;
-    uint64_t m_round = 0;
+    uint64_t m_round = 0, m_prepared = 0;
     int m_sleeping = 0;
     bool m_stopping = false;
     // Also read without it, while waiting awake.

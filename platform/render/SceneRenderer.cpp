@@ -211,7 +211,9 @@ size_t SceneRenderer::BandsFor(const image::Image& frame) const {
         area = 0;
         for (const PixelRect& r : m_pRegion->Rects()) area += r.Area();
     }
-    return size_t(std::clamp<int64_t>(area / kBandPixels, 1, (int64_t(m_nBandHelpers) + 1) * 2));
+    // Two bands a thread, so that a thread done with a light band takes another.
+    const int64_t most = m_nBandHelpers ? (int64_t(m_nBandHelpers) + 1) * 2 : 1;
+    return size_t(std::clamp<int64_t>(area / kBandPixels, 1, most));
 }
 
 BandWorkers& SceneRenderer::Workers() {
@@ -242,6 +244,7 @@ bool SceneRenderer::CoversDesignArea(const engine::Node& root, engine::Size desi
 cairo_status_t SceneRenderer::DrawFrame(engine::Node& root, const engine::ShowAll& showAll,
                                         image::Image& frame, size_t bands) {
     m_pFailed = nullptr;
+    if (bands > 1) Workers().Prepare();
     cairo_status_t status = PlanFrame(root, showAll, frame);
     m_nLastBands = m_plan.IsBanded() ? bands : 0;
     if (status == CAIRO_STATUS_SUCCESS && !m_plan.IsBanded()) {

@@ -97,6 +97,14 @@ TEST_F(TextureCacheTest, MissingNonPngAndEscapingNamesGiveNullAndKeepThePicture)
     ASSERT_TRUE(image->LoadTexture("ok.png"));
     EXPECT_FALSE(image->LoadTexture("missing.png"));
     EXPECT_EQ(image->GetTextureName(), "ok.png");
+
+    // Asked for again (every frame that draws it): not looked for, nor logged, again.
+    WritePngHead(m_first.Path() / "missing.png", 4, 4);
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(cache.AddImage("missing.png"), nullptr);
+    EXPECT_EQ(log.Lines().size(), 3u);
+    // Until the search path changes.
+    m_engine.GetAssetPaths().SetSearchPaths({m_second.Path(), m_first.Path()});
+    EXPECT_NE(cache.AddImage("missing.png"), nullptr);
 }
 
 }  // namespace

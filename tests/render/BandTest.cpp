@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -68,6 +69,30 @@ TEST(BandWorkersTest, AHelperLeavesSignalsToTheOtherThreads) {
     }
     ASSERT_GT(helped.load(), 0);
     EXPECT_EQ(blocked.load(), helped.load());
+}
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Woken for a frame, the helpers draw it; woken for one that does not come, they sleep again
+// rather than wait awake for it.
+TEST(BandWorkersTest, HelpersWokenForAFrameDrawItOrSleepAgain) {
+    render::BandWorkers workers(3);
+    std::atomic<int> runs{0};
+    workers.Prepare();
+    workers.Run(8, [&](size_t) { ++runs; });
+    EXPECT_EQ(runs.load(), 8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double before = ProcessCpuSeconds();
+    workers.Prepare();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Awake for a moment each, not for the whole wait (which would be 0.6 s of processor).
+    EXPECT_LT(ProcessCpuSeconds() - before, 0.1);
+    workers.Run(8, [&](size_t) { ++runs; });
+    EXPECT_EQ(runs.load(), 16);
 }
 
 using Frame = image::Image;

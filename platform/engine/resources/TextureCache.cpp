@@ -36,14 +36,21 @@ bool ReadPngSize(const std::filesystem::path& file, int& width, int& height) {
 
 Texture* TextureCache::AddImage(const std::string& name) {
     if (auto* known = GetTexture(name)) return known;
+    if (m_paths.GetSearchPaths() != m_missedAlong) {
+        m_missing.clear();
+        m_missedAlong = m_paths.GetSearchPaths();
+    }
+    if (m_missing.count(name)) return nullptr;
     const auto file = m_paths.FullPathFor(name);
     if (file.empty()) {
         PlatformLog("texture not found: %s", name.c_str());
+        m_missing.insert(name);
         return nullptr;
     }
     int width = 0, height = 0;
     if (!ReadPngSize(file, width, height)) {
         PlatformLog("texture is not a PNG picture: %s", name.c_str());
+        m_missing.insert(name);
         return nullptr;
     }
     auto& slot = m_mapTextures[name];
