@@ -32,14 +32,14 @@ struct PaintBox {
     double width = 0, height = 0;
 };
 
-// One step of drawing the frame, in the frame's pixels. Colours, upright pictures and kept
-// texts within clips that cut no pixel are drawn with pixman, each band on its own; the
-// rest with cairo, one band at a time, at the matrix and within the clips met there.
+// One step of drawing the frame, in the frame's pixels. Colours on whole pixels, upright
+// pictures and kept texts are drawn with pixman, each band on its own; the rest with cairo,
+// one band at a time, at the matrix met there. Each within the pixels the clips let through.
 struct BandStep {
     enum class Kind : uint8_t { kFill, kPicture, kMask, kCairo };
     Kind kind = Kind::kCairo;
     PixelRect box;                 // every pixel it may touch
-    PixelRect clip;                // kFill, kPicture: the pixels the clips let through
+    PixelRect clip;                // the pixels the clips let through (but kMask: all)
     std::vector<PixelRect> rects;  // kFill: the pixels filled
     pixman_color_t colour{};       // kFill, kMask: premultiplied, as cairo gives it to pixman
     double alpha = 1;              // kPicture
@@ -76,6 +76,7 @@ struct FramePass {
     size_t paint = 0, text = 0;  // the next paint and text of the plan
     int faded = 0;               // half-faded groups drawn within, whose pixels hide nothing
     PixelRect whole;             // noting: the pixels the clip lets through whole
+    const engine::Node* node = nullptr;    // noting: the node whose drawing is noted
     const engine::Node* failed = nullptr;  // the first node that left the context in error
 };
 

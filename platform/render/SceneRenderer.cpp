@@ -403,15 +403,15 @@ void SceneRenderer::Note(FramePass& pass, PaintBox paint) {
     m_plan.paints.push_back(std::move(paint));
 }
 
-void SceneRenderer::PlanCairo(const FramePass& pass, cairo_t* cr, const engine::Node* node,
-                              PixelRect box, std::function<void(cairo_t*)> draw) {
+void SceneRenderer::PlanCairo(const FramePass& pass, cairo_t* cr, PixelRect box,
+                              std::function<void(cairo_t*)> draw) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     if (m.xy != 0 || m.yx != 0) m_plan.turned = true;
     BandStep step;
     step.box = box;
     step.clip = pass.whole;
-    step.node = node;
+    step.node = pass.node;
     step.draw = [m, draw = std::move(draw)](cairo_t* at) {
         cairo_set_matrix(at, &m);
         draw(at);
@@ -434,7 +434,7 @@ void SceneRenderer::NoteText(FramePass& pass, cairo_t* cr, const TextStyle& styl
         step.index = index;
         m_plan.steps.push_back(std::move(step));
     } else if (text.layout && !text.layout->lines.empty()) {
-        PlanCairo(pass, cr, nullptr, DeviceBox(cr, text.layout->InkBox(style.size)),
+        PlanCairo(pass, cr, DeviceBox(cr, text.layout->InkBox(style.size)),
                   [this, index](cairo_t* at) { TextPainter::Paint(at, m_plan.texts[index], nullptr); });
     }
     m_plan.texts.push_back(std::move(text));
@@ -519,6 +519,7 @@ void SceneRenderer::DrawNode(FramePass& pass, cairo_t* cr, const engine::Node& n
     const bool lookHidden = child != children.begin() && (*child)->GetLocalZOrder() >= 0;
     for (; child != children.end() && (*child)->GetLocalZOrder() < 0; ++child)
         if (shown(**child)) DrawNode(pass, cr, **child);
+    pass.node = &node;
     if (!lookHidden) {
         cairo_save(cr);
         EnterLookSpace(cr, size);
@@ -528,11 +529,12 @@ void SceneRenderer::DrawNode(FramePass& pass, cairo_t* cr, const engine::Node& n
     NoteFailure(pass, cr, node);
     for (; child != children.end(); ++child)
         if (shown(**child)) DrawNode(pass, cr, **child);
+    pass.node = &node;
     if (auto* list = As<engine::ListView>(node)) {
         if (!pass.noting)
             DrawScrollBar(cr, *list);
         else if (list->IsScrollBarEnabled())
-            PlanCairo(pass, cr, &node, DeviceBox(cr, 0, 0, size.width, size.height),
+            PlanCairo(pass, cr, DeviceBox(cr, 0, 0, size.width, size.height),
                       [list](cairo_t* at) { DrawScrollBar(at, *list); });
     }
     if (faded) {
@@ -634,7 +636,7 @@ void SceneRenderer::DrawTextField(FramePass& pass, cairo_t* cr, const engine::Te
                                       .Union(DeviceBox(cr, caret.x, caret.y, caret.width,
                                                        caret.height));
             NoteText(pass, cr, shown.style, layout);
-            return PlanCairo(pass, cr, &field, box,
+            return PlanCairo(pass, cr, box,
                              [this, &field, index, align, width, height](cairo_t* at) {
                                  DrawFieldMarks(at, field, *m_plan.texts[index].layout, align,
                                                 width, height);
@@ -768,7 +770,7 @@ void SceneRenderer::FillBox(FramePass& pass, cairo_t* cr, engine::Color c, doubl
         step.index = index;
         return m_plan.steps.push_back(std::move(step));
     }
-    PlanCairo(pass, cr, nullptr, box, [this, index, c, alpha, width, height](cairo_t* at) {
+    PlanCairo(pass, cr, box, [this, index, c, alpha, width, height](cairo_t* at) {
         FillVisible(at, c, alpha, width, height, m_plan.paints[index].box, m_plan.hidden[index]);
     });
 }
@@ -791,7 +793,7 @@ void SceneRenderer::DrawPicture(FramePass& pass, cairo_t* cr, Picture* picture, 
             const double h = std::max(1.0, std::round(height * std::hypot(m.xy, m.yy)));
             const PixelRect box = DeviceBox(cr, 0, 0, width, height);
             Note(pass, {box, {}, SurfaceRef(picture->ScaledTo(w, h).surface), {}, width, height});
-            return PlanCairo(pass, cr, nullptr, box, [this, index, alpha](cairo_t* at) {
+            return PlanCairo(pass, cr, box, [this, index, alpha](cairo_t* at) {
                 DrawTurned(at, m_plan.paints[index], m_plan.hidden[index], alpha);
             });
         }

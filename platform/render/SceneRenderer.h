@@ -95,7 +95,7 @@ private:
     void PlanBlack(const engine::Node& root, const engine::ShowAll& showAll,
                    const image::Image& frame);
     // A step of the plan drawn with cairo at cr's matrix, within what the clip lets through.
-    void PlanCairo(const FramePass& pass, cairo_t* cr, const engine::Node* node, PixelRect box,
+    void PlanCairo(const FramePass& pass, cairo_t* cr, PixelRect box,
                    std::function<void(cairo_t*)> draw);
     // The second pass down the tree, drawing what the plan noted.
     cairo_status_t DrawTree(engine::Node& root, const engine::ShowAll& showAll,
