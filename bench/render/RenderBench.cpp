@@ -1,12 +1,13 @@
 // Drawing and presenting the service screen with 100 rows. A whole frame drawn at four sizes,
 // in bands on several threads and on one alone, and a frame's time apart, beside a memcpy of
-// a frame of that size (the floor a software renderer is measured against); the countdown redrawn in place, with the caches warm and cold;
-// presenting a frame on each of the window's paths; in a real window: the
-// countdown's tick from the change to the frame shown, the CPU an idle window takes (with
-// and without the countdown running), the frames a second while the spinner turns, and the
-// time from a touch to the next frame. The window cases need a display (bench/run starts a
-// virtual one where there is none). Every wait has a time-out, and SIGTERM ends the program
-// (SDL's own handler would turn it into a window close that nothing waits for).
+// a frame of that size (the floor a software renderer is measured against); the countdown
+// redrawn in place, with the caches warm and cold; presenting a frame on each of the window's
+// paths; in a real window: the countdown's tick from the change to the frame shown, the CPU
+// an idle window takes (with and without the countdown running), the frames a second while
+// the spinner turns, and the time from a touch to the next frame. The window cases need a
+// display (bench/run starts a virtual one where there is none). Every wait has a time-out,
+// and SIGTERM ends the program (SDL's own handler would turn it into a window close that
+// nothing waits for).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <pthread.h>

@@ -44,7 +44,7 @@ struct BandStep {
     pixman_color_t colour{};       // kFill, kMask: premultiplied, as cairo gives it to pixman
     double alpha = 1;              // kPicture
     static constexpr size_t kNoPaint = size_t(-1);
-    size_t index = kNoPaint;       // kFill, kPicture: its paint (none for black); kMask: its text
+    size_t index = kNoPaint;  // kFill, kPicture: its paint (none for black); kMask: its text
     std::function<void(cairo_t*)> draw;  // kCairo: sets its matrix and draws
     const engine::Node* node = nullptr;  // kCairo: whose drawing it is
 };

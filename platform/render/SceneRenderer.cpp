@@ -126,6 +126,15 @@ void EnterDesignSpace(cairo_t* cr, const engine::ShowAll& area) {
     cairo_scale(cr, area.scale, -area.scale);
 }
 
+// cr then draws in design space within the design area; the frame's pixels that area covers
+// whole.
+PixelRect EnterDesignArea(cairo_t* cr, const engine::ShowAll& area, const image::Image& frame) {
+    EnterDesignSpace(cr, area);
+    cairo_rectangle(cr, 0, 0, area.design.width, area.design.height);
+    cairo_clip(cr);
+    return Covered(area).Intersection({0, 0, frame.Width(), frame.Height()});
+}
+
 // An opaque panel over the whole box (x1, y1)-(x2, y2) of its parent's space: what its
 // parent draws before it cannot be seen.
 bool HidesWhatLiesBelow(const engine::Node& child, double x1, double y1, double x2, double y2) {
@@ -261,8 +270,7 @@ cairo_status_t SceneRenderer::DrawFrame(engine::Node& root, const engine::ShowAl
         cairo_surface_flush(frame.Surface());
         auto drawBand = [&](size_t i) {
             const int top = area.y + int(int64_t(area.height) * int64_t(i) / int64_t(bands));
-            const int bottom =
-                area.y + int(int64_t(area.height) * int64_t(i + 1) / int64_t(bands));
+            const int bottom = area.y + int(int64_t(area.height) * int64_t(i + 1) / int64_t(bands));
             statuses[i] = PaintBand(m_plan, frame, {area.x, top, area.width, bottom - top},
                                     m_pRegionPixels, failed[i]);
         };
@@ -297,17 +305,17 @@ void SceneRenderer::PlanBlack(const engine::Node& root, const engine::ShowAll& s
     black.kind = BandStep::Kind::kFill;
     black.box = black.clip = whole;
     black.colour = PixmanColour(0, 0, 0, 1);
-    if (!showAll.HasDesign() || !CoversDesignArea(root, showAll.design)) {
+    const PixelRect inside =
+        showAll.HasDesign() ? Covered(showAll).Intersection(whole) : PixelRect{};
+    if (inside.IsEmpty() || !CoversDesignArea(root, showAll.design)) {
         black.rects = {whole};
     } else {
         // The frame around the design area, where there is any.
-        const PixelRect inside = Covered(showAll).Intersection(whole);
         black.rects = {{0, 0, whole.width, inside.y},
                        {0, inside.Bottom(), whole.width, whole.height - inside.Bottom()},
                        {0, inside.y, inside.x, inside.height},
                        {inside.Right(), inside.y, whole.width - inside.Right(), inside.height}};
         std::erase_if(black.rects, [](const PixelRect& r) { return r.IsEmpty(); });
-        if (inside.IsEmpty()) black.rects = {whole};
     }
     m_plan.black = black.rects;
     if (!black.rects.empty()) m_plan.steps.push_back(std::move(black));
@@ -320,15 +328,12 @@ cairo_status_t SceneRenderer::PlanFrame(engine::Node& root, const engine::ShowAl
     if (!showAll.HasDesign()) return CAIRO_STATUS_SUCCESS;
     cairo_t* cr = cairo_create(frame.Surface());
     ClipToRegion(cr);
-    EnterDesignSpace(cr, showAll);
-    cairo_rectangle(cr, 0, 0, showAll.design.width, showAll.design.height);
-    cairo_clip(cr);
     if (Covered(showAll) != Touched(showAll)) m_plan.cutting = true;
     // Where each colour, picture and text goes and what each colour and picture hides, so
     // that the drawing draws of each only what nothing opaque drawn later covers.
     FramePass pass;
     pass.noting = true;
-    pass.whole = Covered(showAll).Intersection({0, 0, frame.Width(), frame.Height()});
+    pass.whole = EnterDesignArea(cr, showAll, frame);
     DrawNode(pass, cr, root);
     FindHidden();
     // A colour on whole pixels fills what the later paints leave of it.
@@ -366,11 +371,8 @@ cairo_status_t SceneRenderer::DrawTree(engine::Node& root, const engine::ShowAll
     cairo_set_source_rgb(cr, 0, 0, 0);
     for (const PixelRect& r : m_plan.black) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
     cairo_fill(cr);
-    EnterDesignSpace(cr, showAll);
-    cairo_rectangle(cr, 0, 0, showAll.design.width, showAll.design.height);
-    cairo_clip(cr);
     FramePass pass;
-    pass.whole = Covered(showAll).Intersection({0, 0, frame.Width(), frame.Height()});
+    pass.whole = EnterDesignArea(cr, showAll, frame);
     DrawNode(pass, cr, root);
     const cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
@@ -428,14 +430,15 @@ void SceneRenderer::NoteText(FramePass& pass, cairo_t* cr, const TextStyle& styl
     if (text.mask) {
         BandStep step;
         step.kind = BandStep::Kind::kMask;
-        step.box = {int(text.maskX), int(text.maskY), cairo_image_surface_get_width(text.mask.get()),
+        step.box = {int(text.maskX), int(text.maskY),
+                    cairo_image_surface_get_width(text.mask.get()),
                     cairo_image_surface_get_height(text.mask.get())};
         step.colour = PixmanColour(text.red, text.green, text.blue, text.alpha);
         step.index = index;
         m_plan.steps.push_back(std::move(step));
     } else if (text.layout && !text.layout->lines.empty()) {
         PlanCairo(pass, cr, DeviceBox(cr, text.layout->InkBox(style.size)),
-                  [this, index](cairo_t* at) { TextPainter::Paint(at, m_plan.texts[index], nullptr); });
+                  [this, index](cairo_t* at) { TextPainter::Paint(at, m_plan.texts[index]); });
     }
     m_plan.texts.push_back(std::move(text));
 }
@@ -582,11 +585,12 @@ void SceneRenderer::DrawText(FramePass& pass, cairo_t* cr, const ShownText& show
                              double height) {
     if (!pass.noting) {
         const PreparedText& text = NextText(pass);
-        return TextPainter::Paint(cr, text, text.mask.get());
+        return TextPainter::Paint(cr, text);
     }
     NoteText(pass, cr, shown.style,
-             shown.text.empty() ? nullptr
-                                : m_text.Layout(shown.style, shown.text, width, height, shown.wrap));
+             shown.text.empty()
+                 ? nullptr
+                 : m_text.Layout(shown.style, shown.text, width, height, shown.wrap));
 }
 
 namespace {
@@ -596,8 +600,8 @@ struct CaretBox {
 };
 
 // Where the caret goes in a field's box: after its text, before its placeholder.
-CaretBox CaretOf(const engine::TextField& field, const TextLayout& layout,
-                 engine::TextAlign align, double width, double height) {
+CaretBox CaretOf(const engine::TextField& field, const TextLayout& layout, engine::TextAlign align,
+                 double width, double height) {
     TextLayout caret = layout;
     if (field.GetString().empty()) caret.lines.clear();
     double x = 0, baseline = 0;
@@ -632,20 +636,19 @@ void SceneRenderer::DrawTextField(FramePass& pass, cairo_t* cr, const engine::Te
         const size_t index = m_plan.texts.size();
         if (field.IsFocused()) {
             const CaretBox caret = CaretOf(field, *layout, align, width, height);
-            const PixelRect box = DeviceBox(cr, 0, 0, width, height)
-                                      .Union(DeviceBox(cr, caret.x, caret.y, caret.width,
-                                                       caret.height));
+            const PixelRect box =
+                DeviceBox(cr, 0, 0, width, height)
+                    .Union(DeviceBox(cr, caret.x, caret.y, caret.width, caret.height));
             NoteText(pass, cr, shown.style, layout);
-            return PlanCairo(pass, cr, box,
-                             [this, &field, index, align, width, height](cairo_t* at) {
-                                 DrawFieldMarks(at, field, *m_plan.texts[index].layout, align,
-                                                width, height);
-                             });
+            return PlanCairo(
+                pass, cr, box, [this, &field, index, align, width, height](cairo_t* at) {
+                    DrawFieldMarks(at, field, *m_plan.texts[index].layout, align, width, height);
+                });
         }
         return NoteText(pass, cr, shown.style, std::move(layout));
     }
     const PreparedText& text = NextText(pass);
-    TextPainter::Paint(cr, text, text.mask.get());
+    TextPainter::Paint(cr, text);
     if (field.IsFocused() && text.layout)
         DrawFieldMarks(cr, field, *text.layout, align, width, height);
 }

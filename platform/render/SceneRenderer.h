@@ -152,7 +152,7 @@ private:
     FramePlan m_plan;                           // within one attempt at a frame
     const size_t m_nBandHelpers;
     size_t m_nLastBands = 0;
-    std::unique_ptr<BandWorkers> m_workers;     // started by the first frame drawn in bands
+    std::unique_ptr<BandWorkers> m_workers;  // started by the first frame drawn in bands
 
     // What the last Redraw drew into, and the newest change it saw.
     const void* m_pLastTarget = nullptr;

@@ -274,7 +274,7 @@ void TextPainter::Draw(cairo_t* cr, const TextStyle& style, std::string_view tex
     if (text.empty()) return;
     const PreparedText prepared =
         Prepare(cr, style, Layout(style, text, width, height, wrap), whole);
-    Paint(cr, prepared, prepared.mask.get());
+    Paint(cr, prepared);
 }
 
 PreparedText TextPainter::Prepare(cairo_t* cr, const TextStyle& style,
@@ -311,13 +311,13 @@ void TextPainter::ShowGlyphs(cairo_t* cr, const TextLayout& layout) {
             cairo_show_glyphs(cr, line.glyphs.data(), static_cast<int>(line.glyphs.size()));
 }
 
-void TextPainter::Paint(cairo_t* cr, const PreparedText& text, cairo_surface_t* mask) {
+void TextPainter::Paint(cairo_t* cr, const PreparedText& text) {
     if (!text.layout || text.layout->lines.empty()) return;
     cairo_set_source_rgba(cr, text.red, text.green, text.blue, text.alpha);
-    if (mask) {
+    if (text.mask) {
         cairo_save(cr);
         cairo_identity_matrix(cr);
-        cairo_mask_surface(cr, mask, text.maskX, text.maskY);
+        cairo_mask_surface(cr, text.mask.get(), text.maskX, text.maskY);
         cairo_restore(cr);
     } else {
         // The font only where glyphs are drawn: threads drawing at once share cairo's fonts.

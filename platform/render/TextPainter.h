@@ -88,11 +88,11 @@ public:
               double height, bool wrap = true, const PixelRect* whole = nullptr);
 
     // Draw in two steps: first, on the painter's thread, the text made ready for the place
-    // cr puts it at (`whole` as for Draw); then it drawn there on any thread, the mask given
-    // as `mask` (the prepared one, or a surface of that thread's own over its pixels).
+    // cr puts it at (`whole` as for Draw); then it drawn there, from its kept coverage where
+    // it has one, else glyph by glyph.
     PreparedText Prepare(cairo_t* cr, const TextStyle& style,
                          std::shared_ptr<const TextLayout> layout, const PixelRect* whole);
-    static void Paint(cairo_t* cr, const PreparedText& text, cairo_surface_t* mask);
+    static void Paint(cairo_t* cr, const PreparedText& text);
 
     // At most this many layouts and this many bytes of kept coverage.
     static constexpr size_t kLayouts = 2048;
